@@ -1,0 +1,66 @@
+/// The state of NetCyc, which writes parameter lists at the pace of the network.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <kvx10/drive_frames.hpp>
+
+namespace kvx10::nc {
+
+struct NcObj;
+
+/// One channel's share of a parameter list. The NC task owns it while `active` is false, NetCyc
+/// while it is true.
+struct NetCycChannel {
+  static constexpr std::size_t max_outstanding = 16;
+
+  /// What is needed of a request when its answer comes.
+  struct Outstanding {
+    ParId par_id{};
+    std::size_t entry = 0;
+  };
+
+  bool active = false;
+  bool halted = false;  ///< For a high-priority command, with no request outstanding.
+  NcObj* object = nullptr;
+
+  bool started = false;       ///< A request has been sent since the start or the last halt.
+  bool synchronised = false;  ///< The first of them has been answered.
+  bool all_sent = false;
+  bool refused = false;  ///< The drive has answered with an error; nothing more is sent.
+  std::uint8_t last_request = 0;
+  std::uint8_t last_response = 0;
+  std::uint8_t expected_response = 0;
+  std::uint32_t cycles_to_next_request = 0;
+  std::uint32_t cycles_waited = 0;
+  std::array<Outstanding, max_outstanding> outstanding{};  ///< By the request's counter.
+};
+
+struct ModuleNetCyc {
+  bool enabled = false;
+  std::uint8_t task_class = 0;  ///< 0: the task on the I/O scheduler.
+  std::uint32_t timeout_cycles = 0;
+  std::uint32_t request_spacing = 1;  ///< In NetCyc cycles.
+
+  // Where the node's frames lie in the I/O scheduler's images; null when data points carry them.
+  std::uint8_t* output_image = nullptr;
+  std::uint32_t input_image_index = 0;
+  std::uint32_t input_offset = 0;
+
+  bool on_scheduler() const { return enabled && task_class == 0; }
+};
+
+struct IoSchedulerLink;
+
+struct NetworkNetCyc {
+  bool enabled = false;
+  bool checks_cycles = false;      ///< NetCyc or the parallel cam transfer needs cycles that fit.
+  std::uint8_t factor = 0;         ///< Network cycles from one request to the next.
+  std::uint16_t task_classes = 0;  ///< Bit n: class n runs NetCyc; bit 0: the I/O scheduler does.
+  std::uint32_t tick_us = 0;       ///< Of the I/O scheduler.
+  IoSchedulerLink* scheduler = nullptr;  ///< Null when the platform lacks one of its functions.
+};
+
+}  // namespace kvx10::nc
