@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <kvx10/drive_frames.hpp>
+#include <kvx10/platform/status.hpp>
 
 namespace kvx10::nc {
 
@@ -17,20 +18,19 @@ enum class AcycRoute : std::uint8_t {
   Errors,     ///< The second broadcast channel, for manager errors.
 };
 
-namespace transport_status {
-inline constexpr std::uint32_t ok = 0;
-inline constexpr std::uint32_t nothing_received = 20917;
-inline constexpr std::uint32_t request_pending = 20919;
-}  // namespace transport_status
+/// A software drive has not yet taken the request before.
+inline constexpr platform::Status mailbox_occupied = 20919;
 
 [[nodiscard]] bool is_route_open(const NcMod& mod, AcycRoute route);
 
 /// Sends the first `length` bytes of `frame`. A mailbox advances `frame.sequence` if it equals
 /// that of the request before, so the answer is to be matched against the frame as it is left.
-std::uint32_t send_acyclic_frame(NcMod& mod, AcycRoute route, AcycFrame& frame, std::size_t length);
+platform::Status send_acyclic_frame(NcMod& mod, AcycRoute route, AcycFrame& frame,
+                                    std::size_t length);
 
 /// Fetches the next answer, of which at most `capacity` bytes are stored, header included.
-std::uint32_t receive_acyclic_frame(NcMod& mod, unsigned channel, AcycFrame& frame,
-                                    std::size_t capacity = sizeof(AcycFrame));
+/// Returns `status::nothing_received` when there is none.
+platform::Status receive_acyclic_frame(NcMod& mod, unsigned channel, AcycFrame& frame,
+                                       std::size_t capacity = sizeof(AcycFrame));
 
 }  // namespace kvx10::nc

@@ -10,6 +10,7 @@
 
 #include <kvx10/drive_frames.hpp>
 #include <kvx10/error_record.hpp>
+#include <kvx10/platform/powerlink.hpp>
 
 namespace kvx10::nc {
 
@@ -71,7 +72,7 @@ struct CouplingSender {
     std::array<std::uint16_t, max_interfaces> slot_numbers{};
     /// The record as received a second time, in the software drive's task class.
     DriveToDriveRecord second_copy;
-    std::uint32_t second_copy_point = 0;
+    platform::PlDataPoint second_copy_point{};
   };
   std::array<Record, drive_to_drive_records> records{};
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <kvx10/hardware_info.hpp>
+#include <kvx10/platform/powerlink.hpp>
 
 namespace kvx10::nc {
 
@@ -13,7 +14,7 @@ struct ModuleHardware {
 
   KvxHwInfo info;
   TreeNode tree_node = TreeNode::Unknown;
-  std::uint32_t tree_ident = 0;
+  platform::PlIdent tree_ident{};
 };
 
 }  // namespace kvx10::nc

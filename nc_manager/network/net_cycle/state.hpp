@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <kvx10/drive_frames.hpp>
+#include <kvx10/platform/powerlink.hpp>
 
 namespace kvx10::nc {
 
@@ -44,10 +45,8 @@ struct ModuleNetCyc {
   std::uint32_t timeout_cycles = 0;
   std::uint32_t request_spacing = 1;  ///< In NetCyc cycles.
 
-  // Where the node's frames lie in the I/O scheduler's images; null when data points carry them.
-  std::uint8_t* output_image = nullptr;
-  std::uint32_t input_image_index = 0;
-  std::uint32_t input_offset = 0;
+  /// Where the node's frames lie in the I/O scheduler's images; empty if data points carry them.
+  platform::PlNodeInfo images;
 
   bool on_scheduler() const { return enabled && task_class == 0; }
 };

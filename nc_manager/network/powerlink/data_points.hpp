@@ -25,12 +25,12 @@ struct FramePlace {
 
 /// Binds `buffer` to that place, unless `point` is bound already. Returns the stack's status; a
 /// failure is also logged and described in `error`.
-std::uint32_t nc_CECreate(NcMod& mod, ErrorRecord& error, FramePlace place, MutableBytes buffer,
-                          std::uint8_t task_class, PlkHandle& point);
+platform::Status nc_CECreate(NcMod& mod, ErrorRecord& error, FramePlace place, MutableBytes buffer,
+                             std::uint8_t task_class, PlDataPoint& point);
 
 /// Binds `time_us` to the time at which the node's last frame arrived.
 [[nodiscard]] bool nc_CECreate_NETTIME(NcMod& mod, ErrorRecord& error, std::uint32_t& time_us,
-                                       std::uint8_t task_class, PlkHandle& point);
+                                       std::uint8_t task_class, PlDataPoint& point);
 
 /// Creates all the points of a drive; in the boot loader only those of the first parameter slot.
 [[nodiscard]] bool nc_net_CECreate_NcMod(NcMod& mod, ErrorRecord& error);

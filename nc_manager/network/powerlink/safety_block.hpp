@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <kvx10/platform/powerlink.hpp>
+
 namespace kvx10::nc {
 
 template <std::size_t Capacity>
@@ -19,7 +21,7 @@ struct SafetyRecord {
   std::uint16_t length = 0;  ///< Bytes of `data` in use.
   std::uint16_t offset = 0;  ///< In the node's frame.
   char direction = 0;        ///< The letter of the data point's name.
-  std::uint32_t point = 0;
+  platform::PlDataPoint point{};
   std::uint32_t reserved = 0;
 };
 

@@ -7,16 +7,37 @@
 #include <span>
 
 #include <kvx10/drive_frames.hpp>
+#include <kvx10/platform/powerlink.hpp>
 
 #include "network/coupling/state.hpp"
 
 namespace kvx10::nc {
 
 struct NcMod;
-struct PlkFunctionTable;
 
-/// An ident of the stack, or the handle of one of its channels or data points; 0 is none.
-using PlkHandle = std::uint32_t;
+using platform::PlDataPoint;
+using platform::PlIdent;
+using platform::PlState;
+
+/// The functions of the POWERLINK stack. All but the last must exist, also those never called.
+struct PlkFunctionTable {
+  platform::Bound<platform::symbols::plConfig> plConfig;
+  platform::Bound<platform::symbols::plCECreate> plCECreate;
+  platform::Bound<platform::symbols::plCEDelete> plCEDelete;
+  platform::Bound<platform::symbols::plState> plState;
+  platform::Bound<platform::symbols::plAction> plAction;
+  platform::Bound<platform::symbols::plAcycOpen> plAcycOpen;
+  platform::Bound<platform::symbols::plAcycClose> plAcycClose;
+  platform::Bound<platform::symbols::plAcycRead> plAcycRead;
+  platform::Bound<platform::symbols::plAcycInvite> plAcycInvite;
+  platform::Bound<platform::symbols::plAcycWrite> plAcycWrite;
+  platform::Bound<platform::symbols::plGetNodeInfo> plGetNodeInfo;
+
+  template <class Request>
+  platform::Status ask(PlIdent ident, Request& request) const {
+    return platform::pl_action(plAction, ident, request);
+  }
+};
 
 struct PlkIfRecord {
   bool valid = false;           ///< The interface has been identified.
@@ -30,8 +51,8 @@ struct PlkIfRecord {
   bool can_multiplex = true;
 
   NcMod* broadcast_owner = nullptr;  ///< The drive that opened the broadcast channels.
-  PlkHandle broadcast_channel = 0;   ///< For node selection and the system download.
-  PlkHandle error_channel = 0;       ///< Makes manager errors visible on the bus.
+  PlIdent broadcast_channel{};       ///< For node selection and the system download.
+  PlIdent error_channel{};           ///< Makes manager errors visible on the bus.
   bool lacks_broadcast = false;      ///< The stack has no acyclic broadcast.
 
   MnPresRecord* block = nullptr;
@@ -57,32 +78,32 @@ struct PdoMap {
 
 /// The data points that bind a channel's buffers to the frames.
 struct ChannelPoints {
-  PlkHandle request = 0;
-  PlkHandle response = 0;
-  PlkHandle status = 0;
-  PlkHandle monitor = 0;
-  PlkHandle data_to_drive = 0;
-  PlkHandle data_from_drive = 0;
-  PlkHandle drive_to_drive = 0;
+  PlDataPoint request{};
+  PlDataPoint response{};
+  PlDataPoint status{};
+  PlDataPoint monitor{};
+  PlDataPoint data_to_drive{};
+  PlDataPoint data_from_drive{};
+  PlDataPoint drive_to_drive{};
 };
 
 struct PlkNode {
   PlkIfRecord* interface = nullptr;  ///< Null until the interface has been identified.
-  PlkHandle ident = 0;
-  PlkHandle acyclic_channel = 0;
+  PlIdent ident{};
+  PlIdent acyclic_channel{};
   bool multiplexed = false;
   bool mapping_defined = false;  ///< The object dictionary has given a PDO mapping.
   bool mapping_differs = false;  ///< Other drives cannot assume the basic mapping.
 
   /// The network time, which moves whenever a frame of the node has arrived.
-  PlkHandle net_time_point = 0;
+  PlDataPoint net_time_point{};
   /// The same word as received in the software drive's task class, for couplings.
   std::uint32_t second_net_time_us = 0;
-  PlkHandle second_net_time_point = 0;
+  PlDataPoint second_net_time_point{};
 };
 
 struct NetworkPowerlink {
-  PlkFunctionTable* functions = nullptr;
+  PlkFunctionTable functions;
   std::span<PlkIfRecord> interfaces;  ///< In the order of the configuration.
   bool has_safety_points = false;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <kvx10/gdv_config.hpp>
+#include <kvx10/platform/powerlink.hpp>
 
 namespace kvx10::nc {
 
@@ -20,7 +21,7 @@ struct SoftwareChannel {
 struct ExtraGdvTask {
   GdvNcCfg* drive = nullptr;  ///< The one that runs there; null when there is no such class.
   std::uint32_t time_us = 0;  ///< Time stamp of the class's current cycle.
-  std::uint32_t time_point = 0;
+  platform::PlDataPoint time_point{};
 };
 
 struct NetworkSoftwareDrives {

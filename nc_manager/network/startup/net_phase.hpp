@@ -1,7 +1,7 @@
 /// The network phase of a drive, and all that follows from a change of it.
 #pragma once
 
-#include <kvx10/axis.hpp>
+#include <kvx10/nc_object.hpp>
 
 namespace kvx10::nc {
 

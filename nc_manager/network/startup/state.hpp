@@ -1,11 +1,12 @@
 /// What the start-up knows of a drive, and keeps from one initialisation to the next.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include <kvx10/date_time.hpp>
 #include <kvx10/drive_frames.hpp>
 #include <kvx10/error_record.hpp>
+#include <kvx10/platform/powerlink.hpp>
 
 namespace kvx10::nc {
 
@@ -29,7 +30,7 @@ enum class InitStep : std::uint16_t {
 struct SysModIdentity {
   std::uint32_t length = 0;
   std::uint16_t version = 0;
-  std::array<std::uint8_t, 5> date{};  ///< A `DateTimeT5`.
+  DateTimeT5 date;
 
   bool operator==(const SysModIdentity&) const = default;
 };
@@ -46,7 +47,7 @@ struct SysModData : SysModIdentity {
 
 struct ModuleStartup {
   enum class Participation : std::uint8_t { NotPrepared, TakesPart, Skipped };
-  static constexpr std::uint16_t unknown_node_state = 0xFFFF;
+  static constexpr platform::PlState unknown_node_state{0xFFFF};
   static constexpr std::uint32_t unknown_status = 0xFFFF'FFFF;
 
   InitStep step = InitStep::ReadBootState;
@@ -64,7 +65,7 @@ struct ModuleStartup {
   bool operating_system_found = false;  ///< `kvx10sys` holds a system that fits this hardware.
 
   // The values last written to the network trace, which gets only their changes.
-  std::uint16_t node_state = unknown_node_state;
+  platform::PlState node_state = unknown_node_state;
   std::uint32_t node_information = 0;
   std::uint32_t general_status = unknown_status;
 };
