@@ -1,0 +1,101 @@
+// Cam profiles as the drive evaluates them, and the profiles that are built in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include <kvx10/cam_profile.hpp>
+
+namespace kvx10::gdv {
+
+/// At least one polynomial, in the order of their section ends.
+using Polynomials = std::span<const CamPolynomial>;
+
+/// A profile whose polynomials someone else keeps.
+struct CamProfile {
+  std::int32_t master_period = 0;
+  std::int32_t slave_period = 0;
+  Polynomials polynomials;
+};
+
+namespace built_in {
+inline constexpr CamPolynomial unit_line{.A1 = 1.0f, .SectionEnd = 1.0f};
+inline constexpr CamPolynomial unit_point{.A1 = 1.0f, .SectionEnd = 0.0f};
+inline constexpr CamPolynomial long_dwell{.SectionEnd = 1.0e9f};
+}  // namespace built_in
+
+/// The straight line of slope 1, which the factors turn into any ratio.
+inline constexpr CamProfile one_mod{1, 1, {&built_in::unit_line, 1}};
+/// The same slope without any length: it only gives a compensation its exit ratio.
+inline constexpr CamProfile zero_mod{0, 0, {&built_in::unit_point, 1}};
+/// What a CURVE block follows until it is given a profile.
+inline constexpr CamProfile dummy_mod{1'000'000'000, 0, {&built_in::long_dwell, 1}};
+
+/// The polynomial that holds at `x`: the first that ends beyond it, else the last.
+template <class Real>
+constexpr std::size_t find_section(Polynomials polynomials, Real x) {
+  std::size_t low = 0;
+  std::size_t high = polynomials.size() - 1;
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    if (static_cast<Real>(polynomials[middle].SectionEnd) <= x) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+/// Evaluates a profile cycle after cycle. A master seldom leaves its section between two cycles,
+/// so the section found last is tried first and the number of polynomials hardly matters.
+class ProfileFollower {
+ public:
+  /// The slave position at master position `x`, computed in the precision of `x`.
+  template <class Real>
+  constexpr Real value(Polynomials polynomials, Real x) {
+    if (!holds(polynomials, x)) section_ = find_section(polynomials, x);
+    return polynomials[section_].value(x - static_cast<Real>(section_start(polynomials, section_)));
+  }
+
+ private:
+  template <class Real>
+  constexpr bool holds(Polynomials polynomials, Real x) const {
+    if (section_ >= polynomials.size()) return false;
+    const auto has_ended = [&](std::size_t section) {
+      return static_cast<Real>(polynomials[section].SectionEnd) <= x;
+    };
+    return (section_ == 0 || has_ended(section_ - 1)) &&
+           (section_ + 1 == polynomials.size() || !has_ended(section_));
+  }
+
+  std::size_t section_ = 0;
+};
+
+/// The slave position at a single master position.
+template <class Real>
+constexpr Real value_at(Polynomials polynomials, Real x) {
+  return ProfileFollower{}.value(polynomials, x);
+}
+
+constexpr float slope_at(Polynomials polynomials, float x) {
+  const std::size_t section = find_section(polynomials, x);
+  return polynomials[section].slope(x - section_start(polynomials, section));
+}
+
+constexpr float section_length(Polynomials polynomials, std::size_t section) {
+  return polynomials[section].SectionEnd - section_start(polynomials, section);
+}
+
+/// The value of a polynomial at the end of its section.
+constexpr float polynom_xe(Polynomials polynomials, std::size_t section) {
+  return polynomials[section].value(section_length(polynomials, section));
+}
+
+/// The slope with which a profile ends.
+constexpr float exit_slope(Polynomials polynomials) {
+  return polynomials.back().slope(section_length(polynomials, polynomials.size() - 1));
+}
+
+}  // namespace kvx10::gdv
