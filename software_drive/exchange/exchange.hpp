@@ -1,0 +1,32 @@
+// The exchange with the NC manager through its buffers, at the start and at the end of a cycle.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <kvx10/drive_frames.hpp>
+
+#include "parameters/sources.hpp"
+
+namespace kvx10::gdv {
+
+struct Exchange {
+  /// The code byte of the service channel, which also carries the trace's start and trigger bits.
+  std::uint32_t request_code = 0;
+  std::uint32_t monitor_index = 0;
+  std::array<WordPointer, 4> monitors{};
+  /// Off while unbound.
+  std::array<PositionSource, drive_to_drive_records> send_channels{};
+};
+
+void init_msg_first(GdvAxis& axis);
+
+/// Serves the service channel, the cyclic data, the receive channels and the mailbox.
+void gdv_com_cycle_start(GdvAxis& axis);
+
+/// Reports the status, the monitor values, the cyclic data and the send channels.
+void gdv_com_cycle_end(GdvAxis& axis);
+
+void add_exchange_parameters(ParameterTable& table);
+
+}  // namespace kvx10::gdv

@@ -1,0 +1,94 @@
+// The six interfaces through which an axis reaches its hardware, each a process variable.
+// An interface that is absent or simulated points to none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <kvx10/arithmetic.hpp>
+#include <kvx10/gdv_io.hpp>
+
+namespace kvx10::gdv {
+
+struct GdvAxis;
+struct GdvEncoder;
+
+/// Tells whether a module is still running.
+struct LifeCounter {
+  std::uint8_t last = 255;
+
+  bool changes_to(std::uint8_t now) {
+    const bool changed = now != last;
+    last = now;
+    return changed;
+  }
+};
+
+struct EncoderInterface {
+  const GdvEncoder16Pv* narrow = nullptr;
+  const GdvEncoder32Pv* wide = nullptr;
+  LifeCounter life;
+  std::uint16_t last_time_stamp = 0;
+  std::int32_t tolerance_us = 0;
+  std::int64_t last_counter = 0;
+
+  bool bound() const { return narrow != nullptr || wide != nullptr; }
+};
+
+// `monitored` is set at switch-on, and cleared at switch-off or by the interface's first error.
+
+struct DriveInterface {
+  GdvIfType type = GdvIfType::Simulated;
+  GdvDriveHead* head = nullptr;
+  GdvDriveSignals* signals = nullptr;
+  std::int16_t* narrow_value = nullptr;
+  std::int32_t* wide_value = nullptr;
+  LifeCounter life;
+  bool monitored = false;
+
+  bool bound() const { return head != nullptr; }
+  bool is_servo() const { return type == GdvIfType::Servo; }
+  bool is_open_loop() const { return is_one_of(type, GdvIfType::Stepper16, GdvIfType::Stepper32); }
+};
+
+struct TriggerInterface {
+  const GdvTimedTriggerPv* timed = nullptr;
+  const GdvLevelTriggerPv* level_only = nullptr;
+  LifeCounter life;
+  std::uint8_t last_activations = 0;
+  std::uint8_t last_deactivations = 0;
+  bool monitored = false;
+};
+
+struct DigitalIoInterface {
+  GdvDigitalIoPv* pv = nullptr;
+  std::array<std::uint8_t, 5> last_life_counters{};
+  bool monitored = false;
+};
+
+struct IoInterfaces {
+  std::array<EncoderInterface, 2> encoders{};
+  DriveInterface drive;
+  std::array<TriggerInterface, 2> triggers{};
+  DigitalIoInterface digital;
+
+  /// Sets the drive's enable output, and monitors the modules while it is set.
+  void enable(bool on);
+};
+
+/// Binds what the axis's hardware variable names; without one the axis is simulated. Logs why it
+/// fails.
+bool bind_interfaces(GdvAxis& axis);
+
+// Steps of the drive cycle.
+void gdv_cyc_EncIf(GdvAxis& axis);
+void gdv_cyc_DiDoIf(GdvAxis& axis);
+void gdv_cyc_TrigIf(GdvAxis& axis);
+void gdv_cyc_DrvIf(GdvAxis& axis);
+
+EncoderInterface& interface_of(GdvAxis& axis, const GdvEncoder& encoder);
+
+/// Splits the counting range and the counter into revolutions and increments anew.
+void gdv_calc_parameter_EncIf(GdvAxis& axis, GdvEncoder& encoder);
+
+}  // namespace kvx10::gdv
