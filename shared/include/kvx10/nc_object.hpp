@@ -30,6 +30,7 @@ enum class NcObjectType : std::uint16_t {
   VirtualAxis = 4,
   ParameterTrace = 11,
   NetworkTrace = 12,
+  Manager = 254,  ///< Only in the deployment, where it carries the global settings.
   CanNetwork = 255,
 };
 
