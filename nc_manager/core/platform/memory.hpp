@@ -1,0 +1,36 @@
+/// Memory that the manager keeps for as long as the controller runs.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <type_traits>
+
+#include <kvx10/platform/memory.hpp>
+
+namespace kvx10::nc {
+
+/// Makes `array` refer to `count` new, value-initialised elements in the platform's shared memory.
+/// Returns the platform's status; after a failure `array` is empty.
+template <class T>
+[[nodiscard]] platform::Status allocate_array(std::span<T>& array, std::size_t count) {
+  static_assert(std::is_trivially_destructible_v<T>, "the memory is never given back");
+  array = {};
+  if (count == 0) return platform::status::ok;
+
+  void* memory = nullptr;
+  const platform::Status status = platform::SM_malloc(count * sizeof(T), memory);
+  if (status != platform::status::ok) return status;
+  array = {static_cast<T*>(memory), count};
+  std::uninitialized_value_construct(array.begin(), array.end());
+  return platform::status::ok;
+}
+
+/// The same for one record; null when there is no memory.
+template <class T>
+[[nodiscard]] T* allocate() {
+  std::span<T> one;
+  return allocate_array(one, 1) == platform::status::ok ? one.data() : nullptr;
+}
+
+}  // namespace kvx10::nc

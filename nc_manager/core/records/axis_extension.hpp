@@ -1,0 +1,117 @@
+/// What the manager keeps of an axis or a virtual axis beyond what every NC object has.
+#pragma once
+
+#include <cstdint>
+
+#include <kvx10/axis.hpp>
+#include <kvx10/flags.hpp>
+#include <kvx10/nc_records.hpp>
+#include <kvx10/par_list.hpp>
+
+namespace kvx10::nc {
+
+/// How the starts and stops of one axis take note of each other.
+struct MovementMarks {
+  /// A start or a stop is on its way to the drive. No further start is accepted, and the drive's
+  /// status, which cannot know of it yet, is kept out of the axis structure.
+  bool held = false;
+  bool command_ended = false;  ///< The hold is released with the next status.
+  bool stop_requested = false;
+  bool start_requested = false;
+  bool setup_stop_requested = false;
+  bool setup_starting = false;
+};
+
+enum class ParGroup : std::uint8_t {
+  Limits = 0x01,
+  Controller = 0x02,
+  Encoder = 0x04,
+  DigitalInputs = 0x08,
+  Stop = 0x10,
+  Homing = 0x20,
+  BasisMove = 0x40,
+};
+
+enum class HomingStatus : std::uint8_t {
+  Idle,
+  Starting,
+  AwaitingDrive,  ///< The drive has taken the start and not yet reported "homed".
+  ReadRequested,  ///< It has, and the results are to be fetched.
+  ReadQueued,
+};
+
+/// The values that the drive holds, as far as the manager sends them only when they change.
+struct LastSent {
+  Override overrides{Override::full, Override::full};
+  std::uint8_t override_pause = 0;  ///< Cycles until they may be sent again.
+  std::uint8_t controller_mode = controller_mode::position;
+};
+
+enum class TransferKind : std::uint8_t {
+  None = 0,
+  Download = 1,  ///< Of a data block, a cam profile or a parameter sequence.
+  TableDownload = 4,
+  TableUpload = 5,
+  UploadToDataObject = 6,  ///< Or to a file.
+  UploadToBuffer = 7,
+};
+
+/// A transfer that the module part of the channel carries out for an axis.
+struct TransferRecord {
+  TransferKind kind = TransferKind::None;  ///< Also the mark that one is running.
+  ParId par_id{};                          ///< The block to download, unless `axis` names it.
+  ParId index_par_id{};                    ///< If set, gets the block's index after the download.
+  bool parallel = false;         ///< A cam profile that does not go through the idle task.
+  bool allows_reserved = false;  ///< The ParIDs of the library's drive function blocks.
+  // What is to be transferred and where the outcome goes: one of these two.
+  KVX10AXIS_typ* axis = nullptr;  ///< Its data-block part.
+  DatBlockUser* user = nullptr;
+};
+
+/// A parameter sequence, from the request to start it until the drive has run it.
+struct SequenceRun {
+  bool busy = false;
+  DatBlockUser* user = nullptr;
+  bool started = false;    ///< The drive has taken the index.
+  std::uint8_t delay = 0;  ///< Status words still to pass over, as they may be older than that.
+};
+
+/// A setup (a parameter identification by the drive), or the saving of its results.
+struct SetupRun {
+  static constexpr std::uint32_t unknown_state = 0xFFFF;
+
+  SetupMode kind = SetupMode::None;
+  KVX10AXIS_typ* structure = nullptr;  ///< Holds its parameters and takes its results.
+  bool running = false;                ///< The drive is polled for its end.
+  bool saving = false;
+  std::uint16_t sub_mode = 0;  ///< Of a controller setup, as it was at its start.
+  std::uint32_t poll_countdown = 0;
+  std::uint32_t state_bits = unknown_state;  ///< The drive's last answer.
+  float quality = 0;
+  bool overrides_reset = false;  ///< It has set the drive's overrides to 100 %.
+};
+
+struct AxisExtension : NcPlcopenExt {
+  MovementMarks marks;
+  /// What the axis structure showed before a start or stop, for the case that the drive refuses it.
+  Movement saved_movement{};
+
+  Flags<ParGroup> groups_done;
+  LastSent last_sent;
+  HomingStatus homing = HomingStatus::Idle;
+  bool reads_errors = true;      ///< Fetches the drive's errors as soon as its status shows one.
+  bool writes_overrides = true;  ///< Sends the overrides whenever they change.
+  std::uint8_t traced_axis_state = 0;
+
+  /// The service block as it was when the running command was accepted. Its `data` is the list
+  /// or the request that the command works on.
+  ServiceBlock service{};
+  /// The structure that the running setup command is about.
+  KVX10AXIS_typ* requested_setup = nullptr;
+
+  TransferRecord transfer;
+  SequenceRun sequence;
+  SetupRun setup;
+};
+
+}  // namespace kvx10::nc

@@ -1,0 +1,46 @@
+/// What the manager keeps of the module part of a drive channel, whose commands (transfers and the
+/// drive's own trace) the idle task carries out.
+#pragma once
+
+#include <cstdint>
+
+#include <kvx10/error_record.hpp>
+#include <kvx10/module_structure.hpp>
+
+#include "core/records/axis_extension.hpp"
+#include "core/records/command.hpp"
+
+namespace kvx10::nc {
+
+struct NcObj;
+
+struct ModulePart {
+  /// What is left of a command when the idle task is through with it.
+  struct Outcome {
+    ErrorRecord error;
+    NcObj* requester = nullptr;  ///< Gets the error. Also the axis that a transfer is for.
+  };
+
+  /// Commands that wait for their turn.
+  struct Pending {
+    bool trace_status = false;  ///< Read it periodically.
+    bool trace_data = false;    ///< Fill the current buffer once it is free.
+    bool axis_transfer = false;
+    bool virtual_axis_transfer = false;
+    bool setup_save = false;
+
+    friend bool operator==(const Pending&, const Pending&) = default;
+  };
+
+  Outcome normal;
+  Outcome high_priority;
+  TransferRecord* transfer = nullptr;  ///< Of the high-priority command.
+  Pending pending;
+
+  std::uint32_t status_countdown = 0;
+  TraceUpload upload;
+  std::uint32_t upload_remaining = 0;
+  std::uint8_t upload_buffer = 0;  ///< The one being filled.
+};
+
+}  // namespace kvx10::nc

@@ -1,0 +1,304 @@
+/// All that the manager knows: its own record, one for each drive, drive channel and NC object.
+///
+/// They are laid out in phase 0 of the start, never move and are never destructed. `NcList`,
+/// `NcMod` and `NcObj` derive from the records of the same names that other modules see.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include <kvx10/drive_status.hpp>
+#include <kvx10/error_record.hpp>
+#include <kvx10/module_structure.hpp>
+#include <kvx10/nc_records.hpp>
+#include <kvx10/nc_services.hpp>
+#include <kvx10/traces.hpp>
+
+#include "core/platform/binding.hpp"
+#include "core/platform/locks.hpp"
+#include "core/records/axis_extension.hpp"
+#include "core/records/command.hpp"
+#include "core/records/fifo.hpp"
+#include "core/records/lists.hpp"
+#include "core/records/module_part.hpp"
+#include "core/records/parameter_channels.hpp"
+#include "core/records/parameter_trace.hpp"
+#include "core/records/settings.hpp"
+#include "core/records/tasks.hpp"
+#include "network/state.hpp"
+
+namespace kvx10::nc {
+
+struct Channel;
+struct DeploymentRecord;
+struct NcList;
+struct NcMod;
+
+/// The records that wait behind the one shown in an object's message block.
+struct ErrorFifo {
+  NcFifo<ErrorFifoEntry, 20> entries;
+  bool overflowed = false;
+};
+
+struct NcObj : kvx10::NcObj {
+  /// Of an object that the deployment does not name.
+  enum class Use : std::uint8_t { Unused, Allocated, Checked };
+
+  const DeploymentRecord* deployment = nullptr;
+  std::uint16_t structure_size = 0;
+  Use use = Use::Unused;
+  bool allocated = false;  ///< It has been handed out.
+
+  /// A taken busy byte means "try again" only while this is set; else the network is not up.
+  bool enabled = false;
+  bool blocked = false;          ///< By the network phase.
+  bool enabled_by_link = false;  ///< Only because a commissioning tool has it.
+  Command command;
+  Command high_priority;
+  ErrorRecord idle_error;  ///< What the idle task has to report of its work for `command`.
+
+  MessageBlock* message = nullptr;  ///< Inside `structure`; null when it has none.
+  ErrorFifo errors;
+  MessageBlock text_request{};  ///< The copy on which the idle task works.
+
+  inline NcMod& mod() const;
+  inline NcList& list() const;
+  inline Channel& drive_channel() const;
+  Addressee addressee() const { return {type, channel}; }
+
+  /// Of an object that `is_axis()`.
+  AxisExtension& extension() const { return *static_cast<AxisExtension*>(plcopen); }
+  /// Of a module part.
+  ModuleStructure& module_structure() const { return *static_cast<ModuleStructure*>(structure); }
+  /// Of a parameter-trace object.
+  ParTraceRecord& trace_record() const { return *static_cast<ParTraceRecord*>(structure); }
+
+  /// Whether `structure` still points back here, as it does until an application overwrites it.
+  bool is_attached() const { return *static_cast<const Ptr32<kvx10::NcObj>*>(structure) == self; }
+
+  void enable_commands() {
+    enabled = true;
+    blocked = enabled_by_link = false;
+    command.busy = high_priority.busy = false;
+  }
+
+  void block_commands() {
+    enabled = false;
+    blocked = true;
+    command.busy = high_priority.busy = true;
+  }
+};
+
+/// The commands of one priority that the axis and the virtual axis of a channel have queued.
+struct CommandQueue {
+  std::uint8_t count = 0;
+  NcObj* next = nullptr;  ///< The one whose command runs, or whose turn it is.
+};
+
+/// One channel of a drive: its three objects, their commands and its cyclic frames.
+struct Channel {
+  static constexpr DriveStatus unknown_status{0xFFFF'FFFF};
+
+  std::uint8_t number = 0;        ///< Counted from 0.
+  bool present = true;            ///< Until the drive turns out to have fewer.
+  bool has_virtual_axis = false;  ///< One is deployed or has an INIT parameter module.
+  NcObj* axis = nullptr;
+  NcObj* virtual_axis = nullptr;
+  NcObj* module_part = nullptr;
+
+  ToDriveFrame to_drive;
+  FromDriveFrame from_drive;
+  CyclicChannel cyclic;
+  DriveStatus received_status = unknown_status;  ///< The last word that arrived.
+  DriveStatus status;  ///< The same, less the error bits whose reading has failed.
+
+  CommandQueue normal;
+  CommandQueue high_priority;
+  /// A normal command is using the parameter slot, and high-priority commands must wait for it.
+  bool pass_active = false;
+  ErrorRecord error;  ///< Of the running command.
+  InternalParList list;
+  ListTransfer transfer;
+  ModulePart part;
+
+  ChannelNetwork net;
+
+  std::array<NcObj*, 2> axes() const { return {axis, virtual_axis}; }
+  std::array<NcObj*, 3> objects() const { return {axis, virtual_axis, module_part}; }
+};
+
+enum class DriveKind : std::uint8_t { Real, Software, Simulated };
+
+/// The state of a drive's network as its objects' structures show it.
+struct UserStatus {
+  bool initialised = false;
+  NetPhase phase = NetPhase::NotInitialised;
+  bool restart_detected = false;
+};
+
+/// The NC task's machine that has a lost or restarted drive initialised again.
+struct AutomaticInit {
+  enum class State : std::uint16_t {
+    Begin = 0,
+    AwaitNode = 100,
+    AwaitBootState = 110,
+    ChooseStep = 200,
+    PostInit = 300,
+    AwaitInit = 310,
+    AwaitNodeLoss = 400,  ///< The drive is there, and nobody has asked for its initialisation.
+    // A repeat of the basis initialisation takes the drive over.
+    HandOver = 1000,
+    AwaitCommands = 1100,
+    HandedOver = 1200,
+    NeverTraced = 0xFFFF,
+  };
+  enum class Request : std::uint8_t { None, New, Taken };
+
+  State state = State::Begin;
+  State last_traced = State::NeverTraced;
+  BusyByte running = false;  ///< An initialisation of the drive is running or has been requested.
+  Request request = Request::None;
+  bool with_reset = false;   ///< The request wants a running drive reset, too.
+  bool was_running = false;  ///< When the request came.
+  std::uint32_t delay_cycles = 0;
+  IdleWork boot_state_read = IdleWork::NotPosted;
+  BootState boot_state = BootState::Unknown;  ///< Its result.
+  InitStep first_step = InitStep::ReadBootState;
+};
+
+/// Notices that a drive's cyclic data no longer arrive.
+struct CyclicDataWatchdog {
+  std::uint32_t limit = 0;  ///< NC cycles that may pass without them: the network delay.
+  std::uint32_t missed = 0;
+  bool tripped = false;
+  std::uint32_t last_net_time_us = 0;
+};
+
+struct NcMod : kvx10::NcMod {
+  /// The axes of the three channels, then their virtual axes, then their module parts.
+  static constexpr std::size_t object_count = 3 * max_drive_channels;
+
+  NcList* list = nullptr;
+  std::uint16_t index = 0;
+  DriveKind kind = DriveKind::Real;
+  std::uint8_t software_task_class = 0;  ///< That runs the drive, unless it is a real one.
+  std::uint8_t korvex_id = 0;
+  std::uint8_t channel_count = 0;  ///< 0 until the drive has been identified.
+
+  std::array<Channel, max_drive_channels> channels{};
+  std::array<NcObj, object_count> objects{};
+  std::array<AxisExtension, 2 * max_drive_channels> extensions{};
+  std::uint8_t unchecked_objects = 0;  ///< In `NcObj::Use::Allocated`.
+
+  NetworkInitPar settings;
+  NetPhase phase = NetPhase::NotInitialised;
+  UserStatus shown;
+  bool operating_system_running = false;
+  ErrorRecord pending_error;  ///< From the manager's start: the drive is never initialised.
+  ErrorRecord init_error;     ///< From the basis initialisation.
+  AutomaticInit automatic_init;
+
+  std::uint32_t net_time_us = 0;  ///< Changes with every frame from a real drive.
+  CyclicDataWatchdog watchdog;
+  bool live_sign_due = false;  ///< The drive is still to be told to watch the network.
+
+  AcyclicChannel acyclic;
+  std::uint32_t cyclic_timeout = 0;     ///< Of the cyclic parameter channel, in NC cycles.
+  std::uint32_t max_cycle_us = 0;       ///< The tolerance of the NC task class.
+  std::uint32_t cycles_per_100_ms = 0;  ///< Rounded down, plus 1.
+  std::uint32_t cycles_per_second = 0;  ///< Likewise.
+
+  bool action_seen = false;  ///< Somebody has sent one of its objects a command.
+  bool under_test = false;   ///< A commissioning tool has said so.
+
+  ModuleNetwork net;
+
+  bool is_real() const { return kind == DriveKind::Real; }
+  bool is_running() const { return phase == NetPhase::Running; }
+  std::uint32_t cycles_per_half_second() const { return 5 * cycles_per_100_ms; }
+  /// The axes and the virtual axes.
+  std::span<NcObj> axes() { return std::span{objects}.first(extensions.size()); }
+};
+
+enum class GlobalState : std::uint8_t {
+  AwaitingRequest = 0,  ///< The network is initialised only when an action asks for it.
+  RepeatForMissingDrives = 8,
+  RepeatForAllDrives = 9,
+  FirstInit = 10,
+  InitPosted = 11,
+  InitRunning = 12,
+  ReportingErrors = 60,
+  VerifyingObjects = 98,
+  PreparingRepeat = 99,
+  Running = 100,
+};
+
+/// Who has the drives' traces.
+struct ParTraceControl {
+  NcObj* diagnostics_object = nullptr;  ///< The diagnostics service's own trace object.
+  std::uint8_t owner = 0;               ///< The channel of that trace object + 1; 0 for nobody.
+  bool stop_requested = false;
+  bool save_when_finished = false;
+};
+
+/// The module parts whose high-priority commands wait for the idle task.
+struct HighPriorityFifo {
+  NcFifo<NcObj*> parts;
+  bool message_posted = false;  ///< The idle task has been asked to empty it and not yet begun.
+};
+
+struct NcList : kvx10::NcList {
+  NcPublicStatus status;
+  PlatformFunctionSet functions;
+  platform::ModuleImage own_module;
+  bool simulation_target = false;
+  LibraryKind library = LibraryKind::None;
+  Flags<ManagerFlag> flags;
+  NetworkInitPar default_settings;
+
+  std::span<NcMod> modules;
+  /// Has no drive; the manager's own two objects belong to it.
+  NcMod pseudo_module;
+  NcObj parameter_trace;
+  NcObj network_trace;
+  ParTraceRecord parameter_trace_record{};
+  NetTraceGlobal network_trace_structure{};
+  ParTraceControl trace_control;
+  CncObjectList cnc_objects;
+
+  Locks locks;
+  Tasks tasks;
+  platform::FifoId idle_fifo{};
+  HighPriorityFifo high_priority;
+
+  GlobalState state = GlobalState::AwaitingRequest;
+  GlobalState requested_state = GlobalState::AwaitingRequest;  ///< After `PreparingRepeat`.
+  /// System software is going to all drives, and the NC task leaves the network alone.
+  bool broadcast_download = false;
+  std::uint32_t cycle_count = 0;
+  std::uint32_t cycle_time_stamp_us = 0;
+  std::uint32_t max_cycle_us = 0;  ///< The tolerance of the NC task class.
+
+  Network net;
+
+  bool has_library() const { return library != LibraryKind::None; }
+};
+
+inline NcMod& NcObj::mod() const { return *static_cast<NcMod*>(nc_mod); }
+inline NcList& NcObj::list() const { return *mod().list; }
+inline Channel& NcObj::drive_channel() const { return mod().channels[channel]; }
+
+// Every record that another module hands back is one of the manager's own.
+inline NcObj* own(kvx10::NcObj* object) { return static_cast<NcObj*>(object); }
+inline NcList* own(kvx10::NcList* list) { return static_cast<NcList*>(list); }
+
+/// Finds the object of an application structure, or says what is wrong with the handle.
+inline NcStatus object_of(const void* handle, NcObj*& object) {
+  if (handle == nullptr) return NcStatus::InvalidHandle;
+  object = own(static_cast<const Ptr32<kvx10::NcObj>*>(handle)->get());
+  if (object == nullptr) return NcStatus::NullObject;
+  return object->self == object ? NcStatus::Ok : NcStatus::InvalidHandle;
+}
+
+}  // namespace kvx10::nc
