@@ -15,6 +15,11 @@
 #include <kvx10/nc_services.hpp>
 #include <kvx10/traces.hpp>
 
+#include "core/config/configuration.hpp"
+#include "core/config/init_parameters.hpp"
+#include "core/config/network_init_par.hpp"
+#include "core/errors/text_sets.hpp"
+#include "core/parameters/service_command.hpp"
 #include "core/platform/binding.hpp"
 #include "core/platform/locks.hpp"
 #include "core/records/axis_extension.hpp"
@@ -26,12 +31,12 @@
 #include "core/records/parameter_trace.hpp"
 #include "core/records/settings.hpp"
 #include "core/records/tasks.hpp"
+#include "core/trace/trace_ring.hpp"
 #include "network/state.hpp"
 
 namespace kvx10::nc {
 
 struct Channel;
-struct DeploymentRecord;
 struct NcList;
 struct NcMod;
 
@@ -120,8 +125,10 @@ struct Channel {
   ErrorRecord error;  ///< Of the running command.
   InternalParList list;
   ListTransfer transfer;
+  ServiceTransfer service;
   ModulePart part;
 
+  Bytes config_parameters;  ///< Its binary table in `kvx10cfg`.
   ChannelNetwork net;
 
   std::array<NcObj*, 2> axes() const { return {axis, virtual_axis}; }
@@ -254,6 +261,7 @@ struct NcList : kvx10::NcList {
   platform::ModuleImage own_module;
   bool simulation_target = false;
   LibraryKind library = LibraryKind::None;
+  NcConfig config;
   Flags<ManagerFlag> flags;
   NetworkInitPar default_settings;
 
@@ -280,6 +288,9 @@ struct NcList : kvx10::NcList {
   std::uint32_t cycle_time_stamp_us = 0;
   std::uint32_t max_cycle_us = 0;  ///< The tolerance of the NC task class.
 
+  TraceRing net_trace;
+  ErrorTextChain text_sets;
+  InitTemplates init_templates;
   Network net;
 
   bool has_library() const { return library != LibraryKind::None; }

@@ -1,9 +1,7 @@
-/// The switches that the deployment gives the manager and its drives.
+/// The switches that the deployment gives the manager.
 #pragma once
 
 #include <cstdint>
-
-#include <kvx10/flags.hpp>
 
 namespace kvx10::nc {
 
@@ -28,18 +26,5 @@ enum class ManagerFlag : std::uint32_t {
 
 /// Which client of the manager is on the controller.
 enum class LibraryKind : std::uint8_t { None, MotionLibrary, MotionFramework };
-
-/// When and how a drive's network is initialised: the attribute `NetworkInit`.
-struct NetworkInitPar {
-  bool basis_init_off = false;
-  bool automatic_init_off = false;
-  bool software_node_selection = false;
-  /// The digital input by which a drive knows that it is meant: one bit, in the order of the
-  /// status word, or 0 for none.
-  std::uint8_t selecting_input = 0;
-  std::uint8_t selecting_level = 0;
-  /// As the axis structures show it. The readers set only the bits that say who defined it.
-  std::uint16_t configuration_word = 0;
-};
 
 }  // namespace kvx10::nc
