@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "cam/automat.hpp"
+#include "cam/profile_store.hpp"
 #include "control/brake.hpp"
 #include "control/controller.hpp"
 #include "control/output_stage.hpp"
@@ -65,6 +67,9 @@ struct GdvAxis {
   Crosslink crosslink{};
   BlockTransfer transfer{};
   ParameterSequences sequences{};
+  CamAutData automat{};
+  CamAutData virtual_automat{};
+  CamDataTable cam_profiles{};
   FunctionBlockInstances function_blocks{};
   void* extension = nullptr;
 

@@ -1,0 +1,199 @@
+// The cam automat: a small state machine that couples a slave position to a master position.
+//
+// Each state runs an optional compensation and then one period of its cam; events choose the next
+// state. The axis and the virtual axis each own one automat, start it and call it every cycle.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <kvx10/flags.hpp>
+
+#include "cam/event_sources.hpp"
+#include "cam/profile_store.hpp"
+#include "cam/program.hpp"
+#include "cam/section.hpp"
+
+namespace kvx10::gdv {
+
+class DrvErrorFifo;
+
+enum class AutomatEnd : std::uint8_t {
+  Finished,  ///< the end state was entered, or the global parameters were reset
+  Aborted,   ///< by an error, which is in the error FIFO
+};
+
+/// What an automat needs of the axis or virtual axis that it moves.
+struct AutomatOwner {
+  IntFlo* output = nullptr;  ///< receives the slave position
+  void (*abort)(GdvAxis&, AutomatEnd) = nullptr;
+  DrvErrorFifo* errors = nullptr;
+  const float* max_speed = nullptr;         ///< units/s, the default limit of compensations
+  const float* max_acceleration = nullptr;  ///< units/s², likewise
+  bool is_virtual = false;
+};
+
+enum class AutomatStatus : std::uint32_t {
+  Off = 0,
+  Released = 1,  ///< still computed every cycle, but something else moves the axis
+  Active = 3,
+};
+
+enum class FunctionMode : std::uint32_t {
+  NegativeDistances = 1,  ///< behind its origin a section is carried on instead of held
+  KeepLimits = 2,         ///< the axis limits do not overwrite the states' limits
+  EnterAtBeginning = 4,   ///< also when the master moves backwards
+};
+
+enum class MessageMode : std::uint32_t {
+  AlsoWhileReleased = 1,
+  LimitsAsWarning = 2,  ///< a compensation that exceeds its limits is no error
+};
+
+enum class StartPositionMode : std::uint32_t { AimAtBasisState = 0, AimAtStart = 1 };
+
+/// The errors that are reported once between two starts.
+enum class OnceError : std::uint16_t {
+  CompensationLimits = 1,
+  MasterDistanceAtMinimum = 2,
+  SetPositionsMissing = 4,
+  EncoderError = 8,
+  TooManyChanges = 16,
+  SlaveDistanceAtMinimum = 32,
+  SlaveDistanceAtMaximum = 64,
+};
+
+struct CamAutMaster {
+  PositionSource source;
+  IntFlo last_position;  ///< with the additive master, as of the last cycle
+};
+
+/// The global parameters that need no more than their value.
+struct AutomatSettings {
+  /// In place of a start distance: start at the slave's speed and catch up with the ratio.
+  static constexpr std::int32_t online_speed_start = -1;
+
+  std::uint32_t start_state = basis_state;
+  std::int32_t start_distance = 0;  ///< how far the master is into the start state's period
+  PositionSource additive_master;
+  PositionSource additive_slave;
+  PositionSource slave_factor;  ///< unbound: 1
+  IntegerSource slave_latch;
+  Flags<FunctionMode> function_mode;
+  StartPositionMode start_position_mode = StartPositionMode::AimAtBasisState;
+  std::uint32_t selected_state = basis_state;  ///< what the state and event parameters address
+  std::uint32_t selected_event = 0;
+};
+
+/// Where the automat is in its programme, and where master and slave are.
+struct AutomatRun {
+  std::uint32_t state = basis_state;  ///< entered last, and so always a valid index
+  std::uint32_t reported_state = no_state;
+  std::uint32_t reported_cam = cam_index::none;
+  std::uint32_t transitions = 0;
+  EventBits events = 0;
+
+  std::size_t master_entry = 0;
+  PositionSource master_source;
+  IntFlo master;  ///< with the additive master
+  IntFlo previous_master;
+  IntFlo slave;  ///< without the additive slave
+  IntFlo additive_slave_at_start;
+  std::int32_t last_slave_latch = 0;
+  float reported_distance = 0.0f;
+
+  bool first_cycle = false;
+  std::int16_t consecutive_ends = 0;  ///< cycles that ended a section; negative backwards
+  Flags<OnceError> reported_errors;
+
+  float master_increment() const { return difference(master, previous_master); }
+};
+
+struct CamAutData {
+  static constexpr std::size_t master_count = 4;
+
+  bool active() const { return status == AutomatStatus::Active; }
+  /// Whether the owner has to call `camaut_cycle`.
+  bool started() const { return status != AutomatStatus::Off; }
+
+  void activate() { status = AutomatStatus::Active; }
+  /// Another movement takes the axis over.
+  void release() {
+    if (active()) status = AutomatStatus::Released;
+  }
+  void switch_off() {
+    status = AutomatStatus::Off;
+    run.reported_state = no_state;
+  }
+
+  CamAutState& state() { return states[run.state]; }
+  const CamAutState& state() const { return states[run.state]; }
+
+  /// Sets event bits, and the combined event if they complete it.
+  void raise(EventBits bits) {
+    run.events |= bits;
+    const EventBits wanted = state().combined_mask;
+    if ((run.events & wanted) == wanted) run.events |= bit(EventCode::Combined);
+  }
+
+  /// Moves the slave with everything that counts from its position.
+  void shift_slave(IntFlo distance) {
+    section.slave_offset += distance;
+    run.slave += distance;
+  }
+
+  /// The distance at which a profile is evaluated when the master is `x` into its section.
+  double effective(double x) const {
+    return x < 0.0 && !settings.function_mode.has(FunctionMode::NegativeDistances) ? 0.0 : x;
+  }
+
+  IntFlo position_of(const PositionSource& master) const {
+    return master.get() + settings.additive_master.get();
+  }
+
+  /// The master that the start positions belong to.
+  const PositionSource& start_master() const {
+    return masters[states[basis_state].master_entry].source;
+  }
+
+  AutomatOwner owner;
+  AutomatStatus status = AutomatStatus::Off;
+  std::int32_t start_shift = 0;  ///< set by the owner: how far a start or restart moved the output
+  Flags<MessageMode> message_mode;
+  AutomatSettings settings;
+  AutomatRun run;
+  Section section;
+
+  /// The automat's master, then those that states name.
+  std::array<CamAutMaster, master_count> masters{};
+  StartPositions start_positions;
+  std::array<TriggerLatch, trigger_count> triggers{};
+  std::array<CamAutEventPar, event_par_count> event_pars{};
+
+  ProfileSnapshot profiles{};
+  bool new_profiles = false;  ///< a download waits for the next change of state
+  OnlineBuffers buffers;
+  std::array<CamAutState, state_count> states{};
+};
+
+/// Gives every parameter its default. The owner's limits must have theirs.
+void init_camaut_first(CamAutData& aut, const AutomatOwner& owner);
+
+/// Passes a change of the owner's limits on to the states.
+void init_camaut_axlim(CamAutData& aut);
+
+/// Prepares the start state so that the slave carries on from the owner's output, where it has
+/// `motion`. The owner then calls `activate`. A refusal changes nothing.
+DriveError init_camaut_start(GdvAxis& axis, CamAutData& aut, SlaveMotion motion);
+
+/// Lets a released automat carry on from `position`. The owner then calls `activate`.
+void init_camaut_restart(GdvAxis& axis, CamAutData& aut, IntFlo position);
+
+/// Follows the master for one cycle and writes the owner's output, unless it has to abort.
+void camaut_cycle(GdvAxis& axis, CamAutData& aut);
+
+/// The parameters of both automats, apart from the commands, which are their owners'.
+void add_cam_automat_parameters(ParameterTable& table);
+
+}  // namespace kvx10::gdv

@@ -1,0 +1,103 @@
+// The stretch of master travel that a cam automat is running through, and what the slave does
+// along it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "cam/long_distance.hpp"
+#include "cam/math/online_speed.hpp"
+#include "cam/math/profile.hpp"
+
+namespace kvx10::gdv {
+
+/// A state's profile, stretched by the state's factors.
+struct StateCam {
+  std::int32_t master_length() const { return wrapping_mul(master_factor, profile->master_period); }
+  double slave_length() const { return gain() * profile->slave_period; }
+
+  /// The slave's travel at master distance `x`.
+  double value(double x, ProfileFollower& follower) const {
+    if (profile == &one_mod || profile == &zero_mod) return gain() * x / master_factor;
+    return gain() * follower.value(profile->polynomials, x / master_factor);
+  }
+
+  double value(double x) const {
+    ProfileFollower follower;
+    return value(x, follower);
+  }
+
+  /// Slave units per master unit at master distance `x`.
+  float ratio(double x) const {
+    return scaled(slope_at(profile->polynomials, static_cast<float>(x / master_factor)));
+  }
+
+  float exit_ratio() const { return scaled(exit_slope(profile->polynomials)); }
+
+  double gain() const { return slave_factor * source_factor; }
+  float scaled(float slope) const {
+    return static_cast<float>(gain() / master_factor * widened(slope));
+  }
+
+  const CamProfile* profile = &zero_mod;
+  std::int32_t master_factor = 1;
+  std::int32_t slave_factor = 0;
+  double source_factor = 1.0;  ///< from the slave factor source, as of this cycle
+};
+
+enum class CamType : std::uint32_t { Cam = 0, Compensation = 1 };
+
+/// The polynomials of the running compensation, in master and slave units.
+struct WorkProfile {
+  Polynomials polynomials() const { return {records.data(), count}; }
+
+  /// Closes a compensation of `sections` polynomials with a straight line. A master can pass the
+  /// end of a short compensation in the cycle that enters it, and a cubic carried on beyond its
+  /// section would throw the slave off.
+  void close(std::size_t sections, double slave_length, float exit_ratio) {
+    records[sections] = {.A0 = static_cast<float>(slave_length), .A1 = exit_ratio};
+    count = sections + 1;
+  }
+
+  std::array<CamPolynomial, gear_sections + 1> records{};
+  std::size_t count = 1;
+};
+
+/// The part of a cam that a compensation stands in for.
+struct LeadIn {
+  std::int32_t master = 0;
+  double slave = 0.0;
+};
+
+struct Section {
+  /// Begins the state's cam at the origin.
+  void run_cam() {
+    type = CamType::Cam;
+    follows_online_speed = false;
+    master_length = cam.master_length();
+    slave_length = cam.slave_length();
+  }
+
+  /// Moves the origin on by the given distances.
+  void advance(double master, double slave) {
+    origin = advanced(origin, master);
+    slave_offset = advanced(slave_offset, slave);
+  }
+
+  IntFlo origin;        ///< the master position at which the section begins
+  IntFlo slave_offset;  ///< the slave position there
+  double master_length = 0.0;
+  double slave_length = 0.0;
+  double distance = 0.0;  ///< of the master from the origin
+
+  CamType type = CamType::Cam;
+  bool follows_online_speed = false;  ///< the compensation is not the work profile
+  StateCam cam;                       ///< runs now, or after the compensation
+  ProfileFollower follower;
+  LeadIn lead_in;
+  OnlineSpeed online_speed;
+  WorkProfile work;
+};
+
+}  // namespace kvx10::gdv
