@@ -1,0 +1,24 @@
+// The limits and the override of an axis, as blocks use and change them.
+#pragma once
+
+#include "frame/records/mc_obj.hpp"
+
+namespace kvx10::mc {
+
+/// Whether a ramp [drive units/s²] is too small to be meant, so that a limit stands in for it.
+[[nodiscard]] constexpr bool is_unset_ramp(float ramp) { return static_cast<double>(ramp) <= 0.1; }
+
+/// The deceleration [drive units/s²] to stop with when `requested` is asked for: that of the
+/// chosen limit set if it is unset, and never more than a real axis may do.
+[[nodiscard]] float CopyDecelLimit(const McObj& axis, float requested);
+
+/// The NC manager passes the new override on to the drive. 1 leaves speeds and ramps as they are.
+void SetOverride(McObj& axis, float velocity_factor, float acceleration_factor);
+
+/// Sets all PLCopen parameters as the axis structure has them.
+void setPLCopenParameters(McObj& axis);
+
+/// Converts only the limits anew, after a change of the units factor.
+void scale_plcopen_limits(McObj& axis);
+
+}  // namespace kvx10::mc

@@ -1,0 +1,55 @@
+// Which block commands an axis. Call the functions that change something under `McObjLock`, which
+// a `ListTransaction` holds too.
+//
+// A block announces its command when it sends it and becomes the owner when the drive has accepted
+// it. There is no queue: a block is aborted as soon as it sees a newer command in place of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/records/mc_obj.hpp"
+
+namespace kvx10::mc {
+
+/// Makes a new command the last one, and returns its number for the block to keep.
+inline std::uint8_t announce_command(McObj& axis, FbId fb) {
+  axis.last.fb = fb;
+  return ++axis.last.number;
+}
+
+/// The same, and says which state the command will bring.
+inline std::uint8_t announce_command(McObj& axis, FbId fb, McAxisState pending_state) {
+  axis.pending_state = pending_state;
+  return announce_command(axis, fb);
+}
+
+/// Makes an accepted command the owner, unless a stop or an error has come first.
+inline bool take_ownership(McObj& axis, Command command, McAxisState state) {
+  if (is_one_of(axis.state, McAxisState::Stopping, McAxisState::ErrorStop)) return false;
+  axis.owner = command;
+  axis.state = state;
+  return true;
+}
+
+/// Takes the axis at once from its owner and from every block that is about to become one.
+inline std::uint8_t seize_axis(McObj& axis, FbId fb) {
+  axis.owner.fb = fb;
+  ++axis.owner.number;
+  axis.last = axis.owner;
+  return axis.owner.number;
+}
+
+/// The owner's command has ended.
+inline void release_axis(McObj& axis) { axis.owner.fb = FbId::None; }
+
+/// The state of the axis with its power off. A virtual axis has no controller to switch off.
+[[nodiscard]] inline McAxisState off_state(const McObj& axis) {
+  return axis.is_virtual() ? McAxisState::StandStill : McAxisState::Disabled;
+}
+
+/// The state of the axis when it comes to rest now.
+[[nodiscard]] inline McAxisState resting_state(const McObj& axis) {
+  return axis.controller_on() ? McAxisState::StandStill : off_state(axis);
+}
+
+}  // namespace kvx10::mc

@@ -1,0 +1,218 @@
+// What every function block does alike, so that a block's file holds only its own states.
+//
+//     constexpr BlockKind kind{.id = FbId::Example, .finished = State::Finished};
+//
+//     Step pass(MC_QX_Example_typ& fb, McObj& axis) {
+//       switch (State{fb.State}) {
+//         case State::Idle: return start(fb, axis);
+//         case State::Send: return send(fb, axis);
+//         default: return idle();
+//       }
+//     }
+//
+//     void MC_QX_Example(MC_QX_Example_typ* fb) {
+//       if (is_awake(fb)) run_block(*fb, kind, pass);
+//     }
+//
+// The skeleton finds an instance's members by their names and does without those that are missing:
+//
+//   Execute or Enable, LastExecute   Start the block and remember that they did.
+//   StartRequest                     An edge that the block has put aside; it starts it too.
+//   Axis or Slave, with Stored…      Checked and stored at the start.
+//   StoredMaster                     Its network is watched too.
+//   State, InternalErrorID           Set from the `Step` that a state answers.
+//   Busy, Error, ErrorID             Follow from that step.
+//   Done, Valid, Active              Cleared before the states run, which may then set them. Each
+//                                    also shows its …Latch, which is cleared when the block ends.
+//   CommandAborted                   Shows AbortedLatch.
+//   ListKey, CyclicKey, ReceiveKey   The locks that these stand for are given back when the block
+//   SendKey, MasterListKey           ends or starts afresh, whichever way that happens.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+
+#include "frame/block/checks.hpp"
+#include "frame/block/members.hpp"
+#include "frame/block/step.hpp"
+#include "frame/block/trace.hpp"
+#include "frame/library.hpp"
+
+namespace kvx10::mc {
+
+/// When a busy block looks whether its drives are still there.
+enum class NetworkCheck : std::uint8_t { Before, After, Never };
+
+/// How one type of block differs from the others.
+struct BlockKind {
+  static constexpr std::uint8_t until_settled = 16;
+
+  FbId id;
+  StateNumber finished = CommonState::None;  ///< Where `done()` leads.
+  StateNumber aborted = finished;            ///< Where `aborted()` leads.
+  std::uint8_t passes = until_settled;       ///< How many states may run in one call.
+  NetworkCheck network = NetworkCheck::After;
+  bool awaits_init = false;       ///< It starts only when the axis has been initialised.
+  bool ends_with_enable = false;  ///< It has nothing to undo: without `Enable` it is idle at once.
+  bool watches_axis = false;      ///< It fails in any state as soon as its axis input changes.
+  bool edge_ends_error = false;   ///< A new edge restarts it even while it shows an error.
+};
+
+namespace skeleton {
+
+template <class Fb>
+void write_event(const Fb& fb, FbId id, Step step) {
+  const McObj* axis = stored_axis(fb);
+  const McList* list = the_library.p_mc_list;
+  if (step.is_failure()) {
+    writeNetTraceInfo(list, id, TraceInfo::BlockError, axis, to_underlying(step.error));
+  } else if (step.is_abort()) {
+    const FbId by = step.by == FbId::None && axis != nullptr ? axis->owner.fb : step.by;
+    writeNetTraceInfo(list, id, TraceInfo::BlockAborted, axis, to_underlying(by));
+  } else {
+    writeNetTraceInfo(list, id, TraceInfo::BlockStarted, axis);
+  }
+}
+
+template <class Fb>
+void enter(Fb& fb, StateNumber state) {
+  if (state.value == to_underlying(CommonState::None)) return;
+  fb.State = static_cast<decltype(fb.State)>(state.value);
+  if (!is_in(fb, CommonState::Idle)) return;
+  release_locks(fb);
+  clear_latches(fb);
+  if constexpr (requires { fb.AbortedLatch; }) fb.AbortedLatch = false;
+  error_of(fb) = ErrorCode::None;
+}
+
+/// Ends the block's work with `Done`, `CommandAborted` or `Error`.
+template <class Fb>
+void end(Fb& fb, const BlockKind& kind, Step step) {
+  release_locks(fb);
+  clear_latches(fb);
+  clear_outputs(fb);
+  if (step.is_failure()) {
+    error_of(fb) = step.error;
+    enter(fb, step.state);
+  } else if (step.is_abort()) {
+    if constexpr (requires { fb.AbortedLatch; }) fb.AbortedLatch = true;
+    enter(fb, kind.aborted);
+  } else {
+    if constexpr (requires { fb.DoneLatch; }) fb.DoneLatch = true;
+    enter(fb, kind.finished);
+  }
+}
+
+template <class Fb>
+void take(Fb& fb, const BlockKind& kind, Step step) {
+  if (step.is_end()) [[unlikely]] {
+    end(fb, kind, step);
+  } else {
+    enter(fb, step.state);
+  }
+  if (step.has_event) [[unlikely]] {
+    write_event(fb, kind.id, step);
+  }
+}
+
+template <class Fb>
+void show_outputs(Fb& fb, const BlockKind& kind, bool busy) {
+  fb.ErrorID = error_of(fb);
+  fb.Error = fb.ErrorID != ErrorCode::None;
+  fb.Busy = busy && !fb.Error;
+  if constexpr (requires { fb.ErrorLatch; }) fb.ErrorLatch = fb.Error;
+  if constexpr (requires { fb.BusyLatch; }) fb.BusyLatch = fb.Busy;
+  if constexpr (requires { fb.CommandAborted; }) fb.CommandAborted = fb.AbortedLatch;
+  if constexpr (requires { fb.ValidLatch; }) fb.Valid |= fb.ValidLatch;
+  if constexpr (requires { fb.ActiveLatch; }) fb.Active |= fb.ActiveLatch;
+  if constexpr (requires { fb.DoneLatch; }) {
+    fb.Done |= fb.DoneLatch;
+  } else if constexpr (requires { fb.Done; }) {
+    fb.Done |= is_in(fb, kind.finished) && !was_aborted(fb);
+  }
+}
+
+template <class Fb>
+[[nodiscard]] bool has_lost_network(const Fb& fb) {
+  bool at_work = fb.Busy;
+  if constexpr (requires { fb.Active; }) at_work |= fb.Active;
+  const auto lost = [](AxisRef stored) {
+    const KVX10AXIS_typ* app = stored.get();
+    return app != nullptr && app->network.initialised == 0 && !checkNWStatus(the_library.find(app));
+  };
+  return at_work && (lost(stored_reference(fb)) || lost(stored_master_reference(fb)));
+}
+
+/// A pass of a block that is not in an end state, from its start input to its own states.
+template <class Fb, class Pass>
+Step work(Fb& fb, const BlockKind& kind, Pass& pass) {
+  const bool starts = is_in(fb, CommonState::Idle);
+  if (starts ? !take_start(fb) : kind.ends_with_enable && !start_input(fb)) return idle();
+  if constexpr (std::is_invocable_v<Pass, Fb&>) {
+    return pass(fb);
+  } else {
+    if (const auto obstacle = starts ? accept_axis(fb) : std::nullopt) return *obstacle;
+    if (kind.watches_axis && axis_changed(fb)) return fail(ErrorCode::AxisChanged);
+    McObj* axis = stored_axis(fb);
+    if (axis == nullptr) [[unlikely]] {
+      return fail(axisValid(the_library, stored_reference(fb).get()));
+    }
+    if (const auto obstacle = starts && kind.awaits_init ? initDone(*axis) : std::nullopt) {
+      return *obstacle;
+    }
+    return pass(fb, *axis);
+  }
+}
+
+}  // namespace skeleton
+
+/// Holds `Done`, `CommandAborted` or `Error` until the start input falls or rises anew.
+template <class Fb>
+Step hold_result(const Fb& fb, const BlockKind& kind) {
+  const bool may_restart = kind.edge_ends_error || !is_in(fb, CommonState::Failed);
+  if (may_restart && is_new_edge(fb)) return restart();
+  return start_input(fb) ? rest() : idle();
+}
+
+/// One call of a block that handles every state by itself, the idle and the end states too. Most
+/// use `run_block`. `pass(fb)` runs the current state. If the block has ended in this call, with
+/// `done()`, `aborted()` or an error, that step is returned.
+template <class Fb, class Pass>
+std::optional<Step> run_states(Fb& fb, const BlockKind& kind, Pass pass) {
+  constexpr Step network_lost = fail(ErrorCode::CommunicationLost);
+  if constexpr (requires { fb.LastExecute; }) fb.LastExecute &= start_input(fb);
+  const bool lost_before = kind.network == NetworkCheck::Before && skeleton::has_lost_network(fb);
+  if (lost_before) skeleton::take(fb, kind, network_lost);
+
+  skeleton::clear_outputs(fb);
+  Step step;
+  unsigned passes_left = kind.passes;
+  do {
+    step = pass(fb);
+    skeleton::take(fb, kind, step);
+  } while (step.kind == Step::Kind::GoTo && --passes_left != 0);
+  skeleton::show_outputs(fb, kind, step.is_busy());
+
+  const bool lost_after = kind.network == NetworkCheck::After && skeleton::has_lost_network(fb);
+  if (lost_after) {
+    skeleton::take(fb, kind, network_lost);
+    skeleton::show_outputs(fb, kind, false);
+  }
+  if (lost_before || lost_after) return network_lost;
+  return step.is_end() ? std::optional{step} : std::nullopt;
+}
+
+/// One call of a block. `pass(fb, axis)` runs the current state, with the stored axis. It sees the
+/// idle state only when the block starts, with the axis accepted, and never the end states. A block
+/// that has no axis, or looks after it by itself, takes `pass(fb)`.
+template <class Fb, class Pass>
+std::optional<Step> run_block(Fb& fb, const BlockKind& kind, Pass pass) {
+  return run_states(fb, kind, [&](Fb&) {
+    const bool has_ended =
+        is_in(fb, CommonState::Failed) || is_in(fb, kind.finished) || is_in(fb, kind.aborted);
+    return has_ended ? hold_result(fb, kind) : skeleton::work(fb, kind, pass);
+  });
+}
+
+}  // namespace kvx10::mc

@@ -1,0 +1,87 @@
+// What an axis and the virtual axis beside it share: the resources of their drive channel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include <kvx10/nc_records.hpp>
+
+#include "frame/records/cyclic_data.hpp"
+#include "frame/records/dfb_pool.hpp"
+#include "frame/records/encoder.hpp"
+#include "frame/records/network_channels.hpp"
+#include "frame/records/try_lock.hpp"
+
+namespace kvx10::mc {
+
+struct McCanNet;
+struct McList;
+struct McObj;
+
+/// One drive.
+struct McObjRecord {
+  McList* list = nullptr;
+  NcMod* nc_mod = nullptr;
+  const CycSizeTable* sizes = nullptr;
+  McCanNet* can_net = nullptr;  ///< Null unless the drive is on CAN.
+  std::uint16_t index_on_network = 0;
+};
+
+/// Binds a latch of the drive to the touch probe that has armed it.
+struct TriggerSlot {
+  static constexpr std::uint8_t free = 255;
+
+  std::uint16_t latch = 0;  ///< Its index in the pool; 0 for none yet.
+  std::uint8_t owner = free;
+};
+
+/// The controller settings that speed control has to put back.
+struct SavedController {
+  float speed_gain = 0;
+  float speed_integral_time = 0;
+  float prediction_time = 0;
+  ParId actual_position_source{};
+};
+
+/// What blocks could not undo because the drive was lost. The frame does it when it is back.
+struct PendingRestore {
+  std::optional<SavedController> controller;
+  bool torque_limiter = false;
+};
+
+struct ChannelLocks {
+  std::uint8_t dfb = 0;
+  KeyedLock cyclic_data;
+  KeyedLock power_meter;
+  KeyedLock velocity_control;
+  KeyedLock send;
+  KeyedLock receive;
+  KeyedLock compensation_check;
+  KeyedLock deviation_compensation;
+};
+
+struct McAxisData {
+  McObjRecord* module = nullptr;
+  McObj* axis = nullptr;
+  McObj* virtual_axis = nullptr;
+  ChannelCyclicData* data_points = nullptr;  ///< The NC manager's.
+  bool unusable = false;  ///< One of the two axes is not for the library, and so neither is.
+  bool valid = false;     ///< The cyclic data run.
+  ChannelLocks locks;
+
+  CyclicData cyclic;
+  std::array<ExternalEncoder, 4> encoders{};  ///< The virtual encoder, then encoders 1 to 3.
+  SendChannels send_channels{};
+  ReceiveEntries receive_entries{};
+  PendingRestore pending_restore;
+
+  std::array<std::uint16_t, 4> output_configurations{};  ///< Of digital I/O instances 1 to 4.
+  std::array<TriggerSlot, 8> trigger_slots{};
+  DfbResources dfb;
+
+  [[nodiscard]] bool on_can() const { return module->can_net != nullptr; }
+  [[nodiscard]] const CycSizeTable& sizes() const { return *module->sizes; }
+};
+
+}  // namespace kvx10::mc

@@ -1,0 +1,155 @@
+// The library's record of one axis or virtual axis. Every frame function starts from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <kvx10/axis.hpp>
+#include <kvx10/drive_frames.hpp>
+#include <kvx10/fb_id.hpp>
+#include <kvx10/mc_axis_state.hpp>
+#include <kvx10/nc_coupling.hpp>
+#include <kvx10/nc_records.hpp>
+#include <kvx10/par_list.hpp>
+
+#include "frame/position/modulo.hpp"
+#include "frame/records/aut_shadow.hpp"
+#include "frame/records/axis_par.hpp"
+#include "frame/records/encoder.hpp"
+#include "frame/records/mc_axis_data.hpp"
+#include "frame/records/parameters.hpp"
+#include "frame/records/shadows.hpp"
+#include "frame/records/try_lock.hpp"
+
+namespace kvx10::mc {
+
+/// How far the frame has brought an axis. The last three are failures and their error numbers.
+enum class InitState : std::uint16_t {
+  Start = 0,
+  AwaitDrive = 1,
+  AcknowledgeRestart = 2,
+  AwaitAcknowledgement = 3,
+  SendParameters = 4,
+  AwaitParameters = 5,
+  WriteMessageMode = 6,
+  AwaitMessageMode = 7,
+  WritePeriod = 8,
+  AwaitPeriod = 9,
+  WriteSoftwareEndMode = 15,
+  AwaitSoftwareEndMode = 16,
+  Running = 18,
+  Tracking = 19,  ///< Running, and the position is a referenced one.
+  RestartRefused = 255,
+  StructureInvalid = to_underlying(ErrorCode::AxisStructureInvalid),
+  Failed = to_underlying(ErrorCode::AxisInitFailed),
+  SoftwareEndsFailed = to_underlying(ErrorCode::SwLimitInitFailed),
+};
+
+struct AxisInit {
+  InitState state{};
+  bool done = false;                ///< Also after a failure.
+  bool drive_restarted = false;     ///< This initialisation follows a start of the drive.
+  bool parameters_taken = false;    ///< The PLCopen parameters and the shadows have been preset.
+  bool drive_was_starting = false;  ///< Seen while the channel's presence was still unknown.
+
+  [[nodiscard]] constexpr bool failed() const { return state >= InitState::StructureInvalid; }
+};
+
+/// A command to an axis: the type of the block that gave it, and a running number.
+struct Command {
+  FbId fb{};
+  std::uint8_t number = 0;
+
+  friend constexpr bool operator==(Command, Command) = default;
+};
+
+/// The one parameter list of an axis. Its lock also guards the axis structure's service block.
+struct AxisParList {
+  static constexpr std::size_t capacity = 135;
+  static constexpr std::size_t read_capacity = 10;
+
+  ParList header;
+  KeyedLock lock;
+  bool used_by_frame = false;  ///< For its own lists and writes, which take no lock.
+  std::array<ParListEntry, capacity> entries{};
+  std::array<ParListAddressEntry, read_capacity> reads{};
+};
+
+/// A phase shift or an offset shift; an axis runs one of each at a time.
+struct Shift {
+  KeyedLock lock;
+  std::uint16_t mode = 0;  ///< The shift mode, 0 to 3.
+  bool active = false;     ///< It was started outside a coupling.
+  bool was_reset = false;  ///< The last coupling has set it back to 0.
+};
+
+/// Room for one value that the NC manager reads or writes on the library's behalf.
+using ServiceCell = std::array<std::uint8_t, sizeof(ParValue)>;
+
+struct McObj {
+  KVX10AXIS_typ* app = nullptr;  ///< The application's structure.
+  NcObj* nc_object = nullptr;
+  McAxisData* channel = nullptr;
+  const McParIdTable* par_ids = nullptr;
+  AxisInit init;
+
+  // Who commands the axis. Change these under `lock`.
+  std::uint8_t lock = 0;
+  McAxisState state{};
+  McAxisState pending_state{};    ///< What `state` becomes when the drive accepts `last`.
+  Command owner;                  ///< The command that the drive is carrying out.
+  Command last;                   ///< The command that was given last.
+  bool update_error = false;      ///< A running block failed to renew its command.
+  bool powered = false;           ///< `MC_Power` keeps the controller on.
+  std::uint8_t limit_claims = 0;  ///< Which inputs of the torque limiter blocks have taken.
+
+  // Where the axis is.
+  McModulo modulo;
+  bool position_invalid = false;  ///< During a homing.
+  bool homing_completed = false;  ///< Tells the frame to start tracking the position.
+  bool rebased = false;  ///< Tracking has started; a block that follows the base clears it.
+  bool cyclic_period_off = false;  ///< Cyclic set positions are no longer taken as periodic.
+  float last_speed = 0;            ///< The last actual speed that was not 0 [drive units/s].
+  MonitorData::Motion monitor;     ///< Only from a cyclic-data task class of its own.
+  PlcopenParameters parameters;
+  EndlessAxis endless;
+
+  // What the application has set.
+  float positive_speed_limit = 0;  ///< [drive units/s]
+  float negative_speed_limit = 0;  ///< [drive units/s]
+  float velocity_factor = 0;       ///< The override as last given, also while it is suspended.
+  float acceleration_factor = 0;
+  std::uint8_t saved_homing_mode = 0;  ///< As the INIT parameters had it.
+  Bool8 saved_reference_pulse = 0;
+  std::array<char, sizeof(TextRequest::text_set)> text_set{};  ///< The default for error texts.
+
+  // What the drive holds.
+  SpeedsAndRamps basis_shadows{};
+  DriveShadows shadows;
+  bool torque_shadows_stale = false;  ///< Set at a drive restart, for the torque blocks to clear.
+  Shift phase_shift;
+  Shift offset_shift;
+  FbId automat_owner{};  ///< The block that last programmed the cam automat.
+  AutShadow automat;
+
+  // Requests to the NC manager.
+  KeyedLock setup_semaphore;  ///< Held while a motor or controller setup runs.
+  KeyedLock download_semaphore;
+  DatBlockUser download;
+  CouplingRequest coupling;
+  BroadcastPointRequest broadcast_point;
+  ServiceCell service_cell{};
+  AxisParList list;
+
+  [[nodiscard]] ParId par_id(AxisPar par) const { return (*par_ids)[to_underlying(par)]; }
+  [[nodiscard]] bool is_virtual() const { return app->is_virtual(); }
+  [[nodiscard]] bool controller_on() const { return app->controller.on != 0; }
+  [[nodiscard]] bool is_moving() const { return app->movement.state != MovementState::None; }
+  [[nodiscard]] bool network_up() const { return app->network.initialised != 0; }
+  /// The drive simulates its motor, or is itself simulated.
+  [[nodiscard]] bool is_simulated() const {
+    return app->simulation.on != 0 || app->simulation.deployed_mode != 0;
+  }
+};
+
+}  // namespace kvx10::mc

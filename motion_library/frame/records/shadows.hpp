@@ -1,0 +1,54 @@
+// Copies of drive parameters as the drive last confirmed them, so that a list can leave out what
+// has not changed. The initial values are those of a drive that has just started.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <kvx10/par_id.hpp>
+
+namespace kvx10::mc {
+
+struct EventStartShadows {
+  ParId event_source{};
+  ParId position_source{};
+  ParId speed_source{};
+  ParId command{};
+  // Of the comparator and the variables that the event moves share.
+  ParId compare_input{};
+  std::uint16_t compare_mode = 0;
+  std::int32_t target = 0;
+  float speed = 0;
+};
+
+struct TorqueShadows {
+  ParId source{};
+  float torque = 0;
+  float ramp = 0;
+  float min_speed = 0;
+  float max_speed = 0;
+  float speed_rate = 0;
+};
+
+/// Of the profile generator that makes an offset over a master zone.
+struct OffsetZoneShadows {
+  float max_master_speed = 1;
+  float max_acceleration = 1;
+  float max_speed = 1;
+  float zone_start = 0;
+  float zone_end = 1073741824.0f;
+  std::int32_t master_interval = 1 << 30;
+};
+
+struct DriveShadows {
+  std::array<std::uint8_t, 5> trigger_stop{};  ///< Distance and event.
+  std::uint8_t period_direction = 0;
+  // With which the drive takes over a turning motor, as when torque mode ends.
+  float enable_positive_deceleration = 0;
+  float enable_negative_deceleration = 0;
+  EventStartShadows event_start;
+  TorqueShadows torque;
+  OffsetZoneShadows offset_zone;
+};
+
+}  // namespace kvx10::mc
