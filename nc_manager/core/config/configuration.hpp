@@ -66,6 +66,8 @@ struct InterfaceConfig {
   [[nodiscard]] std::span<const std::uint8_t> nodes() const {
     return {node_storage.data(), node_count};
   }
+  [[nodiscard]] bool has_node(unsigned node) const;
+  void add_node(unsigned node) { node_storage.at(node_count++) = static_cast<std::uint8_t>(node); }
 };
 
 struct NcConfig {

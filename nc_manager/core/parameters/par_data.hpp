@@ -14,6 +14,7 @@
 #include <kvx10/par_type.hpp>
 
 #include "core/errors/result.hpp"
+#include "core/platform/log.hpp"
 
 namespace kvx10::nc {
 
@@ -24,7 +25,6 @@ struct ParDataDescription {
   ParType type = ParType::None;
   std::size_t length = 0;             ///< Of the value [bytes].
   std::span<const ParId> components;  ///< Of a structure.
-  std::string_view name;
 };
 
 /// An instance of a drive function block has the description of its class.
@@ -77,6 +77,9 @@ struct ParText {
   [[nodiscard]] constexpr bool is_long() const { return value_length > max_direct_value_size; }
   [[nodiscard]] constexpr std::string_view text() const { return text_of(characters); }
 };
+
+/// A value of a type that holds one number.
+[[nodiscard]] FormattedText number_to_text(ParType type, Bytes data);
 
 /// The errors of both conversions carry the ParID.
 Result<ParData> convert_text_to_wr_dat(ParId par_id, std::string_view text);

@@ -26,6 +26,9 @@ struct TableParameter {
   /// with zeros to its length.
   Result<ParData> convert(bool allow_reserved) const;
   [[nodiscard]] Bytes value_bytes() const;
+
+  /// The error of a value that cannot be converted, in either direction.
+  [[nodiscard]] ErrorRecord not_convertible() const;
 };
 
 class KvxParXmlReader {
