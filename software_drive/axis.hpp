@@ -14,9 +14,12 @@
 #include "encoder/encoder.hpp"
 #include "exchange/cyclic_data.hpp"
 #include "exchange/exchange.hpp"
+#include "exchange/receive_channels.hpp"
+#include "homing/homing.hpp"
 #include "io/digital_inputs.hpp"
 #include "io/interfaces.hpp"
-#include "motion/generator.hpp"
+#include "motion/axis_generator.hpp"
+#include "motion/virtual_axis.hpp"
 #include "parameters/block_transfer.hpp"
 #include "parameters/general_values.hpp"
 #include "parameters/sequences.hpp"
@@ -27,6 +30,7 @@
 #include "runtime/error_fifo.hpp"
 #include "runtime/function_blocks.hpp"
 #include "runtime/kernel_state.hpp"
+#include "trace/status_trace.hpp"
 
 namespace kvx10::gdv {
 
@@ -60,7 +64,10 @@ struct GdvAxis {
   DrvErrorFifo virtual_errors{virtual_axis_status_bits};
   CyclicData cyclic_data{};
 
-  AxisGenerator generator{};
+  ReceiveChannels receive{};
+  Homing homing{};
+  AxisGenerator generator{automat};
+  VirtualAxis virtual_axis{virtual_automat};
 
   GeneralValues values{};
   EncoderReports encoder_reports{};
@@ -71,12 +78,16 @@ struct GdvAxis {
   CamAutData virtual_automat{};
   CamDataTable cam_profiles{};
   FunctionBlockInstances function_blocks{};
+  StatusTrace trace{};
   void* extension = nullptr;
 
   /// Encoder 1: both the position encoder and the motor encoder.
   GdvEncoder& position_encoder() { return encoders[0]; }
   const GdvEncoder& position_encoder() const { return encoders[0]; }
 };
+
+/// The path to rows whose variables all axes share.
+inline KernelState& kernel_of(GdvAxis& axis) { return axis.kernel; }
 
 /// Sets up the components, once the axis's interfaces are bound.
 void init_axis(GdvAxis& axis);

@@ -1,63 +1,158 @@
-// The set-value generator of the axis.
+// A set-value generator: what the axis and the virtual axis have in common.
+//
+// It has a profile and a cam automat, one of which produces the set position, and keeps the status
+// bits of the movement. Which starts are allowed, and how a movement ends, is for the two to say.
 #pragma once
 
 #include <cstdint>
 
+#include <kvx10/drive_status.hpp>
+#include <kvx10/flags.hpp>
 #include <kvx10/gdv/drive_error.hpp>
-#include <kvx10/gdv/int_flo.hpp>
+
+#include "cam/automat.hpp"
+#include "motion/event_start.hpp"
+#include "motion/position_period.hpp"
+#include "motion/profile.hpp"
 
 namespace kvx10::gdv {
 
-struct GdvAxis;
-class ParameterTable;
+class DrvErrorFifo;
 
-/// The working record of a generator. Speeds are in units per cycle.
-struct SpfRecord {
-  IntFlo output_position;
-  float output_speed = 0;
-  float output_acceleration = 0;
-  IntFlo position;      ///< Before the jolt filter.
-  float jolt_time = 0;  ///< s
+enum class GeneratorState : std::uint8_t { Stopped, Active, WaitInPosition };
+
+enum class Move : std::uint8_t {
+  Positioning,     ///< To the absolute target.
+  Speed,           ///< At a commanded speed; at speed 0 it is a halt.
+  CyclicSpeed,     ///< At the speed that a parameter gives.
+  CyclicPosition,  ///< After the position that a parameter gives, within the limits.
+  DirectPosition,  ///< To the position that a parameter gives, without any limit.
+  Homing,
+  Automat,
+  Stop,  ///< Only of the virtual axis; the axis is stopped by its controller.
 };
 
-/// Limits as written, in units/s and units/s².
-struct MoveLimits {
-  float positive_speed = 200000;
-  float negative_speed = 200000;
-  float positive_acceleration = 500000;
-  float positive_deceleration = 500000;
-  float negative_acceleration = 500000;
-  float negative_deceleration = 500000;
+struct MoveRequest {
+  Move move = Move::Positioning;
+  float speed = 0;  ///< Of a speed move, in units per cycle.
+  bool filtered = true;
+  bool moving_target = false;  ///< Of a cyclic position move.
 };
 
-struct AxisGenerator {
+/// The value that starts a movement with cyclic set values.
+enum class CyclicStart : std::uint16_t {
+  StandingTarget = 1,
+  Unchecked = 2,   ///< The basis movement parameters may exceed the axis limits.
+  Unfiltered = 3,  ///< Unchecked as well.
+  SpeedControl = 4,
+  UnfilteredSpeedControl = 5,
+  Standard = 260,
+};
+
+enum class AutomatCommand : std::uint16_t { Start = 260, Stop = 261, Restart = 273 };
+
+struct OverrideSetting {
+  static constexpr std::uint16_t max_value = 2 * Override::full;
+  static constexpr float factor_of(std::uint16_t value) {
+    return static_cast<float>(value) * 1e-4f;
+  }
+
+  float factor() const { return factor_of(static_cast<std::uint16_t>(value)); }
+
+  std::uint32_t value = Override::full;
+};
+
+/// In units/s and units/s².
+inline constexpr SpeedsAndRamps default_rates{200000, 200000, 500000, 500000, 500000, 500000};
+
+struct Generator {
+  Generator(CamAutData& own_automat, bool of_virtual_axis)
+      : automat{own_automat},
+        is_virtual{of_virtual_axis},
+        bits{is_virtual ? virtual_axis_status_bits : real_axis_status_bits} {}
+
+  bool active() const { return state == GeneratorState::Active; }
+  bool runs(Move kind) const { return active() && move == kind; }
+
+  /// Whether a movement runs that takes its limits, and the overrides, from the generator.
+  bool runs_basis_move() const {
+    using enum Move;
+    return active() && is_one_of(move, Positioning, Speed, CyclicSpeed, CyclicPosition);
+  }
+
+  /// Where a relative move counts from.
+  std::int32_t relative_base() const {
+    return runs(Move::Positioning) ? spf.target.whole : spf.output_position.whole;
+  }
+
+  /// The absolute position that `target_position` means for a move with `rates` (per cycle).
+  std::int64_t periodic_target(SpfRecord::Motion from, const SpeedsAndRamps& rates) const;
+
+  /// Gives a running basis move the planned limits and the commanded speed, with the overrides.
+  void refresh_overrides();
+
+  /// Feeds the profile its cyclic input, if it has one, and advances it.
+  StepResult step();
+
+  CamAutData& automat;
+  const bool is_virtual;
+  const AxisStatusBits bits;
+  GeneratorState state = GeneratorState::Stopped;
+  Move move = Move::Positioning;
+  Flags<StatusBit> movement_active;
+  std::uint32_t event_start_status = 0;  ///< 1 while armed.
+
+  SpeedsAndRamps basis = default_rates;
+  ProfileLimits planned;  ///< Of the running movement, per cycle and without override.
+  OverrideSetting speed_override;
+  OverrideSetting acceleration_override;
+
+  // The last command.
+  std::int32_t target_position = 0;
+  std::int32_t relative_distance = 0;
+  IntFlo absolute_target;
+
+  PositionSource cyclic_position;
+  RealSource cyclic_speed;
+  PositionPeriod period;
+  EventStart event_start;
+
+  std::int32_t stop_event_remaining_us = 0;
+  CycFctElement stop_event_element;
+
   SpfRecord spf;
-  MoveLimits limits;
-  MoveLimits basis;
-  float stop_jolt_time = 0;  ///< s
-  std::uint32_t ignore_limit_switches = 0;
-  std::uint32_t movement_active = 0;
-  std::uint32_t event_start_status = 0;
 };
 
-void init_sgen_first(GdvAxis& axis);
-void sgen_cycle(GdvAxis& axis);
+DrvErrorFifo& errors_of(GdvAxis& axis, const Generator& generator);
 
-/// Ends any movement at once and leaves the output where it is.
-void stop_sgen_movement(GdvAxis& axis);
+/// Starts a movement that has passed its checks, or changes a running one over to it.
+void launch(GdvAxis& axis, Generator& generator, const MoveRequest& request,
+            const ProfileLimits& limits);
 
-/// Shows for a while in the status that the drive, not a command, has stopped the axis.
-void init_abort_drive_event_bit(GdvAxis& axis);
+/// Hands the set position to the cam automat, which now stands at `position`.
+void couple_automat(GdvAxis& axis, Generator& generator, IntFlo position);
 
-/// Refuses while a movement runs or waits in position.
-DriveError check_wr_move_active(const GdvAxis& axis);
+/// Enters the active state and shows it.
+void show_started(GdvAxis& axis, Generator& generator, Move move);
 
-/// Raises a stop's deceleration (units per cycle²) if the axis would pass a software end, and then
-/// returns a warning.
-DriveError check_increase_b_sw_end(const GdvAxis& axis, float& deceleration);
+/// Enters the stopped state and shows it.
+void show_stopped(GdvAxis& axis, Generator& generator);
 
-void sgen_reset_modulo_offset(GdvAxis& axis);
+/// Shows for a while in the status that the drive, not a command, has stopped the movement.
+void init_abort_drive_event_bit(GdvAxis& axis, Generator& generator);
 
-void add_generator_parameters(ParameterTable& table);
+/// Reads the value of the command that starts a cyclic position move.
+DriveError make_cyclic_position_request(CyclicStart start, MoveRequest& request);
+
+// Guards, checks and effects for the rows of both generators.
+DriveError check_stopped(const Generator& generator);
+DriveError check_jolt_time(const GdvAxis& axis, float time);
+DriveError check_speed_override(std::uint16_t value);
+DriveError check_acceleration_override(std::uint16_t value);
+void restart_jolt_filter(const GdvAxis& axis, Generator& generator);
+void limit_automat(Generator& generator);
+
+/// The parameters that mean the same on both generators.
+void add_common_generator_parameters(ParameterTable& table);
 
 }  // namespace kvx10::gdv
