@@ -14,18 +14,6 @@ namespace kvx10::gdv {
 struct GdvAxis;
 class ParameterTable;
 
-/// The drive computes no torque, so these only hold their values.
-struct TorqueFeedForward {
-  float speed_torque_factor = 0;
-  float positive_torque = 0;
-  float negative_torque = 0;
-  float inertia = 0;
-  float load_torque = 0;
-  float acceleration_filter_time = 0;
-  std::uint32_t load_torque_source = to_underlying(ParId::FeedForwardLoadTorque);
-  std::uint32_t inertia_source = 0;
-};
-
 struct PositionLoop {
   IntFlo set_position;
   float set_speed = 0;
@@ -54,8 +42,10 @@ struct PositionLoop {
   IntFlo predicted_position;
   float set_change = 0;  ///< Of the predicted position in the last cycle.
 
+  /// Only holds its value: the drive computes no torque.
+  std::uint32_t load_torque_par_id = to_underlying(ParId::FeedForwardLoadTorque);
+
   DelayFifo fifo;
-  TorqueFeedForward torque;
 };
 
 void init_lreg_first(GdvAxis& axis);

@@ -83,6 +83,9 @@ void EmergencyRampServo(GdvAxis& axis);
 void EmergencyRampSm(GdvAxis& axis);
 void EmergencyRampSimulate(GdvAxis& axis);
 
+/// Ends the generator's movement and drops its speed.
+void freeze_generator(GdvAxis& axis);
+
 /// While a stop runs, the axis shows an active movement.
 void show_stop_active(GdvAxis& axis, bool active);
 

@@ -46,6 +46,12 @@ struct CountingRange {
   std::uint32_t as_written = 0;
   std::uint32_t revolutions = 1;  ///< Whole ones, at least 1.
   std::uint32_t remainder = 0;    ///< The increments beyond them.
+
+  /// 0 stands for 2^32.
+  void set(std::uint32_t value) {
+    as_written = value;
+    increments = value != 0 ? value : std::int64_t{1} << 32;
+  }
 };
 
 enum class EncoderFault : std::uint32_t {
@@ -85,6 +91,14 @@ struct GdvEncoder {
   /// Homing without a movement, which only encoder 2 offers.
   std::int32_t home_position = 0;
   CycFctElement pulse_search;
+
+  /// Moves `increments` on, and returns 1 or -1 when that passes an end of the revolution.
+  std::int32_t advance(std::int64_t step) {
+    const std::int64_t count = increments + step;
+    const std::int32_t wraps = count >= scaling.increments ? 1 : count < 0 ? -1 : 0;
+    increments = wrap(count - wraps * scaling.increments);
+    return wraps;
+  }
 
   void set_homed(bool homed) {
     home_valid = homed ? 1 : 0;

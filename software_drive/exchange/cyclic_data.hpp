@@ -11,11 +11,13 @@
 namespace kvx10::gdv {
 
 struct FromDriveRecord {
+  static constexpr std::uint32_t capacity = 12;
+
   struct Entry {
     WordPointer variable;
     std::uint8_t size = 0;  ///< In bytes; 0 ends the record.
   };
-  std::array<Entry, 12> entries{};
+  std::array<Entry, capacity> entries{};
 };
 
 /// Stops the axis when no new frame arrives.
@@ -28,10 +30,11 @@ struct LifeSignMonitor {
 
 struct CyclicData {
   static constexpr std::uint32_t record_count = 8;
+  static constexpr std::uint32_t to_drive_capacity = 10;
 
   std::uint32_t counter = 0;  ///< Of the last frame taken.
   std::uint32_t online_record = 0;
-  std::array<CyclicTarget, 10> to_drive{};  ///< Ends at the first unbound entry.
+  std::array<CyclicTarget, to_drive_capacity> to_drive{};  ///< Ends at the first unbound entry.
   std::array<FromDriveRecord, record_count> from_drive{};
   LifeSignMonitor life_sign;
 

@@ -49,6 +49,15 @@ struct DriveInterface {
   bool bound() const { return head != nullptr; }
   bool is_servo() const { return type == GdvIfType::Servo; }
   bool is_open_loop() const { return is_one_of(type, GdvIfType::Stepper16, GdvIfType::Stepper32); }
+
+  /// A 16-bit step count simply wraps.
+  void write_value(std::int32_t value) {
+    if (wide_value) {
+      *wide_value = value;
+    } else {
+      *narrow_value = static_cast<std::int16_t>(value);
+    }
+  }
 };
 
 struct TriggerInterface {

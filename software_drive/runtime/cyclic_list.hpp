@@ -2,7 +2,6 @@
 // function blocks, and system functions such as homing or a parameter sequence.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -53,7 +52,7 @@ class CycFctElement {
   CycFctElement* previous_ = nullptr;
   void (*function_)(GdvAxis&, void*) = nullptr;
   void* owner_ = nullptr;
-  std::uint32_t last_pass_ = 0;
+  std::uint64_t last_pass_ = 0;
   std::uint8_t section_ = 0;
 };
 
@@ -90,7 +89,7 @@ class CyclicList {
 
   CycFctElement head_;                ///< Closes the ring.
   CycFctElement* visited_ = nullptr;  ///< Where a running pass goes on from.
-  std::uint32_t pass_ = 0;
+  std::uint64_t pass_ = 0;
 };
 
 }  // namespace kvx10::gdv

@@ -20,6 +20,11 @@ namespace kvx10::gdv {
 struct FunctionBlockInstances {
   /// Null until created. An instance lives as long as the kernel.
   std::array<std::array<void*, dfb_instance_count>, dfb_class_count> of_type{};
+
+  /// The address's class must lie below `dfb_class_count`.
+  void*& find(DfbAddress address) {
+    return of_type[to_underlying(dfb_class(address.par))][address.instance];
+  }
 };
 
 /// Creates the instance that `id` belongs to, unless it exists.

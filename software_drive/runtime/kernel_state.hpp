@@ -39,7 +39,7 @@ struct KernelState {
   std::uint32_t peak_computing_time = 0;
   bool overload_logged = false;
 
-  std::span<const std::uint32_t* const> published{};
+  std::span<const void* const> published{};
   std::array<std::uint32_t, system_variable_count> system_variable_index{};
 
   std::uint32_t cycle_time_factor = 1;  ///< Of the network coupling; only holds its value.

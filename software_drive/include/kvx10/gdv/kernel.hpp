@@ -70,8 +70,8 @@ class Kernel {
 
   GdvAxis& axis(std::size_t index = 0, std::size_t interface = 0);
 
-  /// The variables that the system variables can be bound to, by their index from 1.
-  void publish(std::span<const std::uint32_t* const> variables);
+  /// The 32-bit variables that the system variables can be bound to, by their index from 1.
+  void publish(std::span<const void* const> variables);
 
  private:
   KernelServices& services_;

@@ -85,6 +85,7 @@ struct ParIdTabRow {
   ParHook complete = nullptr;
 
   constexpr ParType type() const { return types[0]; }
+  constexpr bool holds_values() const { return kind == Kind::Value || kind == Kind::List; }
   constexpr bool is_block() const { return kind == Kind::Block || kind == Kind::ListBlock; }
 };
 
@@ -114,6 +115,7 @@ inline constexpr std::uint32_t constant_word = to_word(Value);
 template <class Owner>
 class ParRow {
  public:
+  using OwnerType = Owner;
   using Kind = ParIdTabRow::Kind;
 
   /// Stands for "as the catalogue says" in place of a row's data type.
@@ -146,13 +148,21 @@ class ParRow {
     return parameter<Path..., &Source::par_id>(ids, ParType::UI2).template writer<bind<Path...>>();
   }
 
+  /// A word that can only be read, and whose address `Function` gives for the owner.
+  template <auto Function>
+  static constexpr ParRow located(ParIds ids, ParType type = catalogued) {
+    ParRow result{ids, type};
+    result.row_.readable = true;
+    result.row_.variable = [](void* owner) -> const void* {
+      return Function(*static_cast<Owner*>(owner));
+    };
+    return result;
+  }
+
   /// A value that never changes.
   template <auto Value>
   static constexpr ParRow constant(ParIds ids, ParType type = catalogued) {
-    ParRow result{ids, type};
-    result.row_.readable = true;
-    result.row_.variable = [](void*) -> const void* { return &detail::constant_word<Value>; };
-    return result;
+    return located<locate_constant<Value>>(ids, type);
   }
 
   /// Takes a write without keeping the value, and reads as 0.
@@ -295,6 +305,11 @@ class ParRow {
   template <auto... Path>
   static const void* locate(void* owner) {
     return &detail::follow<Path...>(*static_cast<Owner*>(owner));
+  }
+
+  template <auto Value>
+  static const void* locate_constant(const Owner&) {
+    return &detail::constant_word<Value>;
   }
 
   template <auto... Path>

@@ -40,11 +40,11 @@ class ParameterTable {
 
   /// Serves the ParIDs of `rows` from the component that `Path` leads to, starting at the
   /// `GdvAxis`. `instance` chooses among each row's ParIDs. A row replaces any earlier one.
-  /// The rows must outlive the table.
-  template <auto... Path, class Owner, std::size_t Count>
-  void add(const ParRow<Owner> (&rows)[Count], std::size_t instance = 0) {
+  /// The rows, an array of `ParRow`, must outlive the table.
+  template <auto... Path, class Rows>
+  void add(const Rows& rows, std::size_t instance = 0) {
     constexpr Locator locate = [](GdvAxis& axis) -> void* {
-      Owner& owner = detail::follow<Path...>(axis);
+      OwnerOf<Rows>& owner = detail::follow<Path...>(axis);
       return &owner;
     };
     for (const auto& row : rows) add_row(row.erased(), instance, locate);
@@ -52,8 +52,9 @@ class ParameterTable {
 
   /// Adds a type of drive function block, whose rows are named by `DfbPar`. An instance
   /// is value-initialised, or constructed from the `GdvAxis&` if it can be, and never destroyed.
-  template <class Block, std::size_t Count>
-  void add_function_block(const ParRow<Block> (&rows)[Count]) {
+  template <class Rows>
+  void add_function_block(const Rows& rows) {
+    using Block = OwnerOf<Rows>;
     static_assert(std::is_trivially_destructible_v<Block> && alignof(Block) <= 8);
     for (const auto& row : rows) add_row(row.erased(), 0, nullptr);
     add_type(rows[0].erased().ids.first(), {sizeof(Block), construct<Block>});
@@ -67,6 +68,9 @@ class ParameterTable {
 
  private:
   using Locator = void* (*)(GdvAxis&);
+
+  template <class Rows>
+  using OwnerOf = typename std::remove_cvref_t<decltype(std::declval<Rows&>()[0])>::OwnerType;
 
   struct Entry {
     const ParIdTabRow* row = nullptr;

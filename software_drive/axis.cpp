@@ -1,0 +1,45 @@
+#include "axis.hpp"
+
+#include "function_blocks/eprom.hpp"
+
+namespace kvx10::gdv {
+
+static_assert(std::is_trivially_destructible_v<GdvAxis>);
+
+void init_axis(GdvAxis& axis) {
+  init_output_stage(axis);
+  read_dig_input(axis);
+  init_eprom_fub(axis);
+  init_sgen_first(axis);
+  init_lreg_first(axis);
+  init_msg_first(axis);
+}
+
+void run_axis_cycle(GdvAxis& axis) {
+  if (!axis.simulated) {
+    gdv_cyc_EncIf(axis);
+    ReadInput(axis);
+    gdv_cyc_DiDoIf(axis);
+  }
+  gdv_cyc_TrigIf(axis);
+
+  gdv_com_cycle_start(axis);
+  axis.cyclic.execute_cycfctlist(axis);
+  sgen_cycle(axis);
+
+  if (axis.io.drive.bound()) {
+    gdv_lreg_std_cycle(axis);
+    gdv_cyc_DrvIf(axis);
+  } else {
+    gdv_lreg_simulation_cycle(axis);
+  }
+  ctrl_task_middle(axis);
+
+  gdv_com_cycle_end(axis);
+}
+
+void enter_error(GdvAxis& axis, DriveError error) { axis.errors.enter(error); }
+
+void*& extension_slot(GdvAxis& axis) { return axis.extension; }
+
+}  // namespace kvx10::gdv

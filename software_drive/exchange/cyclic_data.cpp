@@ -1,0 +1,142 @@
+#include "exchange/cyclic_data.hpp"
+
+#include <atomic>
+#include <limits>
+
+#include "axis.hpp"
+#include "parameters/dispatch.hpp"
+
+namespace kvx10::gdv {
+namespace {
+
+constexpr std::int32_t max_life_sign_time_us = 100000;
+
+MutableBytes values_of(MutableBytes frame) { return slice(frame, cyclic_data_header_size); }
+
+std::size_t to_drive_length(const CyclicData& data) {
+  std::size_t length = 0;
+  for (const CyclicTarget& target : data.to_drive) {
+    if (!target.parameter) break;
+    length += size_of(target.parameter.row->type());
+  }
+  return length;
+}
+
+bool is_one_number(const ParIdTabRow& row) {
+  return row.kind == ParIdTabRow::Kind::Value && is_number(row.type());
+}
+
+DriveError msg_wr_cyclic_todrv_parid(GdvAxis& axis, CyclicData& data, ParId id) {
+  CyclicTarget target;
+  if (auto error = target.bind(axis, id)) return error;
+  if (target.parameter && !is_one_number(*target.parameter.row)) {
+    return {ErrorCode::InvalidCyclicWriteParId, id};
+  }
+  CyclicTarget& entry = data.to_drive[data.to_drive_index];
+  entry = target;
+  if (to_drive_length(data) <= values_of(axis.header.config.data_to_drive).size()) return {};
+  entry = {};
+  return ErrorCode::ParameterPositionTooLarge;
+}
+
+bool is_system_variable(ParId id) {
+  return id >= ParId::SystemVariable0 && id <= ParId::SystemVariable9;
+}
+
+/// Setting an entry ends the record after it, so a record is filled from entry 0 upwards.
+DriveError msg_wr_cyclic_frdrv_parid(GdvAxis& axis, CyclicData& data, ParId id) {
+  AnySource source;
+  if (auto error = source.bind(axis, id)) return error;
+  if (is_system_variable(id) && data.from_drive_record != 0) {
+    return {ErrorCode::InvalidCyclicReadParId, id};
+  }
+  auto& entries = data.from_drive[data.from_drive_record].entries;
+  const std::size_t index = data.from_drive_index;
+  std::size_t length = size_of(source.type);
+  for (const auto& entry : std::span{entries}.first(index)) length += entry.size;
+  if (id != ParId::None && length > values_of(axis.header.config.data_from_drive).size()) {
+    return ErrorCode::ParameterPositionTooLarge;
+  }
+  entries[index] = {source.word, static_cast<std::uint8_t>(size_of(source.type))};
+  if (index + 1 < entries.size()) entries[index + 1] = {};
+  return {};
+}
+
+void todrv_t_ctrl_cyc_fct(GdvAxis& axis, LifeSignMonitor& monitor) {
+  const std::uint32_t counter = axis.cyclic_data.counter;
+  if (std::exchange(monitor.seen_counter, counter) != counter || !axis.controller.reports_on()) {
+    monitor.elapsed_us = 0;
+    return;
+  }
+  monitor.elapsed_us += axis.cycle.us;
+  if (monitor.elapsed_us < monitor.time_us) return;
+
+  monitor.elapsed_us = std::numeric_limits<std::int64_t>::min();  // Once, until the next frame.
+  axis.errors.enter(ErrorCode::LifeSignTimeout);
+  init_emergency_stop(axis, axis.stop.error_ramp, AfterStop::SwitchOff);
+}
+
+DriveError msg_wr_cyclic_todrv_t_ctrl(GdvAxis& axis, CyclicData& data, std::int32_t time_us) {
+  LifeSignMonitor& monitor = data.life_sign;
+  if (time_us == 0) {
+    axis.cyclic.delete_cycsysfct(monitor.element);
+  } else {
+    const auto cycle_us = static_cast<std::int32_t>(axis.cycle.us);
+    if (auto error = check_range_i4(time_us, cycle_us, max_life_sign_time_us)) return error;
+    axis.cyclic.enter_cycsysfct<todrv_t_ctrl_cyc_fct>(monitor.element, monitor);
+  }
+  monitor.time_us = time_us;
+  monitor.elapsed_us = 0;
+  return {};
+}
+
+using Row = ParRow<CyclicData>;
+constexpr Row rows[] = {
+    Row::reading<&CyclicData::counter>(ParId::ToDriveCounter),
+    Row::parameter<&CyclicData::to_drive_index>(ParId::ToDriveIndex)
+        .range(0U, CyclicData::to_drive_capacity - 1),
+    Row::command<msg_wr_cyclic_todrv_parid>(ParId::ToDriveParId),
+    Row::parameter<&CyclicData::from_drive_record>(ParId::FromDriveRecord)
+        .range(0U, CyclicData::record_count - 1),
+    Row::parameter<&CyclicData::from_drive_index>(ParId::FromDriveIndex)
+        .range(0U, FromDriveRecord::capacity - 1),
+    Row::command<msg_wr_cyclic_frdrv_parid>(ParId::FromDriveParId),
+    Row::parameter<&CyclicData::life_sign, &LifeSignMonitor::time_us>(ParId::ToDriveLifeSignTime)
+        .writer<msg_wr_cyclic_todrv_t_ctrl>(),
+};
+
+}  // namespace
+
+void msg_cyclic_data_todrv(GdvAxis& axis) {
+  CyclicData& data = axis.cyclic_data;
+  const MutableBytes frame = axis.header.config.data_to_drive;
+  data.counter = load_le<std::uint8_t>(frame);
+  std::atomic_thread_fence(std::memory_order_acquire);
+
+  ByteReader reader{values_of(frame)};
+  for (const CyclicTarget& target : data.to_drive) {
+    if (!target.parameter) break;
+    const std::uint32_t word = read_value(reader, target.parameter.row->type());
+    if (from_word<ParId>(target.par_id) != ParId::FromDriveRecord) {
+      static_cast<void>(target.write(axis, word));  // There is nobody to answer to.
+    } else if (word < CyclicData::record_count) {
+      data.online_record = word;
+    }
+  }
+}
+
+void msg_cyclic_data_frdrv(GdvAxis& axis) {
+  const CyclicData& data = axis.cyclic_data;
+  const MutableBytes frame = axis.header.config.data_from_drive;
+  ByteWriter writer{values_of(frame)};
+  for (const auto& entry : data.from_drive[data.online_record].entries) {
+    if (entry.size == 0) break;
+    store_le(writer.take(entry.size), 0, entry.variable.get<std::uint32_t>());
+  }
+  std::atomic_thread_fence(std::memory_order_release);
+  store_le(frame, 0, static_cast<std::uint8_t>(data.counter));
+}
+
+void add_cyclic_data_parameters(ParameterTable& table) { table.add<&GdvAxis::cyclic_data>(rows); }
+
+}  // namespace kvx10::gdv

@@ -1,0 +1,41 @@
+#include "runtime/cyclic_list.hpp"
+
+#include <utility>
+
+namespace kvx10::gdv {
+
+CyclicList::CyclicList() { head_.next_ = head_.previous_ = &head_; }
+
+bool CyclicList::link(CycFctElement& element, Section section) {
+  if (element.linked()) return false;
+  CycFctElement* before = head_.previous_;
+  while (before->section_ > section) before = before->previous_;  // The head counts as `Front`.
+
+  element.section_ = section;
+  element.previous_ = before;
+  element.next_ = before->next_;
+  element.next_->previous_ = &element;
+  before->next_ = &element;
+  return true;
+}
+
+void CyclicList::delete_cycsysfct(CycFctElement& element) {
+  if (!element.linked()) return;
+  if (visited_ == &element) visited_ = element.previous_;
+  element.previous_->next_ = element.next_;
+  element.next_->previous_ = element.previous_;
+  element.next_ = nullptr;
+}
+
+void CyclicList::execute_cycfctlist(GdvAxis& axis) {
+  ++pass_;
+  for (visited_ = &head_; visited_->next_ != &head_;) {
+    CycFctElement& element = *visited_->next_;
+    visited_ = &element;
+    if (element.function_ && std::exchange(element.last_pass_, pass_) != pass_) {
+      element.function_(axis, element.owner_);
+    }
+  }
+}
+
+}  // namespace kvx10::gdv
