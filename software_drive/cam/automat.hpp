@@ -157,6 +157,19 @@ struct CamAutData {
     return masters[states[basis_state].master_entry].source;
   }
 
+  void aim_at_start_position() {
+    start_positions.aim(start_master().get(), settings.additive_master.get());
+  }
+
+  double slave_source_factor() const {
+    return settings.slave_factor.par_id == 0 ? 1.0 : widened(settings.slave_factor.get());
+  }
+
+  /// When a trigger last had the edge that the actual state waits for.
+  std::uint32_t trigger_time(std::size_t trigger) const {
+    return state().trigger_time[trigger].get<std::uint32_t>();
+  }
+
   AutomatOwner owner;
   AutomatStatus status = AutomatStatus::Off;
   std::int32_t start_shift = 0;  ///< set by the owner: how far a start or restart moved the output

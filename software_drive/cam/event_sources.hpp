@@ -7,6 +7,7 @@
 
 #include "cam/program.hpp"
 #include "runtime/cyclic_list.hpp"
+#include "runtime/edge_detector.hpp"
 
 namespace kvx10::gdv {
 
@@ -48,7 +49,7 @@ struct TriggerLatch {
 /// An integer ParID whose change from 0 is an event.
 struct CamAutEventPar {
   IntegerSource source;
-  std::int32_t last_value = 0;
+  EdgeDetector edge;
   IntFlo master;  ///< at the last event
   CycFctElement element;
 };

@@ -155,7 +155,11 @@ DriveError check_move_para(const GdvAxis& axis, const ProfileLimits& planned,
 }
 
 DriveError check_speed_range(const GdvAxis& axis, float speed) {
-  return check_range_fl(speed, 0.0f, static_cast<float>(max_integer / double{axis.cycle.seconds}));
+  return check_range_fl(speed, 0.0f, axis.cycle.max_speed());
+}
+
+DriveError check_signed_speed_range(const GdvAxis& axis, float speed) {
+  return check_range_fl(speed, -axis.cycle.max_speed(), axis.cycle.max_speed());
 }
 
 DriveError check_increase_b_sw_end(const GdvAxis& axis, float& deceleration) {

@@ -40,6 +40,7 @@ DriveError check_move_para(const GdvAxis& axis, const ProfileLimits& planned,
 
 /// Speeds above this, in units/s, would cover more than 31 bits in a cycle.
 DriveError check_speed_range(const GdvAxis& axis, float speed);
+DriveError check_signed_speed_range(const GdvAxis& axis, float speed);
 
 /// Gives a profile that follows or brakes the cam automat its limits. No override applies.
 void set_move_para_cam(GdvAxis& axis);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace kvx10::gdv {
 
@@ -11,6 +12,11 @@ struct CycleTime {
         seconds{static_cast<float>(cycle_us / 1000000.0)},
         squared{seconds * seconds},
         inverse{1.0f / seconds} {}
+
+  /// In units/s. A higher speed would cover more than 31 bits in a cycle.
+  constexpr float max_speed() const {
+    return static_cast<float>(std::numeric_limits<std::int32_t>::max() / double{seconds});
+  }
 
   std::uint32_t us;
   float seconds;

@@ -104,7 +104,7 @@ float slave_period_error(const CamProfileData& data) {
 }
 
 PolynomialFault check_polynomial(Polynomials polynomials, std::size_t section, float master_speed,
-                                 const DynamicLimits& limits) {
+                                 const SpeedsAndRamps& limits) {
   using enum PolynomialFault;
   const auto [rising, falling] =
       polycammax(polynomials[section], section_length(polynomials, section));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <kvx10/axis/parameters.hpp>
 #include <kvx10/bytes.hpp>
 
 #include "cam/math/profile.hpp"
@@ -40,16 +41,6 @@ float slave_period_error(const CamProfileData& data);
 /// The largest step in the slave position that passes without a message.
 inline constexpr float position_tolerance = 0.1f;
 
-/// What an axis may do, in units per second and per second squared, all positive.
-struct DynamicLimits {
-  float positive_speed;
-  float negative_speed;
-  float positive_acceleration;
-  float positive_deceleration;
-  float negative_acceleration;
-  float negative_deceleration;
-};
-
 /// Where a polynomial asks too much of the axis. The number is the information of the error.
 enum class PolynomialFault : std::uint32_t {
   None = 0,
@@ -65,6 +56,6 @@ enum class PolynomialFault : std::uint32_t {
 
 /// The fault with the highest number when polynomial `section` is run at `master_speed`.
 PolynomialFault check_polynomial(Polynomials polynomials, std::size_t section, float master_speed,
-                                 const DynamicLimits& limits);
+                                 const SpeedsAndRamps& limits);
 
 }  // namespace kvx10::gdv

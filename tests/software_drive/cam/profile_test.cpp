@@ -60,7 +60,7 @@ TEST(CamProfile, TheFormatCheckNamesTheFirstFault) {
 TEST(CamProfile, ThePolynomialCheckNamesTheLimitThatIsExceeded) {
   using enum PolynomialFault;
   // At master speed 10 a slope of 10 and a curvature of 1 reach the limits.
-  constexpr DynamicLimits limits{100, 100, 100, 100, 100, 100};
+  constexpr SpeedsAndRamps limits{100, 100, 100, 100, 100, 100};
   const struct {
     CamPolynomial middle;
     PolynomialFault expected;
