@@ -3,6 +3,7 @@
 #include <kvx10/gdv/parameter_table.hpp>
 
 #include "axis.hpp"
+#include "function_blocks/block_types.hpp"
 #include "function_blocks/eprom.hpp"
 
 namespace kvx10::gdv {
@@ -25,7 +26,11 @@ ParameterTable::ParameterTable() {
 
   add_generator_parameters(*this);
 
+  add_cam_automat_parameters(*this);
+  add_cam_profile_parameters(*this);
+
   add_function_block_framework_parameters(*this);
+  add_function_block_types(*this);
   add_eprom_block(*this);
 }
 
