@@ -7,10 +7,13 @@ namespace kvx10::gdv {
 static_assert(std::is_trivially_destructible_v<GdvAxis>);
 
 void init_axis(GdvAxis& axis) {
+  init_pmod_digio_first(axis);
   init_output_stage(axis);
   read_dig_input(axis);
   init_eprom_fub(axis);
+  init_trac_first(axis);
   init_sgen_first(axis);
+  init_vax1_first(axis);
   init_lreg_first(axis);
   init_msg_first(axis);
 }
@@ -25,6 +28,7 @@ void run_axis_cycle(GdvAxis& axis) {
 
   gdv_com_cycle_start(axis);
   axis.cyclic.execute_cycfctlist(axis);
+  vax1_cycle(axis);
   sgen_cycle(axis);
 
   if (axis.io.drive.bound()) {
@@ -36,6 +40,7 @@ void run_axis_cycle(GdvAxis& axis) {
   ctrl_task_middle(axis);
 
   gdv_com_cycle_end(axis);
+  status_trace_cycle(axis);
 }
 
 void enter_error(GdvAxis& axis, DriveError error) { axis.errors.enter(error); }

@@ -51,7 +51,7 @@ DriveError check_controller_cmd_on(GdvAxis& axis) {
     return ErrorCode::SwitchOnWithBothLimitSwitches;
   }
   if (ctrl_chk_error(axis)) return ErrorCode::SwitchOnInErrorState;
-  if (axis.status.general.has(GeneralBit::HomingActive)) return ErrorCode::NotWritableWhileHoming;
+  if (homing_active(axis)) return ErrorCode::NotWritableWhileHoming;
   return {};
 }
 

@@ -148,7 +148,7 @@ void freeze_generator(GdvAxis& axis) {
 }
 
 void show_stop_active(GdvAxis& axis, bool active) {
-  axis.generator.movement_active = active ? to_underlying(StatusBit::MoveActive) : 0;
+  axis.generator.movement_active.set(StatusBit::MoveActive, active);
   axis.status.word.set(StatusBit::MoveActive, active);
 }
 

@@ -42,7 +42,8 @@ void kvx_bsys_msg_acyc(GdvAxis& axis, GdvMailbox& mailbox) {
 
 void update_status_cyclic_bits(GdvAxis& axis) {
   Flags<StatusBit> bits = axis.status.word | axis.controller.on_status |
-                          axis.controller.ready_status | axis.position_encoder().homing_status;
+                          axis.controller.ready_status | axis.position_encoder().homing_status |
+                          axis.trace.status;
   bits.set(StatusBit::BrakeReleased, axis.brake.release_commanded);
   axis.status.cyclic = bits.word() | axis.errors.status_bits() | axis.virtual_errors.status_bits();
 }
@@ -116,6 +117,7 @@ void gdv_com_cycle_start(GdvAxis& axis) {
   if (load_le<std::uint8_t>(buffers.data_to_drive) != axis.cyclic_data.counter) {
     msg_cyclic_data_todrv(axis);
   }
+  axis.receive.get_cyclic_data(axis.kernel.time_us);
   GdvMailbox& mailbox = *buffers.mailbox;
   if (mailbox.request.is_full() && !mailbox.response.is_full()) kvx_bsys_msg_acyc(axis, mailbox);
 }

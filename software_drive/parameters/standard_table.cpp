@@ -16,6 +16,8 @@ ParameterTable::ParameterTable() {
   add_block_transfer_parameters(*this);
   add_sequence_parameters(*this);
   add_crosslink_parameters(*this);
+  add_receive_channel_parameters(*this);
+  add_trace_parameters(*this);
 
   add_controller_parameters(*this);
   add_position_loop_parameters(*this);
@@ -23,9 +25,11 @@ ParameterTable::ParameterTable() {
   add_brake_parameters(*this);
   add_output_stage_parameters(*this);
   add_encoder_parameters(*this);
+  add_digital_input_parameters(*this);
 
   add_generator_parameters(*this);
-
+  add_virtual_axis_parameters(*this);
+  add_homing_parameters(*this);
   add_cam_automat_parameters(*this);
   add_cam_profile_parameters(*this);
 

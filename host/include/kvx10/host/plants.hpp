@@ -1,0 +1,176 @@
+// Models of the hardware behind a software-drive axis: a motor with its load, an encoder, switches,
+// hard stops, triggers and a brake. The motor follows its command exactly and has no inertia.
+//
+// Positions are those of the machine, in units; homing does not change them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <kvx10/export.hpp>
+#include <kvx10/gdv_io.hpp>
+#include <kvx10/host/plant.hpp>
+
+namespace kvx10::host {
+
+/// A stretch of the axis's travel, ends included.
+struct Zone {
+  static constexpr double endless = std::numeric_limits<double>::infinity();
+
+  double from = -endless;
+  double to = endless;
+
+  [[nodiscard]] bool contains(double position) const { return position >= from && position <= to; }
+};
+
+struct EncoderSettings {
+  GdvIfType type = GdvIfType::Encoder32;  ///< Or `Encoder16`, or `Off`.
+  double increments_per_unit = 1;         ///< Negative for an encoder that counts backwards.
+  std::int64_t increments_per_revolution = 10000;
+  std::int64_t reference_pulse = 0;  ///< The count at which one pulse lies; one in each revolution.
+};
+
+struct TriggerSettings {
+  GdvIfType type = GdvIfType::TimedTrigger;  ///< Or `LevelTrigger`, or `Off`.
+  std::optional<Zone> mark;                  ///< Where the sensor is high.
+};
+
+/// A brake that holds the load unless the drive has asked for its release for long enough.
+struct BrakeSettings {
+  Duration release_time{};
+  Duration engage_time{};
+};
+
+/// All switches are high while they are active.
+struct Mechanics {
+  double start_position = 0;
+  Zone travel;  ///< Between the hard stops.
+  std::optional<Zone> reference_switch;
+  std::optional<double> positive_end_switch;  ///< Active from here upwards.
+  std::optional<double> negative_end_switch;  ///< Active from here downwards.
+  std::optional<BrakeSettings> brake;
+  EncoderSettings encoder;
+  EncoderSettings second_encoder{.type = GdvIfType::Off};
+  std::array<TriggerSettings, 2> triggers{};
+};
+
+/// What can go wrong. A silent module no longer changes its life counter.
+struct PlantFaults {
+  bool blocked = false;  ///< The load does not move.
+  bool encoder_silent = false;
+  bool encoder_not_ok = false;
+  Duration encoder_delay{};  ///< Added to the encoder's time stamp.
+  bool drive_silent = false;
+  bool drive_not_ok = false;
+  bool drive_not_ready = false;
+  bool trigger_silent = false;
+  bool digital_io_silent = false;
+};
+
+/// Everything but the motor. `mechanics` and `faults` may be changed while the machine runs, except
+/// for the types of the interfaces.
+class KVX10_EXPORT AxisPlant : public Plant {
+ public:
+  Mechanics mechanics;
+  PlantFaults faults;
+
+  std::vector<Variable> connect(const std::string& hardware_name) override;
+  void step(Duration now, Duration cycle) override;
+
+  [[nodiscard]] double position() const { return position_; }
+  [[nodiscard]] double speed() const { return speed_; }  ///< units/s, over the last cycle
+
+  /// Moves the load by hand during the next cycle, whatever holds it.
+  void push(double distance) { pushed_ += distance; }
+
+  /// Sets the level of trigger 1 or 2, `early` before the next cycle begins.
+  void set_trigger(unsigned number, bool high, Duration early = {});
+
+  // What the drive has last written.
+  [[nodiscard]] std::int32_t output() const;
+  [[nodiscard]] std::uint16_t output_time_stamp() const;
+  [[nodiscard]] GdvDriveSignals signals() const;
+  [[nodiscard]] bool enabled() const { return digital_.drive_enable != 0; }
+
+  [[nodiscard]] bool brake_holds() const { return mechanics.brake && !brake_open_; }
+
+ protected:
+  AxisPlant(GdvIfType drive_type, const Mechanics& settings);
+
+  /// How far the last output moves a free motor in `seconds`. Called in every cycle.
+  virtual double commanded_travel(double seconds) = 0;
+
+  [[nodiscard]] bool has_wide_output() const;
+
+ private:
+  struct Encoder {
+    GdvEncoder16Pv narrow;
+    GdvEncoder32Pv wide;
+  };
+
+  struct Trigger {
+    GdvTimedTriggerPv timed;
+    GdvLevelTriggerPv level_only;
+    bool set_high = false;
+    Duration set_early{};
+  };
+
+  void operate_brake(Duration cycle);
+  void move(Duration cycle);
+  void present_encoder(Encoder& encoder, const EncoderSettings& settings, Duration now) const;
+  void present_trigger(Trigger& trigger, const TriggerSettings& settings, Duration now,
+                       Duration cycle) const;
+  void present_drive();
+  void present_digital_io();
+
+  double position_;
+  double previous_position_;
+  double speed_ = 0;
+  double pushed_ = 0;
+  bool brake_open_ = false;
+  Duration brake_moving_{};
+
+  GdvHardwarePv hardware_;
+  std::array<Encoder, 2> encoders_{};
+  GdvDrive16Pv narrow_drive_;
+  GdvDrive32Pv wide_drive_;
+  std::array<Trigger, 2> triggers_{};
+  GdvDigitalIoPv digital_;
+};
+
+/// An amplifier that runs the motor at the speed it is given.
+class KVX10_EXPORT ServoPlant : public AxisPlant {
+ public:
+  /// `speed_at_max_output` is in units/s; the default is that of the drive.
+  explicit ServoPlant(const Mechanics& settings = {}, double speed_at_max_output = 100000)
+      : AxisPlant{GdvIfType::Servo, settings}, speed_at_max_output_{speed_at_max_output} {}
+
+ private:
+  double commanded_travel(double seconds) override;
+
+  double speed_at_max_output_;
+};
+
+/// A stepper module. Steps that it is given while the load cannot move are lost.
+class KVX10_EXPORT StepperPlant : public AxisPlant {
+ public:
+  explicit StepperPlant(const Mechanics& settings = {}, double units_per_step = 1,
+                        GdvIfType type = GdvIfType::Stepper32)
+      : AxisPlant{type, settings}, units_per_step_{units_per_step} {}
+
+  /// The steps that the module has been given while it was enabled, with their signs.
+  [[nodiscard]] std::int64_t steps() const { return steps_; }
+
+ private:
+  double commanded_travel(double seconds) override;
+
+  double units_per_step_;
+  std::int32_t last_output_ = 0;
+  std::int64_t steps_ = 0;
+};
+
+}  // namespace kvx10::host
