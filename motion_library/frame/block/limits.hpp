@@ -8,6 +8,11 @@ namespace kvx10::mc {
 /// Whether a ramp [drive units/s²] is too small to be meant, so that a limit stands in for it.
 [[nodiscard]] constexpr bool is_unset_ramp(float ramp) { return static_cast<double>(ramp) <= 0.1; }
 
+/// The limits of an axis. A virtual axis has none, and its basis-movement parameters stand in.
+[[nodiscard]] inline const SpeedsAndRamps& own_limits(const McObj& axis) {
+  return axis.is_virtual() ? axis.app->basis.parameters : axis.app->limits.maximum;
+}
+
 /// The deceleration [drive units/s²] to stop with when `requested` is asked for: that of the
 /// chosen limit set if it is unset, and never more than a real axis may do.
 [[nodiscard]] float CopyDecelLimit(const McObj& axis, float requested);

@@ -33,9 +33,10 @@ struct CycInitRecord {
   std::optional<std::uint8_t> command;
   bool movement = false;  ///< The list belongs to that command, so a stop cancels it.
   CyclicReadMode mode = CyclicReadMode::OneRecord;
-  /// For the one ParID that an application names: the type of its variable. The size is then the
-  /// parameter's own, and a refusal by the drive is the application's `ErrorCode::InvalidInput`.
+  /// For the one ParID that an application names: the type of its variable, which is checked. The
+  /// entry's size is then the parameter's own.
   std::optional<ParTypeWord> application_type;
+  ErrorCode when_refused = ErrorCode::ParListTransferFailed;  ///< By the drive.
 };
 
 /// An entry whose ParID is `ParId::None` ends the entries.

@@ -25,6 +25,8 @@ struct ReadPlace {
 [[nodiscard]] ErrorCode CyclicReadValid(McAxisData& channel, ParId par_id, CyclicReadMode mode);
 /// Removes the slot unless it is valid. Only the last slot of a record can go.
 ErrorCode CyclicReadDealloc(McAxisData& channel, ParId par_id, CyclicReadMode mode);
+/// Removes the slots that have not become valid, from the end of each record.
+void discard_unconfirmed_reads(McAxisData& channel);
 
 /// Makes a slot in the given record whatever the quotas say: the power meter plans its own layout.
 [[nodiscard]] ErrorCode CycReadPMAlloc(McAxisData& channel, ParId par_id, unsigned size,

@@ -35,7 +35,7 @@ struct CycSlot {
 
 struct ReadSlot : CycSlot {
   std::uint16_t position = 0;   ///< In the receive buffer, where the values are aligned.
-  bool opens_record = false;    ///< With this slot one more record came into use.
+  bool repeated = false;        ///< The value lies in every record, and this is not the first.
   void* destination = nullptr;  ///< A variable that gets the value too.
 };
 

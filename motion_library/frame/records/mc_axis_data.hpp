@@ -24,8 +24,8 @@ struct McObjRecord {
   McList* list = nullptr;
   NcMod* nc_mod = nullptr;
   const CycSizeTable* sizes = nullptr;
-  McCanNet* can_net = nullptr;  ///< Null unless the drive is on CAN.
-  std::uint16_t index_on_network = 0;
+  McCanNet* can_net = nullptr;         ///< Null unless the drive is on CAN.
+  std::uint16_t index_on_network = 0;  ///< Among the drives of that CAN network.
 };
 
 /// Binds a latch of the drive to the touch probe that has armed it.

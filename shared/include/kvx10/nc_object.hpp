@@ -64,6 +64,10 @@ struct ObjectIdentity {
 };
 KVX10_ASSERT_SIZE(ObjectIdentity, 60);
 
+/// The KORVEX IDs of the drives that run on the controller; the others name hardware families.
+inline constexpr std::uint8_t software_drive_korvex_id = 128;
+inline constexpr std::uint8_t simulated_drive_korvex_id = 129;
+
 /// What the drive said about itself at start-up.
 struct HardwareSummary {
   Bool8 valid;

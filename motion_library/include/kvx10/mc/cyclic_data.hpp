@@ -111,7 +111,7 @@ struct MC_QX_InitCyclicRead_typ {
   kvx10::ParTypeWord DataTypeValue;
   kvx10::CyclicReadMode ModeValue{};
   kvx10::ErrorCode InternalErrorID{};
-  std::uint8_t State{}, ListKey{}, CyclicKey{};
+  std::uint8_t ReadRecord{}, State{}, ListKey{}, CyclicKey{};
 
   bool Execute{};
   bool Done{}, Busy{}, Error{};
@@ -120,7 +120,7 @@ struct MC_QX_InitCyclicRead_typ {
   bool LastExecute{}, ErrorLatch{};
 };
 KVX10_ASSERT_LAYOUT(MC_QX_InitCyclicRead_typ, 48, (DataAddress, 8), (ErrorID, 16), (StoredAxis, 20),
-                    (Execute, 39));
+                    (Execute, 40));
 
 /// Has the library send a variable to a parameter from now on, without further calls. `Mode` is
 /// checked as for reading and has no effect.

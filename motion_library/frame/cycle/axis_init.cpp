@@ -1,0 +1,220 @@
+#include "frame/cycle/axis_init.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "frame/block/limits.hpp"
+#include "frame/block/ownership.hpp"
+#include "frame/cycle/running_axis.hpp"
+#include "frame/transfer/par_id_service.hpp"
+
+namespace kvx10::mc {
+namespace {
+
+using enum InitState;
+
+/// Has the drive report a cam's compensation that exceeds its limits as a warning.
+constexpr std::uint32_t automat_message_mode = 2;
+constexpr std::uint8_t ignore_software_ends = 1;
+constexpr float shortest_jolt_time = 0.0004f;
+constexpr float no_speed_limit = 4294967296.0f;
+
+InitState give_up(McObj& axis, InitState failure) {
+  axis.init.done = true;
+  return failure;
+}
+
+InitState lose_drive(McObj& axis) {
+  axis.powered = false;
+  axis.parameters.commanded_velocity = 0;
+  axis.list.used_by_frame = false;
+  if (axis.state != McAxisState::Uninitialised) axis.state = McAxisState::ErrorStop;
+  return AwaitDrive;
+}
+
+/// Whoever held something before the drive went away has lost it.
+void clear_locks(McObj& axis) {
+  ChannelLocks& channel = axis.channel->locks;
+  for (KeyedLock* lock :
+       {&axis.list.lock, &axis.phase_shift.lock, &axis.offset_shift.lock, &axis.setup_semaphore,
+        &axis.download_semaphore, &channel.cyclic_data, &channel.power_meter,
+        &channel.velocity_control, &channel.send, &channel.receive, &channel.compensation_check,
+        &channel.deviation_compensation}) {
+    lock->clear();
+  }
+  give_back(axis.lock);
+  give_back(channel.dfb);
+  axis.phase_shift.mode = axis.offset_shift.mode = 0;
+  axis.nc_object->plcopen->stop = {};
+}
+
+void preset_automat(McObj& axis) {
+  const SpeedsAndRamps& limits = own_limits(axis);
+  axis.automat = {};
+  for (AutShadowState& state : axis.automat.states) {
+    state.max_slave_speed = limits.positive_speed;
+    state.max_slave_acceleration_1 = state.max_slave_acceleration_2 = limits.positive_acceleration;
+  }
+}
+
+InitState await_drive(McObj& axis) {
+  const KVX10AXIS_typ& app = *axis.app;
+  axis.init.done = false;
+  axis.init.drive_restarted = app.network.system_started != 0;
+  const bool ready = axis.network_up() && app.message.error_count == 0 &&
+                     axis.channel->cyclic.state == CyclicState::Running;
+  if (!ready) return AwaitDrive;
+
+  const NcMod& drive = nc_mod_of(axis);
+  axis.parameters.network_cycle_us = drive.network_cycle_us;
+  axis.parameters.position_cycle_us = drive.network_cycle_us * drive.multiplex_factor;
+  clear_locks(axis);
+  if (axis.init.drive_restarted) {
+    preset_automat(axis);
+    axis.torque_shadows_stale = true;
+  }
+  ModuloInit(axis.modulo, app.monitor.position);
+  axis.list.header.transferred = 1;  // A list that was lost with the drive counts as ended.
+  return AcknowledgeRestart;
+}
+
+InitState acknowledge_restart(McObj& axis) {
+  if (!axis.init.drive_restarted) return SendParameters;
+  switch (McNcaction(axis.nc_object, actions::acknowledge_restart, FbId::InitFunction)) {
+    case NcStatus::Ok: return AwaitAcknowledgement;
+    case NcStatus::Busy: return AcknowledgeRestart;
+    default: return RestartRefused;
+  }
+}
+
+InitState send_parameters(McObj& axis) {
+  const KVX10AXIS_typ& app = *axis.app;
+  axis.saved_homing_mode = app.homing.mode;
+  axis.saved_reference_pulse = app.homing.options.reference_pulse;
+  axis.velocity_factor = static_cast<float>(app.basis.override.speed) / Override::full;
+  axis.acceleration_factor = static_cast<float>(app.basis.override.acceleration) / Override::full;
+  if (app.simulation.deployed_mode != 0) axis.channel->module->sizes = &software_drive_sizes;
+
+  if (app.initialised != 0) return axis.init.parameters_taken ? WriteMessageMode : AwaitParameters;
+  const bool accepted = send_action(axis, actions::global_init, FbId::InitFunction);
+  return accepted ? AwaitParameters : SendParameters;
+}
+
+/// The drive now has the parameters of the axis structure.
+void take_parameters(McObj& axis) {
+  const LimitGroup& limits = axis.app->limits;
+  setPLCopenParameters(axis);
+  axis.parameters.max_jerk = axis.modulo.to_units(limits.maximum.positive_acceleration /
+                                                  std::max(limits.jolt_time, shortest_jolt_time));
+  axis.positive_speed_limit = axis.is_virtual() ? no_speed_limit : limits.maximum.positive_speed;
+  axis.negative_speed_limit = axis.is_virtual() ? no_speed_limit : limits.maximum.negative_speed;
+  axis.basis_shadows = axis.app->basis.parameters;
+  if (axis.init.drive_restarted) axis.shadows = {};
+  ModuloInit(axis.modulo, axis.app->monitor.position);
+  axis.init.parameters_taken = true;
+}
+
+InitState await_parameters(McObj& axis) {
+  if (axis.app->initialised == 0) {
+    return axis.app->message.error_count != 0 ? give_up(axis, Failed) : AwaitParameters;
+  }
+  take_parameters(axis);
+  return WriteMessageMode;
+}
+
+InitState write(McObj& axis, AxisPar par, std::int32_t value, InitState next) {
+  if (axis.list.used_by_frame) return axis.init.state;
+  store_le(axis.service_cell, 0, value);
+  axis.list.used_by_frame = send_service(axis, actions::write_par_id, axis.par_id(par),
+                                         &axis.service_cell, FbId::InitFunction);
+  return axis.list.used_by_frame ? next : axis.init.state;
+}
+
+InitState await_echo(McObj& axis, InitState next, InitState failure) {
+  const Transfer result = service_result(axis);
+  if (result == Transfer::Running) return axis.init.state;
+  axis.list.used_by_frame = false;
+  return result == Transfer::Done ? next : give_up(axis, failure);
+}
+
+InitState write_period(McObj& axis) {
+  if (axis.modulo.period == 0) return WriteSoftwareEndMode;
+  return write(axis, AxisPar::PositionPeriod, axis.modulo.period, AwaitPeriod);
+}
+
+InitState write_software_end_mode(McObj& axis) {
+  if (axis.modulo.period == 0 && !axis.is_virtual()) return Running;
+  return write(axis, AxisPar::SoftwareEndMode, ignore_software_ends, AwaitSoftwareEndMode);
+}
+
+InitState await_software_end_mode(McObj& axis) {
+  const InitState next = await_echo(axis, Running, SoftwareEndsFailed);
+  if (next == Running) axis.parameters.software_end_mode = ignore_software_ends;
+  return next;
+}
+
+/// The states that need the drive.
+InitState step_with_drive(McObj& axis) {
+  switch (axis.init.state) {
+    case AcknowledgeRestart: return acknowledge_restart(axis);
+    case AwaitAcknowledgement:
+      return axis.app->network.system_started != 0 ? AwaitAcknowledgement : SendParameters;
+    case SendParameters: return send_parameters(axis);
+    case AwaitParameters: return await_parameters(axis);
+    case WriteMessageMode:
+      return write(axis, AxisPar::AutomatMessageMode, automat_message_mode, AwaitMessageMode);
+    case AwaitMessageMode: return await_echo(axis, WritePeriod, Failed);
+    case WritePeriod: return write_period(axis);
+    case AwaitPeriod: return await_echo(axis, WriteSoftwareEndMode, Failed);
+    case WriteSoftwareEndMode: return write_software_end_mode(axis);
+    case AwaitSoftwareEndMode: return await_software_end_mode(axis);
+    case Running: return follow_unreferenced_axis(axis);
+    case Tracking: return follow_referenced_axis(axis);
+    default: return axis.init.state;
+  }
+}
+
+InitState step(McObj& axis) {
+  if (axis.init.failed()) {
+    if (axis.state != off_state(axis)) {
+      if (axis.init.state != StructureInvalid) axis.state = McAxisState::ErrorStop;
+      return axis.init.state;
+    }
+    // The application has reset the axis: both it and its channel get a new try.
+    CyclicState& cyclic = axis.channel->cyclic.state;
+    if (cyclic != CyclicState::Running) cyclic = CyclicState::AwaitNetwork;
+    return await_drive(axis);
+  }
+  if (axis.init.state <= AwaitDrive) return await_drive(axis);
+  return axis.network_up() ? step_with_drive(axis) : lose_drive(axis);
+}
+
+/// Until its drive has been identified, nobody knows whether an axis's channel exists. When the
+/// drive's start-up ends without it, it never will.
+InitState await_channel(McObj& axis) {
+  const bool drive_is_starting = axis.app->network.phase != NetPhase::NotInitialised;
+  const bool drive_was_starting = std::exchange(axis.init.drive_was_starting, drive_is_starting);
+  if (drive_is_starting) return AwaitDrive;
+  if (!drive_was_starting) return axis.init.state;
+  axis.state = McAxisState::ErrorStop;
+  return Failed;
+}
+
+}  // namespace
+
+void run_axis(McObj& axis) {
+  const NcObj& object = *axis.nc_object;
+  if (object.plcopen_disabled) return;
+  if (axis.app->nc_object.get() != &object) {
+    axis.init.state = StructureInvalid;
+  } else if (!object.deployed) {
+    axis.init.state = give_up(axis, Failed);
+  } else if (!object.channel_present) {
+    axis.init.state = await_channel(axis);
+  } else {
+    axis.init.drive_was_starting = false;
+    axis.init.state = step(axis);
+  }
+}
+
+}  // namespace kvx10::mc

@@ -1,0 +1,121 @@
+#include "frame/cyclic/exchange.hpp"
+
+#include <atomic>
+
+#include "frame/cyclic/can_channels.hpp"
+#include "frame/records/mc_list.hpp"
+
+namespace kvx10::mc {
+namespace {
+
+MutableBytes frame_of(const CyclicDataPoint& point) {
+  if (!point.created || point.buffer == nullptr) return {};
+  return {point.buffer, point.length};
+}
+
+MutableBytes data_of(MutableBytes frame) { return slice(frame, cyclic_data_header_size); }
+
+std::uint8_t next_in_ring(unsigned index) {
+  return static_cast<std::uint8_t>((index + 1) % FrameRing::size);
+}
+
+/// The frame that an answer with this counter belongs to; null for one too old to be known.
+const FrameRing::Frame* match_answer(FrameRing& ring, std::uint8_t counter) {
+  std::uint8_t index = ring.oldest;
+  do {
+    if (ring.frames[index].counter == counter) return &ring.frames[ring.oldest = index];
+    index = next_in_ring(index);
+  } while (index != ring.oldest);
+  return nullptr;
+}
+
+void unpack(CyclicReads& reads, std::uint8_t record, Bytes data) {
+  for (const ReadSlot& slot : reads.records[record].in_use()) {
+    const MutableBytes value = std::span{reads.buffer}.subspan(slot.position, slot.size);
+    copy_bytes(value, slice(data, slot.offset));
+    if (slot.valid && slot.destination != nullptr) {
+      std::memcpy(slot.destination, value.data(), value.size());
+    }
+  }
+}
+
+void receive(CyclicData& cyclic, MutableBytes frame) {
+  CyclicExchange& exchange = cyclic.exchange;
+  exchange.received_counter = frame.front();
+  if (exchange.ring.oldest == exchange.ring.newest) return;
+  if (const FrameRing::Frame* asked = match_answer(exchange.ring, exchange.received_counter)) {
+    unpack(cyclic.reads, asked->record, data_of(frame));
+    exchange.received_record = asked->record;
+  }
+  if (++exchange.current_record >= cyclic.reads.records_in_use) exchange.current_record = 0;
+}
+
+void pack(const WriteSlots& writes, MutableBytes data) {
+  for (const WriteSlot& slot : writes.in_use()) {
+    if (slot.source == nullptr && !slot.valid) continue;
+    const auto* value =
+        slot.source != nullptr ? static_cast<const std::uint8_t*>(slot.source) : slot.value.data();
+    copy_bytes(slice(data, slot.offset), {value, slot.size});
+  }
+}
+
+void send(CyclicData& cyclic, MutableBytes frame) {
+  CyclicExchange& exchange = cyclic.exchange;
+  store_le(data_of(frame), exchange.selector_offset, exchange.current_record);
+  pack(cyclic.writes, data_of(frame));
+  // The new counter tells the drive that the frame is complete.
+  std::atomic_signal_fence(std::memory_order_release);
+  frame.front() = ++exchange.sent_counter;
+
+  FrameRing& ring = exchange.ring;
+  ring.newest = next_in_ring(ring.newest);
+  ring.frames[ring.newest] = {exchange.sent_counter, exchange.current_record};
+  if (ring.oldest == ring.newest) ring.oldest = next_in_ring(ring.oldest);
+}
+
+void take_monitor_data(McObj& axis, MonitorData::Motion motion) {
+  if (!axis.nc_object->deployed || axis.state == McAxisState::Homing || axis.position_invalid) {
+    return;
+  }
+  axis.monitor = motion;
+  Modulo(axis.modulo, motion.position);
+  axis.parameters.actual_velocity = axis.modulo.to_units(motion.speed);
+}
+
+}  // namespace
+
+void ProcessCyclicPlkData(McAxisData& channel) {
+  CyclicExchange& exchange = channel.cyclic.exchange;
+  if (exchange.countdown > 1) {
+    --exchange.countdown;
+    return;
+  }
+  exchange.countdown = exchange.reload;
+  const MutableBytes incoming = frame_of(channel.data_points->from_drive);
+  const MutableBytes outgoing = frame_of(channel.data_points->to_drive);
+  if (!incoming.empty()) receive(channel.cyclic, incoming);
+  if (!outgoing.empty()) send(channel.cyclic, outgoing);
+}
+
+void ProcessMonitorData(McAxisData& channel) {
+  const Bytes frame = frame_of(channel.data_points->monitor);
+  if (frame.size() < sizeof(MonitorData)) return;
+  MonitorData monitor;
+  copy_bytes(mutable_bytes_of(monitor), frame);
+  take_monitor_data(*channel.axis, monitor.axis);
+  take_monitor_data(*channel.virtual_axis, monitor.virtual_axis);
+}
+
+std::uint32_t exchange_cycle_us(const McAxisData& channel) {
+  const NcList& nc_list = *channel.module->list->nc_list;
+  const std::uint8_t task_class = channel.data_points->task_class;
+  return task_class == 0 ? nc_list.cycle_us : nc_list.task_class_cycle_us[task_class];
+}
+
+MutableBytes outgoing_bytes(McAxisData& channel, const WriteSlot& slot) {
+  const MutableBytes data =
+      channel.on_can() ? can_write_data(channel) : data_of(frame_of(channel.data_points->to_drive));
+  return slice(data, slot.offset, slot.size);
+}
+
+}  // namespace kvx10::mc

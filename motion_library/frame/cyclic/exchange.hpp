@@ -1,0 +1,29 @@
+// Moves the values of the slots between the library and the frames of a drive channel.
+//
+// Every frame to the drive carries a new counter and names one record. The drive answers with that
+// record and that counter, possibly some cycles later. Nothing here takes a lock: a slot is whole
+// before it is counted.
+#pragma once
+
+#include <cstdint>
+
+#include <kvx10/bytes.hpp>
+
+#include "frame/records/mc_axis_data.hpp"
+
+namespace kvx10::mc {
+
+/// One cycle of the task class that exchanges the channel's data.
+void ProcessCyclicPlkData(McAxisData& channel);
+
+/// Takes the position and the speed of both axes from the monitor data. It is for a task class of
+/// its own, in which they are newer than in the axis structures.
+void ProcessMonitorData(McAxisData& channel);
+
+/// The cycle time of that task class [µs].
+[[nodiscard]] std::uint32_t exchange_cycle_us(const McAxisData& channel);
+
+/// Where a write slot's value lies in the frame that leaves next.
+[[nodiscard]] MutableBytes outgoing_bytes(McAxisData& channel, const WriteSlot& slot);
+
+}  // namespace kvx10::mc
