@@ -138,8 +138,10 @@ class KVX10_EXPORT EmulatedDrive {
   /// Enters an error or a warning, as an event in the drive would.
   virtual void report_error(ErrorCode error, std::uint32_t info = 0, unsigned channel = 0) = 0;
 
-  /// The payload of the safety module: 10 bytes from the drive and 4 to it, for each channel.
+  /// The payload of the safety module for one channel: 10 bytes of status from the drive, and the 4
+  /// bytes of control that a safety controller would send to it.
   virtual void set_safety_status(Bytes payload, unsigned channel = 0) = 0;
+  virtual void set_safety_control(Bytes payload, unsigned channel = 0) = 0;
   [[nodiscard]] virtual Buffer safety_control(unsigned channel = 0) const = 0;
 
   /// Puts bytes into the frame from the drive, where no mapping overwrites them.

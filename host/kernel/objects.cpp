@@ -1,0 +1,207 @@
+#include "kernel/objects.hpp"
+
+#include "runtime/runtime.hpp"
+
+namespace kvx10::platform {
+
+using host::CriticalSection;
+using host::Duration;
+using host::Fifo;
+using host::injected_fault;
+using host::NamedTask;
+using host::runtime;
+using host::Semaphore;
+
+namespace {
+
+/// Calls `attempt` until it answers something other than `timed_out`, and waits for a signal about
+/// `subject` in between.
+template <class Attempt>
+Status retry(const void* subject, std::uint32_t timeout_us, Attempt attempt) {
+  host::Scheduler& scheduler = runtime().scheduler;
+  const Duration deadline =
+      timeout_us == wait_forever ? host::never : scheduler.now() + Duration{timeout_us};
+  Status result = attempt();
+  for (bool in_time = timeout_us != no_wait; result == status::timed_out && in_time;) {
+    in_time = scheduler.wait(subject, deadline);
+    result = attempt();
+  }
+  return result;
+}
+
+Status try_enter(CriticalSection& section, const host::Task& task) {
+  if (section.owner != nullptr && section.owner != &task) {
+    section.contended = true;
+    return status::timed_out;
+  }
+  section.owner = &task;
+  ++section.depth;
+  return status::ok;
+}
+
+void set_free(CriticalSection& section) {
+  if (section.contended) runtime().scheduler.signal(&section);
+  section = {};
+}
+
+}  // namespace
+
+Status RtkGetIdent(const char* name, std::uint32_t& ident) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  ident = name != nullptr ? runtime().objects.ident_of(name) : 0;
+  return ident != 0 ? status::ok : status::not_found;
+}
+
+// Tasks ------------------------------------------------------------------------------------------
+
+Status RtkCreateTask(const char* name, Priority priority, std::size_t /*supervisor_stack_size*/,
+                     std::size_t /*user_stack_size*/, TaskBody body, void* argument, TaskId& task) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  if (body == nullptr) return status::invalid_argument;
+  if (const Status refusal = runtime().objects.check_new_name(name)) return refusal;
+  host::Task& created = runtime().scheduler.create_task(priority, [=] { body(argument); });
+  return runtime().objects.add(name, NamedTask{&created}, task);
+}
+
+Status RtkDeleteTask(TaskId task) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  const auto* named = runtime().objects.find<NamedTask>(task);
+  if (named == nullptr) return status::not_found;
+  host::Task* const deleted = named->task;
+  if (deleted == &runtime().scheduler.current()) return status::invalid_argument;
+  runtime().objects.remove(task);
+  runtime().scheduler.delete_task(*deleted);
+  runtime().objects.for_each<CriticalSection>([&](CriticalSection& section) {
+    if (section.owner == deleted) set_free(section);
+  });
+  return status::ok;
+}
+
+Status RtkSetTaskPriority(TaskId task, Priority priority) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  const auto* named = runtime().objects.find<NamedTask>(task);
+  if (named == nullptr) return status::not_found;
+  runtime().scheduler.set_priority(*named->task, priority);
+  return status::ok;
+}
+
+Status RtkReceiveTaskEvent(std::uint32_t events, std::uint32_t timeout_us) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  std::uint32_t& pending = runtime().scheduler.current().events;
+  return retry(&pending, timeout_us, [&] {
+    if ((pending & events) == 0) return status::timed_out;
+    pending &= ~events;
+    return status::ok;
+  });
+}
+
+void RtkSleepTaskUsec(std::uint32_t duration_us) {
+  runtime().scheduler.sleep(Duration{duration_us});
+}
+
+std::uint32_t RtkReadUsecCounter() { return runtime().scheduler.now_us(); }
+
+// FIFOs ------------------------------------------------------------------------------------------
+
+Status RtkCreateFifo(const char* name, std::size_t capacity, FifoId& fifo) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  if (capacity == 0) return status::invalid_argument;
+  return runtime().objects.add(name, Fifo{std::vector<std::uint8_t>(capacity)}, fifo);
+}
+
+Status RtkDeleteFifo(FifoId fifo) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  const auto* queue = runtime().objects.find<Fifo>(fifo);
+  if (queue == nullptr) return status::not_found;
+  runtime().scheduler.signal(queue);
+  runtime().objects.remove(fifo);
+  return status::ok;
+}
+
+Status RtkWriteFifo(FifoId fifo, const void* message, std::size_t size) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  auto* queue = runtime().objects.find<Fifo>(fifo);
+  if (queue == nullptr) return status::not_found;
+  if (size > queue->ring.size() - queue->fill) return status::full;
+  for (const std::uint8_t byte : Bytes{static_cast<const std::uint8_t*>(message), size}) {
+    queue->ring[(queue->first + queue->fill++) % queue->ring.size()] = byte;
+  }
+  runtime().scheduler.signal(queue);
+  return status::ok;
+}
+
+Status RtkReadFifo(FifoId fifo, void* message, std::size_t size, std::uint32_t timeout_us) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  return retry(runtime().objects.find<Fifo>(fifo), timeout_us, [&] {
+    // Looked up anew, since it may be deleted during the wait.
+    auto* queue = runtime().objects.find<Fifo>(fifo);
+    if (queue == nullptr) return status::not_found;
+    if (queue->fill < size) return status::timed_out;
+    for (std::uint8_t& byte : MutableBytes{static_cast<std::uint8_t*>(message), size}) {
+      byte = queue->ring[queue->first];
+      queue->first = (queue->first + 1) % queue->ring.size();
+    }
+    queue->fill -= size;
+    return status::ok;
+  });
+}
+
+// Semaphores -------------------------------------------------------------------------------------
+
+Status RtkCreateSemaphoreEx(const char* name, std::uint32_t initial_count,
+                            std::uint32_t maximum_count, SemaphoreId& semaphore) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  if (initial_count > maximum_count) return status::invalid_argument;
+  return runtime().objects.add(name, Semaphore{initial_count, maximum_count}, semaphore);
+}
+
+Status RtkAcquireSemaphore(SemaphoreId semaphore, std::uint32_t timeout_us) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  auto* counter = runtime().objects.find<Semaphore>(semaphore);
+  if (counter == nullptr) return status::not_found;
+  return retry(counter, timeout_us, [&] {
+    if (counter->count == 0) return status::timed_out;
+    --counter->count;
+    return status::ok;
+  });
+}
+
+Status RtkReleaseSemaphore(SemaphoreId semaphore) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  auto* counter = runtime().objects.find<Semaphore>(semaphore);
+  if (counter == nullptr) return status::not_found;
+  if (counter->count == counter->maximum) return status::full;
+  ++counter->count;
+  runtime().scheduler.signal(counter);
+  return status::ok;
+}
+
+// Critical sections ------------------------------------------------------------------------------
+
+Status RtkCreateCriticalSection(const char* name, CriticalSectionId& section) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  return runtime().objects.add(name, CriticalSection{}, section);
+}
+
+Status RtkEnterCriticalSection(CriticalSectionId section) {
+  if (const Status fault = injected_fault(__func__)) return fault;
+  if (section == CriticalSectionId::None) return status::not_found;
+  auto* lock = runtime().objects.find<CriticalSection>(section);
+  if (lock == nullptr) return status::not_found;
+  const host::Task& caller = runtime().scheduler.current();
+  if (try_enter(*lock, caller) == status::ok) [[likely]] {
+    return status::ok;
+  }
+  return retry(lock, wait_forever, [&] { return try_enter(*lock, caller); });
+}
+
+Status RtkLeaveCriticalSection(CriticalSectionId section) {
+  if (section == CriticalSectionId::None) return status::not_found;
+  auto* lock = runtime().objects.find<CriticalSection>(section);
+  if (lock == nullptr) return status::not_found;
+  if (lock->owner != &runtime().scheduler.current()) return status::invalid_argument;
+  if (--lock->depth == 0) set_free(*lock);
+  return status::ok;
+}
+
+}  // namespace kvx10::platform

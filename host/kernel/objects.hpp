@@ -1,0 +1,91 @@
+// The kernel's named objects: tasks, FIFOs, semaphores and critical sections.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <kvx10/arithmetic.hpp>
+#include <kvx10/platform/kernel.hpp>
+
+#include "kernel/scheduler.hpp"
+
+namespace kvx10::host {
+
+struct NamedTask {
+  Task* task = nullptr;
+};
+
+struct Fifo {
+  std::vector<std::uint8_t> ring;
+  std::size_t first = 0;
+  std::size_t fill = 0;
+};
+
+struct Semaphore {
+  std::uint32_t count = 0;
+  std::uint32_t maximum = 0;
+};
+
+struct CriticalSection {
+  const Task* owner = nullptr;
+  std::uint32_t depth = 0;
+  bool contended = false;
+};
+
+/// An id is an object's position counted from 1, and is never given out twice.
+class KernelObjects {
+ public:
+  /// 0 when there is no such object.
+  [[nodiscard]] std::uint32_t ident_of(std::string_view name) const {
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      if (!name.empty() && objects_[i]->name == name) return static_cast<std::uint32_t>(i + 1);
+    }
+    return 0;
+  }
+
+  [[nodiscard]] platform::Status check_new_name(const char* name) const {
+    if (name == nullptr || *name == '\0') return platform::status::invalid_name;
+    return ident_of(name) == 0 ? platform::status::ok : platform::status::already_exists;
+  }
+
+  template <class Id, class Object>
+  platform::Status add(const char* name, Object object, Id& id) {
+    if (const auto refusal = check_new_name(name)) return refusal;
+    objects_.push_back(std::make_unique<Entry>(Entry{name, std::move(object)}));
+    id = Id{static_cast<std::uint32_t>(objects_.size())};
+    return platform::status::ok;
+  }
+
+  /// Null unless `id` names a living object of this kind. An object stays at its address.
+  template <class Object, class Id>
+  [[nodiscard]] Object* find(Id id) const {
+    const std::size_t index = to_underlying(id) - 1U;
+    return index < objects_.size() ? std::get_if<Object>(&objects_[index]->object) : nullptr;
+  }
+
+  template <class Id>
+  void remove(Id id) {
+    *objects_[to_underlying(id) - 1U] = {};
+  }
+
+  template <class Object, class Visit>
+  void for_each(Visit visit) {
+    for (const auto& entry : objects_) {
+      if (auto* object = std::get_if<Object>(&entry->object)) visit(*object);
+    }
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    std::variant<std::monostate, NamedTask, Fifo, Semaphore, CriticalSection> object;
+  };
+
+  std::vector<std::unique_ptr<Entry>> objects_;
+};
+
+}  // namespace kvx10::host

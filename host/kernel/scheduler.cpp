@@ -1,0 +1,166 @@
+#include "kernel/scheduler.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include <kvx10/platform/anchor.hpp>
+
+namespace kvx10::host {
+namespace {
+
+/// Gives a variable a value until the end of the scope, also when an exception ends that.
+template <class T>
+class Scoped {
+ public:
+  Scoped(T& variable, T value) : variable_{variable}, saved_{std::exchange(variable, value)} {}
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
+  ~Scoped() { variable_ = saved_; }
+
+ private:
+  T& variable_;
+  T saved_;
+};
+
+/// A wait of the code outside the tasks that lasts longer is taken for a deadlock.
+constexpr Duration longest_wait_outside = std::chrono::hours{1};
+
+}  // namespace
+
+void Scheduler::add_timer(TimerRank rank, Duration period, std::function<void()> tick) {
+  const auto place = std::ranges::upper_bound(timers_, rank, {}, &Timer::rank);
+  timers_.insert(place, {rank, period, (now_ / period + 1) * period, std::move(tick)});
+}
+
+Task& Scheduler::create_task(platform::Priority priority, std::function<void()> body) {
+  Task& task = tasks_.emplace_back();
+  task.priority = priority;
+  task.fiber_.emplace(std::move(body));
+  // With room for everybody, scheduling never allocates.
+  ready_.reserve(tasks_.size());
+  sleepers_.reserve(tasks_.size() + 1);
+  enqueue(task);
+  return task;
+}
+
+void Scheduler::set_priority(Task& task, platform::Priority priority) {
+  task.priority = priority;
+  if (std::erase(ready_, &task) != 0) enqueue(task);
+}
+
+void Scheduler::delete_task(Task& task) {
+  std::erase(ready_, &task);
+  std::erase(sleepers_, &task);
+  task.waiting_ = false;
+  {
+    const Scoped unwinding{current_, &task};
+    task.fiber_->cancel();
+  }
+  tasks_.remove_if([&](const Task& other) { return &other == &task; });
+}
+
+void Scheduler::delete_all_tasks() {
+  while (!tasks_.empty()) delete_task(tasks_.back());
+}
+
+bool Scheduler::wait(const void* subject, Duration deadline) {
+  Task& task = *current_;
+  if (task.fiber_ && task.fiber_->cancelled()) return false;
+  task.waiting_ = true;
+  task.waits_for_ = subject;
+  task.deadline_ = deadline;
+  if (deadline != never) sleepers_.push_back(&task);
+  if (task.fiber_) {
+    task.fiber_->suspend();
+  } else {
+    wait_outside();
+  }
+  return now_ < deadline;
+}
+
+void Scheduler::wait_outside() {
+  if (!run(now_ + longest_wait_outside, [this] { return !outside_.waiting_; })) {
+    make_ready(outside_);
+    throw std::logic_error{
+        "a platform call outside the tasks waits for something that never comes"};
+  }
+}
+
+// A deadline that has already come brings no instant of its own, so it lasts until the next one.
+void Scheduler::sleep(Duration duration) { wait(nullptr, now_ + duration); }
+
+void Scheduler::signal(const void* subject) {
+  for (Task& task : tasks_) signal(task, subject);
+  signal(outside_, subject);
+}
+
+void Scheduler::make_ready(Task& task) {
+  task.waiting_ = false;
+  if (task.deadline_ != never) std::erase(sleepers_, &task);
+  if (task.fiber_) enqueue(task);
+}
+
+/// Among tasks of one priority, the one that became ready first runs first.
+void Scheduler::enqueue(Task& task) {
+  const auto runs_earlier = [&](const Task* other) { return other->priority >= task.priority; };
+  ready_.insert(std::ranges::find_if(ready_, runs_earlier), &task);
+}
+
+void Scheduler::run_ready_tasks() {
+  while (!ready_.empty()) {
+    const Scoped running{current_, ready_.back()};
+    ready_.pop_back();
+    current_->fiber_->resume();
+  }
+}
+
+Duration Scheduler::next_instant() const {
+  Duration next = never;
+  for (const Timer& timer : timers_) next = std::min(next, timer.due);
+  for (const Task* task : sleepers_) {
+    if (task->deadline_ > now_) next = std::min(next, task->deadline_);
+  }
+  return next;
+}
+
+void Scheduler::set_time(Duration instant) {
+  now_ = instant;
+  now_us_ = static_cast<std::uint32_t>(instant.count());
+  if (tick_counter_ != nullptr) {
+    *tick_counter_ = static_cast<std::uint32_t>(instant.count() / platform::tick_length_us);
+  }
+}
+
+void Scheduler::begin_instant(Duration instant) {
+  set_time(instant);
+  for (Timer& timer : timers_) {
+    if (timer.due != instant) continue;
+    timer.due += timer.period;
+    timer.tick();
+  }
+  for (std::size_t i = 0; i < sleepers_.size();) {
+    if (sleepers_[i]->deadline_ <= instant) {
+      make_ready(*sleepers_[i]);
+    } else {
+      ++i;
+    }
+  }
+}
+
+bool Scheduler::run(Duration end, const std::function<bool()>& done) {
+  if (running_) throw std::logic_error{"the controller is already running"};
+  const Scoped running{running_, true};
+  for (;;) {
+    run_ready_tasks();
+    if (done && done()) return true;
+    if (!ready_.empty()) continue;  // `done` has used the platform
+    const Duration next = next_instant();
+    if (next > end) break;
+    begin_instant(next);
+  }
+  set_time(std::max(now_, end));
+  return false;
+}
+
+}  // namespace kvx10::host

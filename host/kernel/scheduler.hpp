@@ -1,0 +1,115 @@
+// Tasks on virtual time.
+//
+// One task runs at a time, the most urgent first, until it waits. Running takes no time. When all
+// tasks wait, the clock jumps to the next instant at which a timer is due or a wait ends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
+#include <vector>
+
+#include <kvx10/host/time.hpp>
+#include <kvx10/platform/task_classes.hpp>
+
+#include "kernel/fiber.hpp"
+
+namespace kvx10::host {
+
+inline constexpr Duration never = Duration::max();
+
+struct Task {
+  platform::Priority priority = 0;
+  std::uint32_t events = 0;                                 ///< Sent and not yet received.
+  platform::ProgramId program = platform::ProgramId::None;  ///< What it runs for a task class.
+
+  /// Whether its body has returned or thrown.
+  [[nodiscard]] bool finished() const { return fiber_ && fiber_->finished(); }
+
+ private:
+  friend class Scheduler;
+
+  std::optional<Fiber> fiber_;  ///< None for the code outside all tasks.
+  bool waiting_ = false;
+  const void* waits_for_ = nullptr;
+  Duration deadline_ = never;
+};
+
+class Scheduler {
+ public:
+  /// Timers that are due at the same instant fire in this order, before any task runs.
+  enum class TimerRank : std::uint8_t { Bus, IoScheduler, TaskClass };
+
+  Scheduler() = default;
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+  ~Scheduler() { delete_all_tasks(); }
+
+  [[nodiscard]] Duration now() const { return now_; }
+
+  /// The same in µs as a word that wraps, and in the platform's ticks. Both stay in place.
+  [[nodiscard]] const std::uint32_t& now_us() const { return now_us_; }
+  void count_ticks_in(std::uint32_t& counter) { tick_counter_ = &counter; }
+
+  /// Calls `tick` at every further multiple of `period`. It must neither wait nor add a timer.
+  void add_timer(TimerRank rank, Duration period, std::function<void()> tick);
+
+  Task& create_task(platform::Priority priority, std::function<void()> body);
+  void set_priority(Task& task, platform::Priority priority);
+
+  /// Unwinds a task other than the running one.
+  void delete_task(Task& task);
+  void delete_all_tasks();
+
+  /// The running task. Code outside all tasks counts as one more.
+  [[nodiscard]] Task& current() const { return *current_; }
+
+  [[nodiscard]] bool running() const { return running_; }
+
+  /// Suspends the caller until somebody signals `subject`, or up to `deadline`; false when that has
+  /// passed. Outside all tasks, it runs the others meanwhile.
+  bool wait(const void* subject, Duration deadline = never);
+
+  /// A sleep of 0 lasts until the next instant at which something else happens.
+  void sleep(Duration duration);
+
+  /// Ends every wait for `subject`. The caller runs on.
+  void signal(const void* subject);
+  void signal(Task& task, const void* subject) {
+    if (task.waiting_ && task.waits_for_ == subject) make_ready(task);
+  }
+
+  /// Runs up to and including the instant `end`, or until `done` holds; true in that case.
+  bool run(Duration end, const std::function<bool()>& done = {});
+
+ private:
+  struct Timer {
+    TimerRank rank;
+    Duration period;
+    Duration due;
+    std::function<void()> tick;
+  };
+
+  void make_ready(Task& task);
+  void enqueue(Task& task);
+  void run_ready_tasks();
+  [[nodiscard]] Duration next_instant() const;
+  void set_time(Duration instant);
+  void begin_instant(Duration instant);
+  void wait_outside();
+
+  Duration now_{};
+  std::uint32_t now_us_ = 0;
+  std::uint32_t* tick_counter_ = nullptr;
+  std::vector<Timer> timers_;
+
+  Task outside_;
+  Task* current_ = &outside_;
+  bool running_ = false;
+  std::list<Task> tasks_;
+  std::vector<Task*> ready_;     ///< The next to run stands last.
+  std::vector<Task*> sleepers_;  ///< Those whose wait has a deadline.
+};
+
+}  // namespace kvx10::host

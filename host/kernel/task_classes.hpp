@@ -1,0 +1,118 @@
+// The cyclic task classes. One cycle of a class is, in this order: the plants, the input copies,
+// the subscribed tasks, the programs and the output copies.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
+#include <vector>
+
+#include <kvx10/bytes.hpp>
+#include <kvx10/host/machine.hpp>
+#include <kvx10/platform/task_classes.hpp>
+
+#include "kernel/objects.hpp"
+#include "kernel/scheduler.hpp"
+
+namespace kvx10::host {
+
+class SymbolRegistry;
+
+class CyclicClass {
+ public:
+  /// The order of the programs within a cycle.
+  enum class Rank : std::uint8_t { BeforeApplication, Application, AfterApplication };
+
+  enum class Direction : std::uint8_t { Input, Output };
+  struct Copy {
+    std::uint32_t id = 0;
+    Direction direction = Direction::Input;
+    Bytes from;
+    void* to = nullptr;
+  };
+
+  CyclicClass(TaskClass number, TaskClassDescription timing, Scheduler& scheduler,
+              const KernelObjects& objects);
+  CyclicClass(const CyclicClass&) = delete;
+  CyclicClass& operator=(const CyclicClass&) = delete;
+
+  [[nodiscard]] const TaskClassDescription& timing() const { return timing_; }
+
+  /// Leaves room for a task just ahead of the class and for one just behind it.
+  [[nodiscard]] platform::Priority priority() const {
+    return static_cast<platform::Priority>(250 - 3 * number_.number);
+  }
+
+  void add_plant(Plant& plant) { plants_.push_back(&plant); }
+
+  void add_copy(const Copy& copy) { copies_[to_underlying(copy.direction)].push_back(copy); }
+  bool remove_copy(std::uint32_t id);
+
+  void subscribe(platform::SubscriptionId id, platform::TaskId task, std::uint32_t events);
+  bool unsubscribe(platform::SubscriptionId id);
+
+  /// Both may be called from a program, also from the one that is removed.
+  void add_program(platform::ProgramId id, Rank rank, std::function<void()> body);
+  bool remove_program(platform::ProgramId id);
+
+ private:
+  struct Subscription {
+    platform::SubscriptionId id;
+    platform::TaskId task;
+    std::uint32_t events;
+  };
+  struct Program {
+    platform::ProgramId id;  ///< `None` once it is removed.
+    Rank rank;
+    std::function<void()> body;
+  };
+
+  void start_task();
+  void begin_cycle();
+  void run_cycles();
+  void run_programs();
+  void copy(Direction direction) const;
+
+  TaskClass number_;
+  TaskClassDescription timing_;
+  Scheduler& scheduler_;
+  const KernelObjects& objects_;
+  Task* task_ = nullptr;
+  bool released_ = false;
+  bool has_removed_programs_ = false;
+
+  std::vector<Plant*> plants_;
+  std::array<std::vector<Copy>, 2> copies_;
+  std::vector<Subscription> subscriptions_;
+  std::list<Program> programs_;
+};
+
+class TaskClasses {
+ public:
+  TaskClasses(const Machine& machine, Scheduler& scheduler, const KernelObjects& objects);
+
+  /// Null for a class that is not configured.
+  [[nodiscard]] CyclicClass* find(platform::TaskClassNumber number);
+
+  /// Ids of programs, subscriptions and copies carry their class in the low bits.
+  [[nodiscard]] static std::uint32_t make_id(platform::TaskClassNumber number,
+                                             std::uint32_t serial) {
+    return serial << 4U | number;
+  }
+  [[nodiscard]] static platform::TaskClassNumber class_in(std::uint32_t id) { return id & 0xFU; }
+
+  /// An id that no other of the platform's has, and none of the application's programs.
+  [[nodiscard]] std::uint32_t new_id(platform::TaskClassNumber number) {
+    return make_id(number, ++last_serial_);
+  }
+
+  static void offer(SymbolRegistry& registry);
+
+ private:
+  std::array<std::optional<CyclicClass>, platform::task_class_count> classes_;
+  std::uint32_t last_serial_ = 1U << 24;
+};
+
+}  // namespace kvx10::host

@@ -1,0 +1,246 @@
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include <kvx10/host/controller.hpp>
+#include <kvx10/platform/anchor.hpp>
+#include <kvx10/platform/calendar.hpp>
+#include <kvx10/platform/io_scheduler.hpp>
+#include <kvx10/platform/kernel.hpp>
+#include <kvx10/platform/memory.hpp>
+
+namespace kvx10::host {
+namespace {
+
+using namespace platform;
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+class Kernel : public testing::Test {
+ protected:
+  TaskId spawn(const char* name, Priority priority, std::function<void()> body) {
+    TaskId task{};
+    const auto call = [](void* function) { (*static_cast<std::function<void()>*>(function))(); };
+    EXPECT_EQ(RtkCreateTask(name, priority, 0, 0, call, &bodies.emplace_back(body), task), 0);
+    return task;
+  }
+
+  void note(const std::string& what) { notes.push_back(what); }
+  void note_time(const std::string& what) { note(what + '@' + std::to_string(plc.now().count())); }
+
+  std::deque<std::function<void()>> bodies;
+  std::vector<std::string> notes;
+  Controller plc{Machine::bare().add_task_class(TaskClass{2}, 2ms)};
+};
+
+TEST_F(Kernel, TasksAndClassesRunByPriorityAtEveryInstant) {
+  for (const Priority priority : {10, 255, 100}) {
+    spawn(std::to_string(priority).c_str(), priority, [this, priority] {
+      RtkSleepTaskUsec(2000);
+      note_time(std::to_string(priority));
+    });
+  }
+  plc.add_program(TaskClass{2}, [&] { note_time("class2"); });
+  plc.add_program(TaskClass{1}, [&] { note_time("class1"); });
+  plc.run_cycles(3);
+  EXPECT_THAT(notes, ElementsAre("class1@1000", "255@2000", "class1@2000", "class2@2000",
+                                 "100@2000", "10@2000", "class1@3000"));
+}
+
+TEST_F(Kernel, ACycleRunsSubscribersThenProgramsByPosition) {
+  Bound<symbols::cypCreateDynamicProg> create;
+  Bound<symbols::cypDeleteDynamicProg> remove;
+  create.bind();
+  remove.bind();
+  const auto append = [](void* log) { static_cast<decltype(notes)*>(log)->push_back("dynamic"); };
+  const ProgramId last = create(append, &notes, 1, ProgramPosition::AfterApplication);
+  plc.add_program(TaskClass{1}, [&] { note("application"); });
+  create(append, &notes, 1, ProgramPosition::BeforeApplication);
+  const TaskId task = spawn("subscriber", 2, [&] {
+    while (RtkReceiveTaskEvent(1, wait_forever) == 0) note("subscriber");
+  });
+  Priority priority = 0;
+  const auto subscription =
+      SubscribeTaskclassYrEvent(1, TaskClassEvent::BeginOfCycle, task, 1, priority);
+  RtkSetTaskPriority(task, priority);
+
+  plc.run_cycles();
+  EXPECT_EQ(UnsubscribeYrEvent(subscription), 0);
+  EXPECT_EQ(remove(last), 0);
+  plc.run_cycles();
+  EXPECT_THAT(notes, ElementsAre("subscriber", "dynamic", "application", "dynamic", "dynamic",
+                                 "application"));
+  EXPECT_EQ(create(append, &notes, 5, ProgramPosition::AfterApplication), ProgramId::None);
+}
+
+TEST_F(Kernel, AProgramKnowsItsClassAndMayRemoveItself) {
+  Bound<symbols::TcGetCurrentProgramId> current;
+  Bound<symbols::cypGetTcNo> class_of;
+  current.bind();
+  class_of.bind();
+  plc.add_program(TaskClass{2}, [&] {
+    plc.remove_program(current());
+    note(std::to_string(class_of(current())));
+  });
+  plc.run_for(10ms);
+  EXPECT_THAT(notes, ElementsAre("2"));
+  EXPECT_EQ(current(), ProgramId::None);
+}
+
+TEST_F(Kernel, PollingThroughALongTimeOutIsCheap) {
+  bool timed_out = false;
+  spawn("poller", 10, [&] {
+    while (GetRpsAnchorAddress(0)->tick_counter < 9000) RtkSleepTaskUsec(0);
+    timed_out = true;
+  });
+  const std::clock_t start = std::clock();
+  EXPECT_TRUE(plc.run_until([&] { return timed_out; }, 100s));
+  EXPECT_EQ(plc.now(), 90s);
+  EXPECT_LT(std::clock() - start, CLOCKS_PER_SEC);
+}
+
+TEST_F(Kernel, AFifoKeepsOrderRefusesWhenFullAndWakesItsReader) {
+  FifoId fifo{};
+  ASSERT_EQ(RtkCreateFifo("fifo", 2 * sizeof(int), fifo), 0);
+  EXPECT_EQ(RtkCreateFifo("fifo", 4, fifo), status::already_exists);
+  spawn("reader", 10, [&] {
+    for (int message = 0; RtkReadFifo(fifo, &message, sizeof message, wait_forever) == 0;) {
+      note(std::to_string(message));
+    }
+    note("gone");
+  });
+  const auto post = [&](int message) { return RtkWriteFifo(fifo, &message, sizeof message); };
+  EXPECT_EQ(post(1), 0);
+  plc.run_cycles();
+  EXPECT_THAT((std::vector{post(2), post(3), post(4)}), ElementsAre(0, 0, status::full));
+  plc.run_cycles();
+  EXPECT_EQ(RtkDeleteFifo(fifo), 0);
+  plc.run_cycles();
+  EXPECT_THAT(notes, ElementsAre("1", "2", "3", "gone"));
+}
+
+TEST_F(Kernel, AWaitOutsideTheTasksLetsThemRun) {
+  SemaphoreId semaphore{};
+  ASSERT_EQ(RtkCreateSemaphoreEx("semaphore", 0, 1, semaphore), 0);
+  EXPECT_EQ(RtkAcquireSemaphore(semaphore, 1500), status::timed_out);
+  EXPECT_EQ(plc.now(), 1500us);
+  plc.add_program(TaskClass{2}, [&] { RtkReleaseSemaphore(semaphore); });
+  EXPECT_EQ(RtkAcquireSemaphore(semaphore, wait_forever), 0);
+  EXPECT_EQ(plc.now(), 2ms);
+}
+
+TEST_F(Kernel, ACriticalSectionIsRecursiveAndHoldsOthersBack) {
+  EXPECT_EQ(RtkEnterCriticalSection(CriticalSectionId::None), status::not_found);
+  CriticalSectionId section{};
+  ASSERT_EQ(RtkCreateCriticalSection("section", section), 0);
+  spawn("holder", 20, [&] {
+    RtkEnterCriticalSection(section);
+    RtkEnterCriticalSection(section);
+    RtkLeaveCriticalSection(section);
+    RtkSleepTaskUsec(2500);
+    RtkLeaveCriticalSection(section);
+  });
+  spawn("waiter", 10, [&] {
+    EXPECT_NE(RtkLeaveCriticalSection(section), 0);
+    RtkEnterCriticalSection(section);
+    note_time("inside");
+  });
+  plc.run_for(5ms);
+  EXPECT_THAT(notes, ElementsAre("inside@2500"));
+}
+
+TEST_F(Kernel, DeletingAWaitingTaskUnwindsItAndFreesItsNameAndLocks) {
+  CriticalSectionId section{};
+  RtkCreateCriticalSection("section", section);
+  const auto alive = std::make_shared<int>();
+  const auto wait_with_things = [&] {
+    const auto held = alive;
+    RtkEnterCriticalSection(section);
+    RtkReceiveTaskEvent(1, wait_forever);
+  };
+  const TaskId task = spawn("task", 10, wait_with_things);
+  plc.run_cycles();
+  EXPECT_EQ(alive.use_count(), 2);
+  EXPECT_EQ(RtkDeleteTask(task), 0);
+  EXPECT_EQ(alive.use_count(), 1);
+  EXPECT_EQ(RtkDeleteTask(task), status::not_found);
+
+  spawn("task", 10, wait_with_things);
+  spawn("blocked", 5, wait_with_things);
+  plc.run_cycles();
+  spawn("unstarted", 5, wait_with_things);
+  EXPECT_EQ(alive.use_count(), 3);
+  plc.restart();
+  EXPECT_EQ(alive.use_count(), 1);
+  std::uint32_t ident = 0;
+  EXPECT_EQ(RtkGetIdent("task", ident), status::not_found);
+}
+
+TEST_F(Kernel, AnExceptionFromAProgramReachesTheCallerAndTheClassGoesOn) {
+  int calls = 0;
+  plc.add_program(TaskClass{1}, [&] {
+    if (++calls == 2) throw std::runtime_error{"second call"};
+  });
+  EXPECT_THROW(plc.run_cycles(5), std::runtime_error);
+  plc.run_cycles(3);
+  EXPECT_EQ(calls, 5);
+}
+
+TEST_F(Kernel, TheIoSchedulerNotifiesInEveryTickWhileItsListenerIsReady) {
+  Bound<symbols::imgConsumerAlloc> allocate;
+  Bound<symbols::siosSubscribeNotification> subscribe;
+  Bound<symbols::siosActivateNotification> activate;
+  allocate.bind();
+  subscribe.bind();
+  activate.bind();
+  int starts = 0;
+  const IoCallbacks callbacks{.start = [](void* count) { return ++*static_cast<int*>(count) > 0; },
+                              .ready = [](void* count) { return *static_cast<int*>(count) < 3; },
+                              .release_outputs = [](void*) { return true; },
+                              .argument = &starts};
+  NotificationId id{};
+  ASSERT_EQ(subscribe(allocate("images"), NotificationMode::EveryTick, callbacks, id), 0);
+  plc.run_cycles(2);
+  activate(id);
+  plc.run_cycles(2);
+  EXPECT_EQ(starts, 2);
+  plc.run_cycles(5);
+  EXPECT_EQ(starts, 3);
+}
+
+TEST_F(Kernel, TheCalendarFollowsVirtualTime) {
+  Bound<symbols::siosClockGetTime> clock;
+  Bound<symbols::DTStructure_TO_DT> to_seconds;
+  clock.bind();
+  to_seconds.bind();
+  plc.run_for(61'234ms);
+  DTStructure now;
+  ClockTime time;
+  RtkGetRealTimeClock(now);
+  clock(time);
+  EXPECT_THAT((std::vector<int>{now.year, now.month, now.day, now.hour, now.minute, now.second,
+                                now.millisecond}),
+              ElementsAre(2024, 3, 1, 8, 1, 1, 234));
+  EXPECT_EQ(time.seconds, 1'709'280'061U);
+  EXPECT_EQ(time.nanoseconds, 234'000'000U);
+  EXPECT_EQ(to_seconds(now), time.seconds);
+}
+
+TEST_F(Kernel, TheChosenCallsFailAndHiddenSymbolsAreMissed) {
+  plc.fail_call("SM_malloc", {.nth = 2, .times = 2, .status = 77});
+  std::vector<Status> results;
+  for (void* memory = nullptr; results.size() < 4;) results.push_back(SM_malloc(100, memory));
+  EXPECT_THAT(results, ElementsAre(0, 77, 77, 0));
+  EXPECT_EQ(plc.memory_use().bytes, 200U);
+
+  plc.hide_symbol(symbols::siosGetTimeUsec.name);
+  Bound<symbols::siosGetTimeUsec> time;
+  EXPECT_NE(time.bind(), 0);
+  EXPECT_FALSE(time);
+}
+
+}  // namespace
+}  // namespace kvx10::host
