@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include <kvx10/mc/axis_error.hpp>
 #include <kvx10/net_trace_record.hpp>
 
 #include "frame/records/mc_list.hpp"
@@ -18,9 +19,6 @@ void writeNetTraceInfo(const McList* list, FbId fb, TraceInfo event, const McObj
 /// Writes the event into the trace and nowhere else.
 void trace_block_event(const McList* list, FbId fb, TraceInfo event, const McObj* axis,
                        std::uint16_t detail);
-
-/// The class of an error record, as blocks show it.
-enum class ErrorType : std::uint8_t { Error = 0, Warning = 1, FunctionBlock = 2 };
 
 [[nodiscard]] constexpr ErrorType GetErrorType(const ErrorRecord& record) {
   if (is_function_block_message(record.number)) return ErrorType::FunctionBlock;

@@ -5,7 +5,15 @@
 // allocates. The members marked as internal belong to the block: leave them alone.
 #pragma once
 
+#include <kvx10/mc/axis_error.hpp>
 #include <kvx10/mc/cyclic_data.hpp>
+#include <kvx10/mc/digital_io.hpp>
 #include <kvx10/mc/endless_position.hpp>
+#include <kvx10/mc/home.hpp>
+#include <kvx10/mc/jog.hpp>
 #include <kvx10/mc/modulo.hpp>
+#include <kvx10/mc/move.hpp>
 #include <kvx10/mc/par_id_access.hpp>
+#include <kvx10/mc/parameters.hpp>
+#include <kvx10/mc/power.hpp>
+#include <kvx10/mc/status.hpp>

@@ -64,6 +64,10 @@ struct MessageBlock {
   std::uint8_t reserved;
   ErrorRecord current;
   TextRequest text;
+
+  [[nodiscard]] constexpr std::uint16_t count() const {
+    return static_cast<std::uint16_t>(error_count + warning_count + fb_message_count);
+  }
 };
 KVX10_ASSERT_SIZE(MessageBlock, 44);
 

@@ -1,0 +1,52 @@
+// MC_Reset. It must work on an axis that has failed in any way, so it waits for no initialisation.
+
+#include <kvx10/mc/power.hpp>
+
+#include "frame/block.hpp"
+
+namespace kvx10::mc {
+namespace {
+
+using Instance = MC_Reset_typ;
+
+enum class State : std::uint8_t { Idle = 0, Acknowledge = 1, Finished = 2 };
+
+constexpr BlockKind kind{.id = FbId::Reset,
+                         .finished = State::Finished,
+                         .network = NetworkCheck::Never,
+                         .watches_axis = true};
+
+McAxisState state_after_error(const McObj& axis) {
+  const McAxisState resting = resting_state(axis);
+  const bool stop_holds = axis.pending_state == McAxisState::Stopping;
+  return stop_holds && resting != McAxisState::Disabled ? McAxisState::Stopping : resting;
+}
+
+Step acknowledge(McObj& axis) {
+  // The drive's own stop would put the axis straight back into ErrorStop.
+  if (axis.app->movement.detail == MovementDetail::StoppedByDrive) return stay();
+  if (axis.app->message.count() != 0) {
+    (void)send_action(axis, actions::acknowledge, kind.id);
+    return stay();
+  }
+  const bool in_error = axis.state == McAxisState::ErrorStop;
+  if (in_error) release_axis(axis);
+  if (!checkNWStatus(&axis)) {
+    axis.state = McAxisState::ErrorStop;
+    return fail(ErrorCode::CommunicationLost);
+  }
+  if (in_error) axis.state = state_after_error(axis);
+  return done().traced();
+}
+
+Step pass(const Instance& fb, McObj& axis) {
+  return is_in(fb, State::Idle) ? go_to(State::Acknowledge) : acknowledge(axis);
+}
+
+}  // namespace
+}  // namespace kvx10::mc
+
+void MC_Reset(MC_Reset_typ* fb) {
+  using namespace kvx10::mc;
+  if (is_awake(fb)) run_block(*fb, kind, pass);
+}

@@ -1,0 +1,108 @@
+// The engine of all blocks that start one movement of the drive's basis-movement generator.
+#pragma once
+
+#include <kvx10/mc/move.hpp>
+
+#include "frame/block.hpp"
+#include "frame/block/shared_engine.hpp"
+
+namespace kvx10::mc {
+
+enum class Motion : std::uint8_t {
+  Absolute,
+  Additive,
+  Velocity,
+  Halt,
+  LeaveCoupling,  ///< The slave of a gear or a cam goes on alone at the speed that it has.
+};
+
+/// What tells one block of this engine from the others.
+struct BasisMoveVariant {
+  FbId id;
+  Motion motion;
+  bool trigger_stop = false;  ///< A trigger edge ends the movement.
+  McAxisState coupling{};     ///< For `Motion::LeaveCoupling`: the state that is left.
+
+  /// The movement has no target.
+  [[nodiscard]] constexpr bool is_continuous() const {
+    return is_one_of(motion, Motion::Velocity, Motion::LeaveCoupling);
+  }
+};
+
+/// The members of all the blocks. Those named …Value are in drive units.
+struct BasisMoveRecord {
+  AxisRef Axis;
+  float Position{}, Distance{}, Velocity{}, Acceleration{}, Deceleration{}, StopDistance{};
+  kvx10::TriggerInput TriggerInput;
+  kvx10::Direction Direction{};
+  bool Execute{}, StopMode{};
+
+  ErrorCode ErrorID{};
+  bool Done{}, InVelocity{}, Busy{}, CommandAborted{}, Error{};
+
+  AxisRef StoredAxis;
+  float VelocityValue{}, AccelerationValue{}, DecelerationValue{};
+  std::int32_t Target{}, DistanceValue{}, StopDistanceValue{}, TargetInPeriod{}, TargetBase{};
+  kvx10::TriggerInput TriggerCopy;
+  kvx10::Direction DirectionValue{};
+  ErrorCode InternalErrorID{};
+  std::uint8_t State{}, ListKey{}, CommandNumber{}, PrevCommandNumber{};
+  bool StopModeValue{}, LastExecute{}, StartRequest{};
+  bool DoneLatch{}, InVelocityLatch{}, AbortedLatch{}, ErrorLatch{};
+
+  static void copy_inputs(auto& to, const auto& from) {
+    KVX10_COPY_MEMBER(Axis);
+    KVX10_COPY_MEMBER(Position);
+    KVX10_COPY_MEMBER(Distance);
+    KVX10_COPY_MEMBER(Velocity);
+    KVX10_COPY_MEMBER(Acceleration);
+    KVX10_COPY_MEMBER(Deceleration);
+    KVX10_COPY_MEMBER(StopDistance);
+    KVX10_COPY_MEMBER(TriggerInput);
+    KVX10_COPY_MEMBER(Direction);
+    KVX10_COPY_MEMBER(Execute);
+    KVX10_COPY_MEMBER(StopMode);
+  }
+
+  static void copy_state(auto& to, const auto& from) {
+    KVX10_COPY_MEMBER(ErrorID);
+    KVX10_COPY_MEMBER(Done);
+    KVX10_COPY_MEMBER(InVelocity);
+    KVX10_COPY_MEMBER(Busy);
+    KVX10_COPY_MEMBER(CommandAborted);
+    KVX10_COPY_MEMBER(Error);
+    KVX10_COPY_MEMBER(StoredAxis);
+    KVX10_COPY_MEMBER(VelocityValue);
+    KVX10_COPY_MEMBER(AccelerationValue);
+    KVX10_COPY_MEMBER(DecelerationValue);
+    KVX10_COPY_MEMBER(Target);
+    KVX10_COPY_MEMBER(DistanceValue);
+    KVX10_COPY_MEMBER(StopDistanceValue);
+    KVX10_COPY_MEMBER(TargetInPeriod);
+    KVX10_COPY_MEMBER(TargetBase);
+    KVX10_COPY_MEMBER(TriggerCopy);
+    KVX10_COPY_MEMBER(DirectionValue);
+    KVX10_COPY_MEMBER(InternalErrorID);
+    KVX10_COPY_MEMBER(State);
+    KVX10_COPY_MEMBER(ListKey);
+    KVX10_COPY_MEMBER(CommandNumber);
+    KVX10_COPY_MEMBER(PrevCommandNumber);
+    KVX10_COPY_MEMBER(StopModeValue);
+    KVX10_COPY_MEMBER(LastExecute);
+    KVX10_COPY_MEMBER(StartRequest);
+    KVX10_COPY_MEMBER(DoneLatch);
+    KVX10_COPY_MEMBER(InVelocityLatch);
+    KVX10_COPY_MEMBER(AbortedLatch);
+    KVX10_COPY_MEMBER(ErrorLatch);
+  }
+};
+
+void BasisMove(BasisMoveRecord& fb, const BasisMoveVariant& variant);
+
+/// One call of a block of this engine.
+template <class Fb>
+void run_basis_move(Fb* fb, const BasisMoveVariant& variant) {
+  if (is_awake(fb)) run_shared_engine(BasisMove, *fb, variant);
+}
+
+}  // namespace kvx10::mc
