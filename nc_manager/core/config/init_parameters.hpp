@@ -76,7 +76,17 @@ struct InitTemplates {
 /// Phase 0: applies every INIT parameter module. Errors go into the objects concerned.
 void read_initpar_mod(NcList& list);
 
-/// Checks a module against the object and copies its blocks into the object's structure.
+/// Whether a module was made for this kind of object.
+Result<> check_fits_object(const InitParDescriptor& descriptor, const NcObj& object);
+
+/// The template for an axis or a virtual axis.
+[[nodiscard]] InitTemplate& init_template_for(const NcObj& axis);
+
+/// The template that a module makes, without a copy.
+[[nodiscard]] InitTemplate as_template(const NcDataModule& module);
+
+/// Checks a module against the object and copies its blocks into the object's structure. The blocks
+/// before a bad one stay. On success an axis shows the module's name and id.
 Result<> enter_initpar_dat(NcObj& object, const NcDataModule& module);
 
 }  // namespace kvx10::nc

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <kvx10/bytes.hpp>
+#include <kvx10/error_catalogue.hpp>
 
 #include "core/errors/result.hpp"
 
@@ -34,7 +35,7 @@ struct ErrorTextSet {
   TextTable parameters;
 
   /// The text is empty for a number without a row, and in the built-in set for a foreign one.
-  [[nodiscard]] ErrorText error_text(ErrorCode number) const;
+  [[nodiscard]] ErrorText error_text(const ErrorDescription& error) const;
   [[nodiscard]] std::string_view parameter_name(ParId par_id) const;
 };
 

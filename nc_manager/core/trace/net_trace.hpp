@@ -44,9 +44,6 @@ struct TraceTag {
 /// starts the trace if the configuration says so. False when there is no memory.
 [[nodiscard]] bool init_net_trace(NcList& list);
 
-/// The identifier of node 1, for the public status block.
-[[nodiscard]] std::uint16_t trace_identifier_base(TraceId id);
-
 /// Sets the index at which writing goes on after a wrap, and notes it in the trace.
 void set_net_trace_start_index(NcList& list, std::uint32_t index);
 

@@ -1,13 +1,15 @@
-/// Loads and saves an axis's INIT parameters, and the parameters of a setup. For the idle task.
+/// Loads and saves the INIT parameters of an axis. For the idle task.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include <kvx10/platform/modules.hpp>
 
 #include "core/errors/result.hpp"
 
 namespace kvx10::nc {
 
-struct InternalParList;
 struct NcObj;
 
 /// Idle messages 7 and 10. They use the module that the axis structure names, and give the
@@ -15,10 +17,14 @@ struct NcObj;
 Result<> rzt_cmd_load_init_par(NcObj& axis);
 Result<> rzt_cmd_save_init_par(NcObj& axis);
 
-/// Idle message 17: appends the parameters of a table to the list, and leaves room for one more.
-Result<> rzt_cmd_setup_ini_apt_par(NcObj& axis, std::string_view table, InternalParList& list);
+/// A stretch of the axis structure.
+struct StructureRange {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
 
-/// Saves the results of the axis's setup, and sets the setup structure's `done`.
-Result<> rzt_save_setup_parameters(NcObj& axis);
+/// Brings the range up to date in a module that must exist.
+Result<platform::DataObjectId> update_init_module(NcObj& axis, std::string_view name,
+                                                  StructureRange range);
 
 }  // namespace kvx10::nc

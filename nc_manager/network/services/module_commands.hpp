@@ -1,5 +1,5 @@
 /// The commands of a drive channel's module part, as the idle task carries them out. Each leaves
-/// its error in the command's outcome and ends by setting `IdleWork::Ended`.
+/// its error in the command's outcome.
 #pragma once
 
 namespace kvx10::nc {
@@ -8,8 +8,8 @@ struct NcList;
 struct NcMod;
 struct NcObj;
 
-/// Idle message 6: runs every command in the high-priority FIFO. A long service calls it with its
-/// `mod` between requests, so that it holds up no transfer.
+/// Idle message 6: runs and ends every command in the high-priority FIFO. A long service calls it
+/// with its `mod` between requests, so that it holds up no transfer.
 void rzt_hprio_command_execute(NcList& list, NcMod* mod = nullptr);
 
 /// Idle message 15: a data-block upload.

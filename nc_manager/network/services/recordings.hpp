@@ -1,6 +1,9 @@
 /// Stores the network trace and application data. For the idle task and the diagnostics service.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include <kvx10/nc_services.hpp>
 #include <kvx10/traces.hpp>
 
@@ -9,6 +12,20 @@
 namespace kvx10::nc {
 
 struct NcList;
+
+enum class TraceDataType : std::uint16_t { Network = 1 };
+
+/// The start of a recording, little-endian. The buffer of the network trace follows as it is.
+struct TraceDataHeader {
+  std::array<char, 16> mark{"MTrcBinDat01"};
+  std::uint16_t software_word = nc_software_id << 8;
+  std::uint16_t length = 48;
+  std::uint16_t manager_version = 0;
+  TraceDataType type{};
+  std::uint16_t recordings = 1;
+  std::array<std::uint8_t, 22> reserved{};
+};
+KVX10_ASSERT_SIZE(TraceDataHeader, 48);
 
 /// Idle message 13. Success sets the request's id and `done`; an error is left to the caller.
 Result<> rzt_cmd_create_datmo(NcList& list, DataModuleRequest* request);
