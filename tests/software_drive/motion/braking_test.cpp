@@ -1,0 +1,65 @@
+#include "motion/braking.hpp"
+
+#include <gtest/gtest.h>
+
+#include "motion/jolt_filter.hpp"
+#include "motion/position_period.hpp"
+
+namespace kvx10::gdv {
+namespace {
+
+TEST(Braking, TheInversesAgreeWithTheStopSpeed) {
+  EXPECT_EQ(stop_speed(55, 1), 10);
+  EXPECT_EQ(stop_speed(-55, -1), -10);
+  EXPECT_EQ(invspf_delta_x(10, 1), 45);
+  EXPECT_EQ(invspf_delta_x(-10, 1), -45);
+  EXPECT_EQ(invspf_delta_x(0.5f, 1), 0);
+  EXPECT_EQ(invspf_b_ta(3, -10), 10);
+  for (const float distance : {10.0f, 55.0f, 123.4f, 98765.0f}) {
+    EXPECT_NEAR(stop_speed(distance, invspf_b_ta(distance, 10)), 10, 1e-3) << distance;
+  }
+}
+
+TEST(Braking, MoreBrakingCyclesThanAnIntegerHoldsStillGiveTheRightSpeed) {
+  EXPECT_NEAR(stop_speed(2e9f, 1e-13f), 0.02, 1e-6);
+}
+
+TEST(JoltFilter, CarriesOnAtConstantSpeedAfterARestartAlsoAcrossTheWrap) {
+  JoltFilter filter;
+  filter.set_jolt_cycles(10);
+  IntFlo output{max_integer - 5000};
+  IntFlo input = filter.restart(output, 250);
+  EXPECT_EQ(difference(input, output), 1250);
+  for (int cycle = 0; cycle < 40; ++cycle) {
+    output += 250;
+    ASSERT_EQ(filter.step(input += 250), output) << cycle;
+  }
+}
+
+TEST(PositionPeriod, ChoosesThePeriodOfATargetByTheDirectionMode) {
+  using enum PeriodDirection;
+  const struct {
+    PeriodDirection direction;
+    std::int32_t position;
+    float speed;
+    std::int32_t target;
+    std::int64_t expected;
+  } cases[] = {
+      {Positive, 350, 0, 10, 370},    {Negative, 350, 0, 10, 10},
+      {ShortestWay, 350, 0, 10, 370}, {ShortestWay, 10, 0, 350, -10},
+      {WithinPeriod, 350, 0, 10, 10}, {Positive, 350, 0, 350, 350},
+      {Positive, 0, 0, -10, 350},     {Positive, 0, 0, 730, 730},
+      {Negative, 100, 0, 730, 10},    {Negative, -700, 0, 30, -1050},
+      {Positive, 0, 10, 40, 400},  // It takes 45 units to stop.
+      {Present, 100, -10, 60, -300},  {Present, 100, 10, 150, 150},
+  };
+  for (const auto& [direction, position, speed, target, expected] : cases) {
+    PositionPeriod period{.length = 360, .direction = direction};
+    period.reset_modulo_offset({position});
+    EXPECT_EQ(period.absolute_target(target, {position}, speed, 1), expected)
+        << "from " << position << " to " << target << " in mode " << to_underlying(direction);
+  }
+}
+
+}  // namespace
+}  // namespace kvx10::gdv
