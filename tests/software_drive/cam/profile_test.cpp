@@ -23,7 +23,7 @@ TEST(CamProfile, AFollowerFindsItsSectionWhereverTheMasterGoes) {
   ProfileFollower follower;
   const double points[][2] = {{50, 50},   {250, 200}, {150, 100}, {200, 100},
                               {400, 500}, {-10, -10}, {201, 102}};
-  for (const auto [x, y] : points) EXPECT_EQ(follower.value(data.polynomials(), x), y) << x;
+  for (const auto& [x, y] : points) EXPECT_EQ(follower.value(data.polynomials(), x), y) << x;
   EXPECT_EQ(follower.value(one_mod.polynomials, 5.0), 5.0);
 }
 
