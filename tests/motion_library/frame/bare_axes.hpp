@@ -1,0 +1,116 @@
+// The library's records for a few initialised drives, with a stand-in for the NC manager that only
+// notes what it is asked. It is for what no running controller can be brought to do.
+#pragma once
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "frame/block.hpp"
+#include "support/block_bench.hpp"
+
+namespace kvx10::mc {
+
+class BareAxes {
+ public:
+  struct Drive {
+    NcMod nc_mod;
+    NcObj object;
+    NcPlcopenExt extension;
+    KVX10AXIS_typ app{};
+    McObjRecord module;
+    std::array<std::uint8_t, basic_cyclic_data_size> to_drive{}, from_drive{};
+  };
+
+  static constexpr std::size_t count = 3;
+
+  /// What the NC manager has been asked, and what it answers.
+  static inline std::vector<NcAction> actions;
+  static inline NcStatus answer = NcStatus::Ok;
+
+  std::array<Drive, count> drives;
+  std::array<McAxisData, count> channels;
+  std::array<McObj, count> axes;
+  McCanNet can_net;
+  McObj& axis = axes[0];
+  McAxisData& channel = channels[0];
+
+  BareAxes() {
+    actions.clear();
+    answer = NcStatus::Ok;
+    list_.nc_list = &nc_list_;
+    list_.channels = channels;
+    for (std::size_t index = 0; index < count; ++index) {
+      wire(drives[index], channels[index], axes[index]);
+    }
+  }
+
+  void move_to_can() {
+    for (Drive& drive : drives) {
+      drive.module.can_net = &can_net;
+      drive.module.sizes = &can_sizes;
+      drive.module.index_on_network = can_net.module_count++;
+    }
+  }
+
+  /// The ParIDs and the values of the list that was sent last.
+  static std::vector<test::DriveWrite> sent_list(const McObj& on) {
+    std::vector<test::DriveWrite> entries;
+    for (std::size_t index = 0; index < on.list.header.length / sizeof(ParListEntry); ++index) {
+      const ParListEntry& entry = on.list.entries[index];
+      entries.push_back({entry.par_id, load_le<std::int32_t>(entry.value)});
+    }
+    return entries;
+  }
+
+  static void confirm_list(McObj& on) {
+    on.list.header.transferred = static_cast<std::uint16_t>(sent_list(on).size());
+    on.list.header.done = true;
+  }
+
+ private:
+  static NcStatus take_action(NcObj* object, NcAction action, FbId) {
+    actions.push_back(action);
+    if (answer == NcStatus::Ok && action.subject == Subject::ParameterList) {
+      ParList& header = *object->axis().service.data.as<ParList>();
+      header.transferred = 0;
+      header.done = header.error = header.cancelled = false;
+    }
+    return answer;
+  }
+
+  void wire(Drive& drive, McAxisData& data, McObj& object) {
+    drive.nc_mod.library_action = take_action;
+    drive.object = {.structure = &drive.app, .self = &drive.object, .nc_mod = &drive.nc_mod};
+    drive.object.plcopen = &drive.extension;
+    drive.app.identity.type = NcObjectType::Axis;
+    drive.module = {&list_, &drive.nc_mod, &powerlink_sizes};
+
+    ChannelCyclicData& points = drive.nc_mod.cyclic_data[0];
+    points.to_drive = {true, 0, basic_cyclic_data_size, drive.to_drive.data()};
+    points.from_drive = {true, 0, basic_cyclic_data_size, drive.from_drive.data()};
+    points.drive_to_drive.created = true;
+
+    data = {.module = &drive.module, .axis = &object, .data_points = &points, .valid = true};
+    data.cyclic.to_drive_length = data.cyclic.from_drive_length = 18;
+    object = {&drive.app, &drive.object, &data, &axis_par_ids, {InitState::Running, true}};
+    object.list.header.transferred = 1;
+  }
+
+  NcList nc_list_;
+  McList list_;
+};
+
+struct BareTest : testing::Test, BareAxes {};
+
+/// The error of an obstacle; `ErrorCode::None` for any other and for none.
+inline ErrorCode error_of(const Obstacle& obstacle) {
+  return obstacle ? obstacle->error : ErrorCode::None;
+}
+
+inline bool waits(const Obstacle& obstacle) { return obstacle && obstacle->is_waiting(); }
+
+/// The library's record of an axis of a running controller.
+inline McObj& object_of(const KVX10AXIS_typ& app) { return *app.nc_object->mc_obj; }
+
+}  // namespace kvx10::mc
