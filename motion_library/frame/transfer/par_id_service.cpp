@@ -22,7 +22,8 @@ std::optional<ParIdInfo> describe_par_id(McObj& axis, ParId par_id) {
   service.par_id = par_id;
   if (!send_action(axis, actions::par_id_info, FbId::None)) return std::nullopt;
   // The two answer words hold the type and the length, or all ones.
-  return ParIdInfo{static_cast<ParType>(to_underlying(service.answer) & 0xFF), service.reserved_2};
+  return ParIdInfo{static_cast<ParType>(to_underlying(service.answer) & 0xFF),
+                   service.answer_length};
 }
 
 bool send_service(McObj& axis, NcAction action, ParId par_id, void* data, FbId fb) {

@@ -20,6 +20,6 @@ struct ServiceTransfer {
 };
 
 /// One step of the command, raw or with text.
-Progress cmd_service(NcMod& mod, NcObj& object);
+Progress cmd_service(NcObj& object);
 
 }  // namespace kvx10::nc

@@ -97,6 +97,10 @@ struct PlatformFunctionSet {
   // Bound in phase 1.
   Bound<symbols::ncda_wr> ncda_wr;
   FileFunctions files;
+  // Only for the import of the safety logbook.
+  Bound<symbols::YrLogGetInfo> YrLogGetInfo;
+  Bound<symbols::YrLogRead> YrLogRead;
+  Bound<symbols::YrLogWrite> YrLogWrite;
 
   bool has_dynamic_programs() const {
     return cypDeleteDynamicProg && (cypCreateDynamicProg || cypCreateDynamicProgEx);

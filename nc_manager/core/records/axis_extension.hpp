@@ -74,6 +74,16 @@ struct SequenceRun {
   DatBlockUser* user = nullptr;
   bool started = false;    ///< The drive has taken the index.
   std::uint8_t delay = 0;  ///< Status words still to pass over, as they may be older than that.
+
+  void start() {
+    started = true;
+    delay = 2;
+  }
+
+  void fail() {
+    if (user != nullptr) user->error = true;
+    *this = {};
+  }
 };
 
 /// A setup (a parameter identification by the drive), or the saving of its results.
@@ -101,7 +111,7 @@ struct AxisExtension : NcPlcopenExt {
   HomingStatus homing = HomingStatus::Idle;
   bool reads_errors = true;      ///< Fetches the drive's errors as soon as its status shows one.
   bool writes_overrides = true;  ///< Sends the overrides whenever they change.
-  std::uint8_t traced_axis_state = 0;
+  PlcopenState traced_axis_state{};
 
   /// The service block as it was when the running command was accepted. Its `data` is the list
   /// or the request that the command works on.

@@ -29,7 +29,6 @@ enum class NcCmdState : std::uint16_t {
   SwitchController = 101,
   ForceInputs = 102,
   WriteOverride = 103,
-  WriteLiveSignTime = 104,
   InitTriggerStop = 105,
   CommandError = 106,
   ReadDriveError = 200,
@@ -85,9 +84,10 @@ struct Command {
   NcAction request{};           ///< The action that started it, if one did.
   std::uint16_t parameter = 0;  ///< A value to write, or an error number to report.
 
-  // The handler's own progress. All three are 0 when it is called for the first time.
+  // The handler's own progress. All of it is 0 when it is called for the first time.
   std::uint8_t stage = 0;  ///< Which part of a command that is made of others is running.
   std::uint8_t step = 0;   ///< How far that part has come.
+  bool waiting = false;    ///< For the answer to a cyclic request.
   IdleWork idle_work = IdleWork::NotPosted;
 
   std::uint32_t last_traced = 0;  ///< What the network trace was last told of it as pending.
@@ -103,7 +103,7 @@ struct Command {
 
   /// Takes the command out of its queue and leaves the busy byte alone.
   void unqueue() {
-    queued = reset_requested = keep_busy = false;
+    queued = reset_requested = keep_busy = waiting = false;
     stage = step = 0;
     idle_work = IdleWork::NotPosted;
   }

@@ -25,12 +25,10 @@ struct InternalParList {
   std::array<Entry, capacity> entries{};
   std::uint16_t count = 0;
   std::uint16_t index = 0;  ///< Of the entry that is being sent.
-  bool waiting = false;     ///< For the answer to that entry.
   bool success = true;      ///< Until an entry fails.
 
   void clear() {
     count = index = 0;
-    waiting = false;
     success = true;
   }
 
@@ -64,8 +62,7 @@ struct ListTransfer {
   std::size_t fast_end = 0;
   bool movement = false;
   bool allows_reserved = false;  ///< The ParIDs of the library's drive function blocks.
-  bool waiting = false;
-  bool success = true;  ///< Until an entry fails.
+  bool success = true;           ///< Until an entry fails.
 };
 
 }  // namespace kvx10::nc

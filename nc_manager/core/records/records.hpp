@@ -74,6 +74,9 @@ struct NcObj : kvx10::NcObj {
 
   /// Of an object that `is_axis()`.
   AxisExtension& extension() const { return *static_cast<AxisExtension*>(plcopen); }
+  const AxisStatusBits& status_bits() const {
+    return is_real_axis() ? real_axis_status_bits : virtual_axis_status_bits;
+  }
   /// Of a module part.
   ModuleStructure& module_structure() const { return *static_cast<ModuleStructure*>(structure); }
   /// Of a parameter-trace object.
@@ -81,6 +84,9 @@ struct NcObj : kvx10::NcObj {
 
   /// Whether `structure` still points back here, as it does until an application overwrites it.
   bool is_attached() const { return *static_cast<const Ptr32<kvx10::NcObj>*>(structure) == self; }
+
+  /// Whether an action may use the ParIDs of the library's drive function blocks.
+  inline bool allows_reserved_par_ids(Action action) const;
 
   void enable_commands() {
     enabled = true;
@@ -216,16 +222,26 @@ struct NcMod : kvx10::NcMod {
   std::uint32_t cycles_per_100_ms = 0;  ///< Rounded down, plus 1.
   std::uint32_t cycles_per_second = 0;  ///< Likewise.
 
-  bool action_seen = false;  ///< Somebody has sent one of its objects a command.
-  bool under_test = false;   ///< A commissioning tool has said so.
+  bool action_seen = false;        ///< Somebody has sent one of its objects a command.
+  bool under_test = false;         ///< A commissioning tool has said so.
+  std::uint8_t link_switches = 0;  ///< Objects that it is waiting to take over or give back.
 
   ModuleNetwork net;
 
   bool is_real() const { return kind == DriveKind::Real; }
+  bool is_down() const { return phase == NetPhase::NotInitialised || phase == NetPhase::Waiting; }
   bool is_running() const { return phase == NetPhase::Running; }
   std::uint32_t cycles_per_half_second() const { return 5 * cycles_per_100_ms; }
   /// The axes and the virtual axes.
   std::span<NcObj> axes() { return std::span{objects}.first(extensions.size()); }
+  inline const InterfaceConfig& interface() const;
+
+  NcObj* find_object(NcObjectType type, unsigned channel) {
+    for (NcObj& object : objects) {
+      if (object.type == type && object.channel == channel) return &object;
+    }
+    return nullptr;
+  }
 };
 
 enum class GlobalState : std::uint8_t {
@@ -255,6 +271,13 @@ struct HighPriorityFifo {
   bool message_posted = false;  ///< The idle task has been asked to empty it and not yet begun.
 };
 
+struct SafetyLogbook {
+  bool importing = false;
+  bool message_posted = false;  ///< The idle task has been told of new entries and is not through.
+  platform::LogbookInfo info;   ///< As last polled.
+  std::uint32_t last_read_index = 0;
+};
+
 struct NcList : kvx10::NcList {
   NcPublicStatus status;
   PlatformFunctionSet functions;
@@ -274,6 +297,7 @@ struct NcList : kvx10::NcList {
   NetTraceGlobal network_trace_structure{};
   ParTraceControl trace_control;
   CncObjectList cnc_objects;
+  SafetyLogbook safety_logbook;
 
   Locks locks;
   Tasks tasks;
@@ -294,11 +318,29 @@ struct NcList : kvx10::NcList {
   Network net;
 
   bool has_library() const { return library != LibraryKind::None; }
+
+  NcMod* find_module(InterfaceKind kind, unsigned interface_index, unsigned node) const {
+    for (NcMod& mod : modules) {
+      if (mod.interface_kind == kind && mod.interface_index == interface_index &&
+          mod.node == node) {
+        return &mod;
+      }
+    }
+    return nullptr;
+  }
 };
+
+inline const InterfaceConfig& NcMod::interface() const {
+  return list->config.interfaces(interface_kind)[interface_index];
+}
 
 inline NcMod& NcObj::mod() const { return *static_cast<NcMod*>(nc_mod); }
 inline NcList& NcObj::list() const { return *mod().list; }
 inline Channel& NcObj::drive_channel() const { return mod().channels[channel]; }
+
+inline bool NcObj::allows_reserved_par_ids(Action action) const {
+  return has(action, ActionOption::Library) || list().config.settings.allow_reserved_par_ids;
+}
 
 // Every record that another module hands back is one of the manager's own.
 inline NcObj* own(kvx10::NcObj* object) { return static_cast<NcObj*>(object); }

@@ -12,6 +12,10 @@ namespace kvx10::nc {
 
 struct NcList;
 
+inline void call(const TaskClassHook& hook, std::uint8_t task_class) {
+  if (const auto function = hook.function) function(task_class, hook.argument);
+}
+
 /// A task, or the dynamic cyclic program that takes its place where the platform has those.
 struct NcTaskSlot {
   std::array<char, 24> name{};
@@ -42,6 +46,7 @@ struct Tasks {
   NcTaskSlot link;
   NcTaskSlot idle;
   std::array<TaskClassWork, max_task_class> classes{};
+  bool link_init_posted = false;
 
   /// `number` is 1 to `max_task_class`.
   TaskClassWork& of_class(std::uint8_t number) { return classes[number - 1U]; }

@@ -56,7 +56,7 @@ struct ServiceBlock {
   ParId par_id;
   std::uint16_t reserved;
   ParId answer;
-  std::uint16_t reserved_2;
+  std::uint16_t answer_length;  ///< Of `actions::par_id_info`, whose `answer` is the data type.
 };
 
 enum class DataSource : std::uint16_t { DataObject = 0, File = 1 };
@@ -90,6 +90,7 @@ enum class MovementState : std::uint16_t {
   Homing = 106,
   Basis = 130,
   Stop = 261,
+  ByList = 0x4000,  ///< Started by a parameter list.
 };
 
 /// Under `MovementState::Basis` this is the subject of the action that started the movement.

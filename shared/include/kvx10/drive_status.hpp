@@ -58,6 +58,11 @@ struct AxisStatusBits {
   StatusBit sequence_done;
   StatusBit error;
   StatusBit warning;
+
+  /// Whether the drive has an error record for the manager to read.
+  constexpr bool show_message(DriveStatus status) const {
+    return status.has(error) || status.has(warning);
+  }
 };
 
 inline constexpr AxisStatusBits real_axis_status_bits{

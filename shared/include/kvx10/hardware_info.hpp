@@ -26,4 +26,12 @@ struct KvxHwInfo {
 };
 static_assert(sizeof(KvxHwInfo) == 356 && offsetof(KvxHwInfo, slots) == 48);
 
+/// What `actions::copy_hardware_info` writes to the address in the service block.
+struct DriveInformation {
+  bool valid = false;
+  std::array<std::uint8_t, 3> reserved{};
+  KvxHwInfo hardware;
+};
+static_assert(sizeof(DriveInformation) == 360);
+
 }  // namespace kvx10

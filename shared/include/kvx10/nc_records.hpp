@@ -120,6 +120,9 @@ struct CyclicDataPoint {
   std::uint16_t status = 0;  ///< Why it could not be created.
   std::uint8_t length = 0;
   std::uint8_t* buffer = nullptr;
+  // Of user data that a caller other than the library has allocated.
+  bool registered = false;  ///< The start-up is to create it, with `length` and in `task_class`.
+  std::uint8_t task_class = 0;
 };
 
 /// The cyclic data of a drive channel beside its parameter slot and its status word.

@@ -78,6 +78,8 @@ inline constexpr NcallocRequest simulation{manager_interface, manager_node, 0xFF
 
 inline constexpr NcallocRequest parameter_trace{manager_interface, 1, 11, 1};  ///< `ParTraceGlobal`
 inline constexpr NcallocRequest network_trace{manager_interface, 1, 12, 1};    ///< `NetTraceGlobal`
+/// The diagnostics service's own `ParTraceGlobal`.
+inline constexpr NcallocRequest diagnostics_parameter_trace{manager_interface, 1, 11, 2};
 
 }  // namespace ncalloc_requests
 

@@ -1,0 +1,14 @@
+/// The commands that the NC task queues by itself: it fetches the drive's errors and homing
+/// results, sends changed overrides and watches a running setup.
+#pragma once
+
+#include <kvx10/drive_status.hpp>
+
+namespace kvx10::nc {
+
+struct NcObj;
+
+/// For an axis or a virtual axis. What finds the object busy is tried again in the next cycle.
+void queue_automatic_commands(NcObj& object, DriveStatus status);
+
+}  // namespace kvx10::nc

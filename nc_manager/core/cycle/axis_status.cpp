@@ -1,0 +1,129 @@
+#include "core/cycle/axis_status.hpp"
+
+#include <utility>
+
+#include <kvx10/mc_axis_state.hpp>
+
+#include "core/commands/movement_marks.hpp"
+#include "core/trace/net_trace.hpp"
+
+namespace kvx10::nc {
+namespace {
+
+struct InputRow {
+  StatusBit bit;
+  Bool8 PerInput<Bool8>::*input;
+};
+
+constexpr InputRow inputs[] = {
+    {StatusBit::ReferenceSwitch, &PerInput<Bool8>::reference_switch},
+    {StatusBit::PositiveEndSwitch, &PerInput<Bool8>::positive_end_switch},
+    {StatusBit::NegativeEndSwitch, &PerInput<Bool8>::negative_end_switch},
+    {StatusBit::Trigger1, &PerInput<Bool8>::trigger_1},
+    {StatusBit::Trigger2, &PerInput<Bool8>::trigger_2},
+};
+
+/// After a homing start the axis counts as homed only once the results have been read.
+void follow_homing(NcObj& object, DriveStatus status) {
+  HomingStatus& homing = object.extension().homing;
+  if (!status.has(StatusBit::Homed)) {
+    object.axis().homing.homed = false;
+  } else if (homing == HomingStatus::Idle) {
+    object.axis().homing.homed = true;
+  } else if (homing == HomingStatus::AwaitingDrive) {
+    homing = HomingStatus::ReadRequested;
+  }
+}
+
+void show_movement(KVX10AXIS_typ& axis, DriveStatus status, const AxisStatusBits& bits) {
+  axis.basis.in_position = status.has(bits.in_position);
+  if (status.has(bits.stopped_by_drive)) {
+    axis.movement = {MovementState::Stop, MovementDetail::StoppedByDrive};
+  } else if (!status.has(bits.move_active)) {
+    axis.movement = {};
+  } else if (axis.movement.state == MovementState::None) {
+    axis.movement = {MovementState::ByDrive, MovementDetail::None};
+  }
+}
+
+void follow_sequence(SequenceRun& sequence, bool drive_reports_done) {
+  if (sequence.delay > 0) {
+    --sequence.delay;
+  } else if (drive_reports_done) {
+    sequence.user->sequence_done = true;
+    sequence = {};
+  }
+}
+
+PlcopenState state_of_movement(Movement movement) {
+  switch (movement.state) {
+    case MovementState::None: return PlcopenState::StandStill;
+    case MovementState::Homing: return PlcopenState::Homing;
+    case MovementState::Stop:
+      return movement.detail == MovementDetail::StopCommand ? PlcopenState::Stopping
+                                                            : PlcopenState::ErrorStop;
+    default:
+      if (movement.is_discrete()) return PlcopenState::DiscreteMotion;
+      return movement.is_continuous() ? PlcopenState::ContinuousMotion : PlcopenState::OtherMotion;
+  }
+}
+
+PlcopenState derived_state(const KVX10AXIS_typ& axis) {
+  if (!axis.nc_test.link.taken_over()) return PlcopenState::Disabled;
+  if (axis.monitor.error) return PlcopenState::TestError;
+  return axis.controller.on ? state_of_movement(axis.movement) : PlcopenState::Disabled;
+}
+
+PlcopenState library_state(NcObj& object) {
+  AxisExtension& extension = object.extension();
+  const PlcopenState state = plcopen_state(*extension.axis_state);
+  if (std::exchange(extension.traced_axis_state, state) != state) {
+    write_info_net_trace(object, TraceInfo::PlcopenState, {to_underlying(state)});
+  }
+  return state;
+}
+
+}  // namespace
+
+void show_drive_signals(const Channel& channel) {
+  KVX10AXIS_typ& axis = channel.axis->axis();
+  const DriveStatus status = channel.status;
+  for (const InputRow& row : inputs) axis.inputs.active.*row.input = status.has(row.bit);
+  axis.inputs.enable_active = status.has(StatusBit::Enable);
+  axis.controller.on = status.controller_on();
+  axis.controller.ready = status.has(StatusBit::DriveReady);
+  axis.simulation.on = status.has(StatusBit::Simulation);
+}
+
+void show_error_indicators(const NcObj& object, DriveStatus status) {
+  KVX10AXIS_typ& axis = object.axis();
+  const AxisStatusBits& bits = object.status_bits();
+  axis.monitor.error = status.has(bits.error) || axis.message.error_count != 0;
+  axis.monitor.warning = status.has(bits.warning) || axis.message.warning_count != 0;
+}
+
+void follow_movement(NcObj& object, DriveStatus status) {
+  AxisExtension& extension = object.extension();
+  const AxisStatusBits& bits = object.status_bits();
+  if (object.is_real_axis()) object.axis().monitor.lag_warning = status.has(StatusBit::LagWarning);
+
+  if (extension.marks.held) {
+    release_hold_when_through(extension.marks);
+  } else {
+    if (object.is_real_axis()) follow_homing(object, status);
+    show_movement(object.axis(), status, bits);
+  }
+  if (extension.sequence.started)
+    follow_sequence(extension.sequence, status.has(bits.sequence_done));
+}
+
+void set_PLCopen_AxState(NcObj& object, LibraryKind library) {
+  KVX10AXIS_typ& axis = object.axis();
+  const bool is_shown = library == LibraryKind::MotionLibrary ||
+                        (library == LibraryKind::None && axis.nc_test.link.taken_over());
+  if (!is_shown) return;
+  axis.plcopen_state =
+      object.extension().axis_state != nullptr ? library_state(object) : derived_state(axis);
+}
+
+}  // namespace kvx10::nc

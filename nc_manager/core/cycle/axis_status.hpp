@@ -1,0 +1,21 @@
+/// Shows a drive's status word in the axis structures of its channel.
+#pragma once
+
+#include <kvx10/drive_status.hpp>
+
+#include "core/records/records.hpp"
+
+namespace kvx10::nc {
+
+/// The inputs and the state of the controller. Only needed when the word has changed.
+void show_drive_signals(const Channel& channel);
+
+void show_error_indicators(const NcObj& object, DriveStatus status);
+
+/// For a word that has just arrived: the movement, the homing and a running parameter sequence.
+void follow_movement(NcObj& object, DriveStatus status);
+
+/// Takes the state from the library where that keeps one, else derives it for a tool's test.
+void set_PLCopen_AxState(NcObj& object, LibraryKind library);
+
+}  // namespace kvx10::nc

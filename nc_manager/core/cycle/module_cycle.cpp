@@ -1,0 +1,109 @@
+#include "core/cycle/module_cycle.hpp"
+
+#include <utility>
+
+#include "core/commands/module_commands.hpp"
+#include "core/commands/queues.hpp"
+#include "core/commands/reset.hpp"
+#include "core/cycle/automatic_commands.hpp"
+#include "core/cycle/axis_status.hpp"
+#include "core/errors/error_records.hpp"
+#include "core/records/records.hpp"
+#include "core/trace/net_trace.hpp"
+#include "network/startup/net_phase.hpp"
+
+namespace kvx10::nc {
+namespace {
+
+bool frame_has_arrived(NcMod& mod) {
+  return !mod.is_real() ||
+         std::exchange(mod.watchdog.last_net_time_us, mod.net_time_us) != mod.net_time_us;
+}
+
+void miss_frame(NcMod& mod) {
+  CyclicDataWatchdog& watchdog = mod.watchdog;
+  if (watchdog.tripped || mod.list->flags.has(ManagerFlag::NoCyclicDataWatchdog)) return;
+  if (++watchdog.missed <= watchdog.limit || !mod.shown.initialised) return;
+
+  write_err_rec_all(mod,
+                    error_of(ErrorCode::CyclicDataTimeout, (watchdog.limit + 1) * mod.cycle_us));
+  watchdog.tripped = true;
+  ResetCommandNcMod(mod);
+  set_net_phase(mod, NetPhase::NotInitialised);
+}
+
+void show_network_status(const Channel& channel, UserStatus shown) {
+  for (const NcObj* object : channel.axes()) {
+    object->axis().network.initialised = shown.initialised;
+    object->axis().network.phase = shown.phase;
+  }
+  channel.axis->axis().network.restart_detected = shown.restart_detected;
+  ModuleStructure& part = channel.module_part->module_structure();
+  part.network_initialised = shown.initialised;
+  part.phase = shown.phase;
+}
+
+void show_motion(Monitor& monitor, MonitorData::Motion motion) {
+  monitor.position = motion.position;
+  monitor.speed = motion.speed;
+}
+
+/// Returns whether the status word has changed.
+bool take_frame(NcMod& mod, Channel& channel) {
+  show_motion(channel.axis->axis().monitor, channel.from_drive.monitor.axis);
+  show_motion(channel.virtual_axis->axis().monitor, channel.from_drive.monitor.virtual_axis);
+
+  const DriveStatus status{channel.from_drive.status};
+  if (status == channel.received_status) return false;
+  channel.status = channel.received_status = status;
+  write_status4B_net_trace(mod, NcObjectType::Axis, channel.number, ParId::CyclicStatus,
+                           status.word);
+  return true;
+}
+
+void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
+  show_network_status(channel, mod.shown);
+  const bool status_changed = has_new_frame && take_frame(mod, channel);
+
+  const CriticalSection section{mod.list->locks.variables};
+  run_command_queues(channel);
+  if (status_changed) show_drive_signals(channel);
+  for (NcObj* object : channel.axes()) {
+    show_error_indicators(*object, channel.status);
+    if (has_new_frame) follow_movement(*object, channel.status);
+    if (mod.shown.initialised) queue_automatic_commands(*object, channel.status);
+    set_PLCopen_AxState(*object, mod.list->library);
+  }
+  mod_command_execute(channel);
+}
+
+/// An object can be handed out before the drive has said how many channels it has.
+void check_allocated_objects(NcMod& mod) {
+  const CriticalSection section{mod.list->locks.variables};
+  for (NcObj& object : mod.objects) {
+    if (object.use != NcObj::Use::Allocated) continue;
+    if (!object.drive_channel().present) {
+      write_err_rec(object, error_of(ErrorCode::ChannelNumberTooHigh, mod.channel_count));
+    }
+    object.use = NcObj::Use::Checked;
+  }
+  mod.unchecked_objects = 0;
+}
+
+}  // namespace
+
+void TK_begin(NcMod& mod) {
+  const bool has_new_frame = frame_has_arrived(mod);
+  if (has_new_frame) {
+    mod.watchdog.missed = 0;
+    mod.watchdog.tripped = false;
+  } else {
+    miss_frame(mod);
+  }
+  for (Channel& channel : std::span{mod.channels}.first(mod.channel_count)) {
+    if (channel.present) TK_begin_channel(mod, channel, has_new_frame);
+  }
+  if (mod.unchecked_objects != 0) check_allocated_objects(mod);
+}
+
+}  // namespace kvx10::nc
