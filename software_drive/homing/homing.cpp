@@ -33,7 +33,7 @@ class Procedure {
   DriveError start_at_switch();
   DriveError start_at_single_edge(int direction, DriveError if_reversal_needed);
   DriveError start_at_block();
-  void watch_inputs();
+  void ctrl_hw_events();
 
   void apply_reference();
   void handle_edges();
@@ -102,7 +102,7 @@ DriveError Procedure::start() {
   homing_.speed = 0;
   if (auto error = start_by_mode()) return error;
 
-  watch_inputs();
+  ctrl_hw_events();
   axis_.cyclic.enter_cycsysfct<refp_cyclic_action>(homing_.element, homing_);
   axis_.generator.event_start_status = 0;
   axis_.status.general.set(GeneralBit::HomingActive);
@@ -179,7 +179,7 @@ DriveError Procedure::start_at_block() {
   return {};
 }
 
-void Procedure::watch_inputs() {
+void Procedure::ctrl_hw_events() {
   homing_.watched = {};
   homing_.watched.set({Input::PositiveEndSwitch, Input::NegativeEndSwitch},
                       axis_.generator.ignore_limit_switches == 0);

@@ -17,7 +17,8 @@ EdgeRecords* records_of(DigitalInputs& inputs, Input input) {
   }
 }
 
-void record_edge(EdgeRecords& records, bool rising, std::uint32_t time_us, std::int32_t position) {
+void trig_edge_fct_tim(EdgeRecords& records, bool rising, std::uint32_t time_us,
+                       std::int32_t position) {
   EdgeRecord& record = rising ? records.rising : records.falling;
   record = {record.time_us == time_us ? time_us + 1 : time_us, position};
 }
@@ -27,7 +28,7 @@ void force(GdvAxis& axis, Input input) {
   if (active == axis.status.is_active(input)) return;
   axis.status.set_input(input, active);
   if (EdgeRecords* records = records_of(axis.inputs, input)) {
-    record_edge(*records, active, axis.kernel.time_us, axis.loop.actual_position.whole);
+    trig_edge_fct_tim(*records, active, axis.kernel.time_us, axis.loop.actual_position.whole);
   }
 }
 
@@ -103,7 +104,7 @@ void get_trigger_time(GdvAxis& axis, Input trigger, Edge edge, std::uint32_t tim
   const IntFlo position =
       axis.loop.actual_position + static_cast<float>(offset_us) * axis.loop.actual_speed * 1e-6f;
   const bool rising = (edge == Edge::BecameActive) == inputs.active_high.has(trigger);
-  record_edge(*records_of(inputs, trigger), rising, time_us, position.whole);
+  trig_edge_fct_tim(*records_of(inputs, trigger), rising, time_us, position.whole);
 }
 
 DriveError set_trig_ts_ptr(const DigitalInputs& inputs, std::uint32_t event,

@@ -89,8 +89,8 @@ void state_active_spf_fct(GdvAxis& axis) {
   conclude(axis, axis.generator.step());
 }
 
-/// Stops the axis if the cam automat asks for too much, in units per cycle².
-bool stopped_by_acceleration(GdvAxis& axis, float acceleration) {
+/// Stops the axis, and returns true, if the cam automat asks for too much (units per cycle²).
+bool check_lim_a_set(GdvAxis& axis, float acceleration) {
   if (std::abs(acceleration) <= axis.generator.acceleration_stop_limit * axis.cycle.squared) {
     return false;
   }
@@ -103,8 +103,7 @@ bool stopped_by_acceleration(GdvAxis& axis, float acceleration) {
 void follow_automat(GdvAxis& axis) {
   SpfRecord& spf = axis.generator.spf;
   spf.next_target = axis.generator.automat_position;
-  if (stopped_by_acceleration(axis, travel(spf.target, spf.next_target) - spf.commanded_speed))
-    return;
+  if (check_lim_a_set(axis, travel(spf.target, spf.next_target) - spf.commanded_speed)) return;
   spf.spf_cycle();
 }
 
@@ -118,7 +117,7 @@ void pass_on_automat(GdvAxis& axis) {
   }
 
   const IntFlo position = std::exchange(spf.output_position, spf.position);
-  if (stopped_by_acceleration(axis, travel(spf.position, position) - spf.output_speed)) return;
+  if (check_lim_a_set(axis, travel(spf.position, position) - spf.output_speed)) return;
   spf.pass_on(position);
   spf.position = position;
   if (!generator.automat.started()) {

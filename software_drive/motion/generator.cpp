@@ -95,8 +95,8 @@ constexpr Row rows[] = {
 
 std::int64_t Generator::periodic_target(SpfRecord::Motion from, const SpeedsAndRamps& rates) const {
   const float deceleration = rates.*rates_in_direction(from.speed).deceleration;
-  return period.absolute_target(target_position, from.position, from.speed,
-                                deceleration * acceleration_override.factor());
+  return period.init_cmd_modulo_move(target_position, from.position, from.speed,
+                                     deceleration * acceleration_override.factor());
 }
 
 void Generator::refresh_overrides() {

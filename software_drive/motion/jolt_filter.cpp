@@ -11,13 +11,13 @@ void JoltFilter::set_jolt_cycles(std::int32_t jolt_cycles) {
   cursor_ = 0;
 }
 
-IntFlo JoltFilter::restart(IntFlo output, float speed) {
+IntFlo JoltFilter::init_ruck_filter(IntFlo output, float speed) {
   cursor_ = 0;
   average_ = output;
   filling_ = true;
   assumed_speed_ = speed;
   assumed_oldest_ = output + -lag(speed);
-  return input_for(output, speed);
+  return inv_ruck_filter_x(output, speed);
 }
 
 IntFlo JoltFilter::replace_oldest(IntFlo input) {

@@ -18,10 +18,10 @@ class JoltFilter {
   void set_jolt_cycles(std::int32_t jolt_cycles);
 
   /// The newest input of a filter that has long run at `speed` and now puts out `output`.
-  IntFlo input_for(IntFlo output, float speed) const { return output + lag(speed); }
+  IntFlo inv_ruck_filter_x(IntFlo output, float speed) const { return output + lag(speed); }
 
   /// Assumes such a history, so that the output carries on without a step. Returns that input.
-  IntFlo restart(IntFlo output, float speed);
+  IntFlo init_ruck_filter(IntFlo output, float speed);
 
   /// Takes the next input and returns the new average, in constant time.
   IntFlo step(IntFlo input);

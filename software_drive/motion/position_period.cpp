@@ -42,8 +42,8 @@ void PositionPeriod::reset_modulo_offset(IntFlo position) {
   offset = wrap(length * (value < 0.0f ? periods - 1 : periods));
 }
 
-std::int64_t PositionPeriod::absolute_target(std::int32_t target, IntFlo position, float speed,
-                                             float deceleration) const {
+std::int64_t PositionPeriod::init_cmd_modulo_move(std::int32_t target, IntFlo position, float speed,
+                                                  float deceleration) const {
   float stop = difference(position, {offset}) + invspf_delta_x(speed, deceleration);
   const std::int32_t whole_periods = saturate(stop) / length * length;
   // The offset may have wrapped where the position has not, so count from the position.

@@ -29,8 +29,8 @@ struct PositionPeriod {
 
   /// The absolute position that `target` stands for, for an axis at `position` that moves at
   /// `speed` (units per cycle) and brakes with `deceleration` (units per cycle²).
-  std::int64_t absolute_target(std::int32_t target, IntFlo position, float speed,
-                               float deceleration) const;
+  std::int64_t init_cmd_modulo_move(std::int32_t target, IntFlo position, float speed,
+                                    float deceleration) const;
 
   std::int32_t length = max_length - 1;
   std::int32_t offset = 0;  ///< Where the present period begins.

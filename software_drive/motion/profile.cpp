@@ -41,13 +41,13 @@ void SpfRecord::init_axlim_t_jolt(const CycleTime& cycle) {
   standstill_speed = static_cast<float>(standstill_units_per_second * double{cycle.seconds});
   filter_.set_jolt_cycles(saturate(jolt_time * cycle.inverse));
   speed = output_speed;
-  position = filter_.restart(output_position, output_speed);
+  position = filter_.init_ruck_filter(output_position, output_speed);
 }
 
 void SpfRecord::begin(bool filtered, bool keep_filter) {
   if (!(filtered && keep_filter && filter_on)) {
     speed = output_speed;
-    position = filtered ? filter_.restart(output_position, output_speed) : output_position;
+    position = filtered ? filter_.init_ruck_filter(output_position, output_speed) : output_position;
   }
   filter_on = filtered && filter_.length() > 1;
   settling_cycles_ = filtered ? filter_.length() : 0;
@@ -62,7 +62,7 @@ void SpfRecord::head_for(IntFlo new_target) {
 
 SpfRecord::Motion SpfRecord::unfiltered_motion(bool filter_runs) const {
   if (filter_runs) return {position, speed};
-  return {filter_.input_for(output_position, output_speed), output_speed};
+  return {filter_.inv_ruck_filter_x(output_position, output_speed), output_speed};
 }
 
 StepResult SpfRecord::spf_cycle() {

@@ -64,16 +64,16 @@ void StatusTrace::stop(const TraceCycle& now) {
 void StatusTrace::step(const TraceCycle& now) {
   switch (state) {
     case TraceState::Idle: return;
-    case TraceState::Started: return begin(now);
-    case TraceState::AwaitTrigger: return await_trigger(now);
-    case TraceState::Delay: return delay(now);
-    case TraceState::BeforeTrigger: return record_before_trigger(now);
+    case TraceState::Started: return status_trace_start_wait_fct(now);
+    case TraceState::AwaitTrigger: return status_trace_trigg_fct(now);
+    case TraceState::Delay: return status_trace_verz_fct(now);
+    case TraceState::BeforeTrigger: return status_trace_ring_fct(now);
     case TraceState::Recording:
-    case TraceState::AfterTrigger: return record(now);
+    case TraceState::AfterTrigger: return status_trace_trace_fct(now);
   }
 }
 
-void StatusTrace::begin(const TraceCycle& now) {
+void StatusTrace::status_trace_start_wait_fct(const TraceCycle& now) {
   if (awaits_network_start_) {
     awaits_network_start_ = !now.network_start;
     return;
@@ -92,27 +92,27 @@ bool StatusTrace::check_event_state(const TraceCycle& now) {
   return event || now.network_trigger;
 }
 
-void StatusTrace::await_trigger(const TraceCycle& now) {
+void StatusTrace::status_trace_trigg_fct(const TraceCycle& now) {
   if (check_event_state(now)) {
     state = delay_ == 0 ? TraceState::Recording : TraceState::Delay;
-    if (state == TraceState::Recording) return record(now);
+    if (state == TraceState::Recording) return status_trace_trace_fct(now);
   }
   sampling_instant();  // Keeps the grid, which traces that started together share.
 }
 
-void StatusTrace::delay(const TraceCycle& now) {
+void StatusTrace::status_trace_verz_fct(const TraceCycle& now) {
   if (!sampling_instant() || --delay_ != 0) return;
   state = TraceState::Recording;
-  record(now);
+  status_trace_trace_fct(now);
 }
 
-void StatusTrace::record_before_trigger(const TraceCycle& now) {
+void StatusTrace::status_trace_ring_fct(const TraceCycle& now) {
   if (check_event_state(now)) {
     const std::uint32_t recorded = total_ - remaining_;
     header_.delay = static_cast<float>(-std::int64_t{recorded}) * header_.sampling_time;
     header_.trigger_offset = recorded * channel_count_ * sizeof(std::uint32_t);
     state = TraceState::AfterTrigger;
-    return record(now);
+    return status_trace_trace_fct(now);
   }
   if (!sampling_instant()) return;
   take_sample();
@@ -122,7 +122,7 @@ void StatusTrace::record_before_trigger(const TraceCycle& now) {
   }
 }
 
-void StatusTrace::record(const TraceCycle& now) {
+void StatusTrace::status_trace_trace_fct(const TraceCycle& now) {
   if (!sampling_instant()) return;
   take_sample();
   if (--remaining_ == 0) finish(now);

@@ -96,11 +96,11 @@ class StatusTrace {
   void plan_samples();
   void plan_trigger(TraceCommand command);
   bool check_event_state(const TraceCycle& now);
-  void begin(const TraceCycle& now);
-  void await_trigger(const TraceCycle& now);
-  void delay(const TraceCycle& now);
-  void record_before_trigger(const TraceCycle& now);
-  void record(const TraceCycle& now);
+  void status_trace_start_wait_fct(const TraceCycle& now);
+  void status_trace_trigg_fct(const TraceCycle& now);
+  void status_trace_verz_fct(const TraceCycle& now);
+  void status_trace_ring_fct(const TraceCycle& now);
+  void status_trace_trace_fct(const TraceCycle& now);
   bool sampling_instant();
   void take_sample();
   void finish(const TraceCycle& now);

@@ -28,7 +28,7 @@ TEST(JoltFilter, CarriesOnAtConstantSpeedAfterARestartAlsoAcrossTheWrap) {
   JoltFilter filter;
   filter.set_jolt_cycles(10);
   IntFlo output{max_integer - 5000};
-  IntFlo input = filter.restart(output, 250);
+  IntFlo input = filter.init_ruck_filter(output, 250);
   EXPECT_EQ(difference(input, output), 1250);
   for (int cycle = 0; cycle < 40; ++cycle) {
     output += 250;
@@ -56,7 +56,7 @@ TEST(PositionPeriod, ChoosesThePeriodOfATargetByTheDirectionMode) {
   for (const auto& [direction, position, speed, target, expected] : cases) {
     PositionPeriod period{.length = 360, .direction = direction};
     period.reset_modulo_offset({position});
-    EXPECT_EQ(period.absolute_target(target, {position}, speed, 1), expected)
+    EXPECT_EQ(period.init_cmd_modulo_move(target, {position}, speed, 1), expected)
         << "from " << position << " to " << target << " in mode " << to_underlying(direction);
   }
 }
