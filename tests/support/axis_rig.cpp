@@ -23,10 +23,20 @@ host::AxisDescription& AxisRig::use_virtual_axis() {
 
 host::Controller& AxisRig::plc() {
   if (!plc_) {
-    plc_.emplace(machine);
+    switch_controller_on();
     await_initialisation();
   }
   return *plc_;
+}
+
+void AxisRig::switch_controller_on(host::Start how) {
+  plc_.emplace(machine, how);
+  watch_writes();
+}
+
+void AxisRig::watch_writes() {
+  writes.clear();
+  each_cycle([this, watch = DriveWriteWatch{}]() mutable { watch.collect(writes); });
 }
 
 void AxisRig::restart() {
@@ -34,6 +44,7 @@ void AxisRig::restart() {
   programs_.clear();
   power = nullptr;
   plc().restart();
+  watch_writes();
   await_initialisation();
 }
 

@@ -21,6 +21,8 @@
 #include <kvx10/host/controller.hpp>
 #include <kvx10/mc.hpp>
 
+#include "support/drive_writes.hpp"
+
 namespace kvx10::test {
 
 using namespace std::chrono_literals;
@@ -64,11 +66,16 @@ class AxisRig : public testing::Test {
       machine.add_axis("Axis", axis).on_software_drive(1).with_period(0, units_factor);
   MC_Power_typ* power = nullptr;  ///< From `power_on` on.
 
+  /// Since power-on; clear it at will. An emulated drive keeps its own `requests`.
+  std::vector<DriveWrite> writes;
+
   void use_emulated_drive() { described.on_powerlink(1); }
   host::AxisDescription& use_virtual_axis();
 
   /// Started at the first use, and run until the library has initialised the axis.
   host::Controller& plc();
+  /// In place of that start, for a test of what comes before it or of what keeps it from ending.
+  void switch_controller_on(host::Start how = host::Start::Everything);
   host::EmulatedDrive& drive() { return plc().drive(1); }
 
   /// Switches the controller off and on. The instances are gone afterwards.
@@ -160,6 +167,7 @@ class AxisRig : public testing::Test {
     }
   }
 
+  void watch_writes();
   void await_initialisation();
   void access_par(void (*block)(MC_QX_ReadParID_typ*), ParId par_id, void* value,
                   KVX10AXIS_typ* which);

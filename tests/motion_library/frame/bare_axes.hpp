@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/block.hpp"
-#include "support/block_bench.hpp"
+#include "support/axis_rig.hpp"
 
 namespace kvx10::mc {
 

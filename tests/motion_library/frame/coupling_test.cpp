@@ -159,33 +159,28 @@ TEST_F(Coupling, ARawDataPointIsConfiguredOnce) {
   EXPECT_EQ(list_key | receive_key, 0);
 }
 
-struct CouplingDrives : test::BlockTest {};
+struct CouplingDrives : test::AxisRig {};
 
 TEST_F(CouplingDrives, DISABLED_TwoSlavesShareOneSendChannel) {
-  KVX10AXIS_typ slaves[2]{}, beside{};
+  KVX10AXIS_typ slaves[2]{};
   machine.add_axis("First", slaves[0]).on_software_drive(2);
   machine.add_axis("Second", slaves[1]).on_software_drive(3);
-  machine.add_virtual_axis("Beside", beside).on_software_drive(1);
-  start();
-  const std::uint8_t home_at_1234[6] = {0xD2, 0x04};
-  ASSERT_TRUE(execute(MC_QX_WriteParID, {.Axis = &axis,
-                                         .ParID = ParId::StartHoming,
-                                         .DataAddress = const_cast<std::uint8_t*>(home_at_1234),
-                                         .DataType = ParType::Structure})
-                  .Done);
+  use_virtual_axis();
+  make_ready(123.4f);
   writes.clear();
 
   for (KVX10AXIS_typ& slave : slaves) {
     Link link{object_of(axis), &object_of(slave)};
-    ASSERT_TRUE(until([&] { return !waits(link.call()); }));
+    ASSERT_TRUE(run_until([&] { return !waits(link.call()); }));
     EXPECT_EQ(link.result.slave_par_id, ParId::ReceiveChannel1Position);
   }
   run_cycles(10);
-  for (KVX10AXIS_typ& slave : slaves) EXPECT_EQ(read(slave, ParId::ReceiveChannel1Position), 1234);
+  for (KVX10AXIS_typ& slave : slaves)
+    EXPECT_EQ(read_par<std::int32_t>(ParId::ReceiveChannel1Position, &slave), 1234);
   std::erase_if(writes, [](const DriveWrite& write) { return write.node != 1; });
   EXPECT_THAT(writes, ElementsAre(DriveWrite{ParId::SendChannel1Source, 428}));
 
-  Link within_the_drive{object_of(beside), &object_of(axis)};
+  Link within_the_drive{object_of(virtual_axis), &object_of(axis)};
   EXPECT_FALSE(within_the_drive.call());
   EXPECT_EQ(within_the_drive.result.slave_par_id, ParId::VirtualPosition);
 }

@@ -8,6 +8,7 @@ namespace kvx10::mc {
 namespace {
 
 using test::DriveWrite;
+using test::Outcome;
 using testing::ElementsAre;
 
 struct Lists : BareTest {
