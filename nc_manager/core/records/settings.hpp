@@ -18,6 +18,7 @@ enum class ManagerFlag : std::uint32_t {
   TestWithoutStop = 0x0001'0000,
   TestWithoutCopy = 0x0002'0000,
   TraceDiagnosticsActions = 0x0010'0000,
+  DumpHardwareTree = 0x0020'0000,
   ProfilerEvents = 0x0040'0000,
   NetCycFactor = 0x0700'0000,  ///< A number of three bits.
   NoIoScheduler = 0x4000'0000,

@@ -12,6 +12,8 @@
 #include <kvx10/error_record.hpp>
 #include <kvx10/platform/powerlink.hpp>
 
+#include "network/task_class_set.hpp"
+
 namespace kvx10::nc {
 
 /// Carries one drive-to-drive record into its slot.
@@ -83,8 +85,8 @@ struct NetworkCoupling {
   std::uint8_t next_order = 0;
   bool system_time_unavailable = false;  ///< No task-class information, or no "%ID.SYSTIME".
   bool class_1_outputs_synchronous = false;
-  std::uint16_t copying_classes = 0;   ///< Bit n: task class n has records to copy.
-  std::uint16_t stamping_classes = 0;  ///< Bit n: task class n computes output times.
+  TaskClassSet copying_classes;   ///< That have records to copy.
+  TaskClassSet stamping_classes;  ///< That compute the time at which their outputs leave.
 };
 
 }  // namespace kvx10::nc

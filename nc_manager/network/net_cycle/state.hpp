@@ -8,6 +8,8 @@
 #include <kvx10/drive_frames.hpp>
 #include <kvx10/platform/powerlink.hpp>
 
+#include "network/task_class_set.hpp"
+
 namespace kvx10::nc {
 
 struct NcObj;
@@ -39,26 +41,29 @@ struct NetCycChannel {
   std::array<Outstanding, max_outstanding> outstanding{};  ///< By the request's counter.
 };
 
+/// In place of a task class: the task `Kvx10NetCycSIOS`, which the I/O scheduler paces.
+inline constexpr std::uint8_t on_io_scheduler = 0;
+
 struct ModuleNetCyc {
   bool enabled = false;
-  std::uint8_t task_class = 0;  ///< 0: the task on the I/O scheduler.
+  std::uint8_t task_class = on_io_scheduler;
   std::uint32_t timeout_cycles = 0;
   std::uint32_t request_spacing = 1;  ///< In NetCyc cycles.
 
   /// Where the node's frames lie in the I/O scheduler's images; empty if data points carry them.
   platform::PlNodeInfo images;
 
-  bool on_scheduler() const { return enabled && task_class == 0; }
+  bool runs_in(std::uint8_t task) const { return enabled && task_class == task; }
 };
 
 struct IoSchedulerLink;
 
 struct NetworkNetCyc {
   bool enabled = false;
-  bool checks_cycles = false;      ///< NetCyc or the parallel cam transfer needs cycles that fit.
-  std::uint8_t factor = 0;         ///< Network cycles from one request to the next.
-  std::uint16_t task_classes = 0;  ///< Bit n: class n runs NetCyc; bit 0: the I/O scheduler does.
-  std::uint32_t tick_us = 0;       ///< Of the I/O scheduler.
+  bool checks_cycles = false;  ///< NetCyc or the parallel cam transfer needs cycles that fit.
+  std::uint8_t factor = 0;     ///< Network cycles from one request to the next.
+  TaskClassSet task_classes;   ///< That run it, beside the NC task class.
+  std::uint32_t tick_us = 0;   ///< Of the I/O scheduler.
   IoSchedulerLink* scheduler = nullptr;  ///< Null when the platform lacks one of its functions.
 };
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include <kvx10/bytes.hpp>
-#include <kvx10/error_record.hpp>
+#include <kvx10/nc_records.hpp>
 
+#include "core/errors/result.hpp"
 #include "network/powerlink/state.hpp"
 
 namespace kvx10::nc {
@@ -28,11 +29,18 @@ struct FramePlace {
 platform::Status nc_CECreate(NcMod& mod, ErrorRecord& error, FramePlace place, MutableBytes buffer,
                              std::uint8_t task_class, PlDataPoint& point);
 
+/// The same for a caller that wants only the error.
+Result<> bind_point(NcMod& mod, FramePlace place, MutableBytes buffer, std::uint8_t task_class,
+                    PlDataPoint& point);
+
 /// Binds `time_us` to the time at which the node's last frame arrived.
-[[nodiscard]] bool nc_CECreate_NETTIME(NcMod& mod, ErrorRecord& error, std::uint32_t& time_us,
-                                       std::uint8_t task_class, PlDataPoint& point);
+Result<> nc_CECreate_NETTIME(NcMod& mod, std::uint32_t& time_us, std::uint8_t task_class,
+                             PlDataPoint& point);
 
 /// Creates all the points of a drive; in the boot loader only those of the first parameter slot.
-[[nodiscard]] bool nc_net_CECreate_NcMod(NcMod& mod, ErrorRecord& error);
+Result<> nc_net_CECreate_NcMod(NcMod& mod);
+
+/// Tells the library where a piece of the cyclic data lies.
+void offer_point(CyclicDataPoint& point, MutableBytes buffer);
 
 }  // namespace kvx10::nc

@@ -40,7 +40,6 @@ struct PlkFunctionTable {
 };
 
 struct PlkIfRecord {
-  bool valid = false;           ///< The interface has been identified.
   std::uint8_t bus_number = 0;  ///< Stands for the interface in the names of its channels.
   std::uint8_t index = 0;       ///< In the configuration.
   std::uint32_t cycle_us = 0;
@@ -56,6 +55,14 @@ struct PlkIfRecord {
   bool lacks_broadcast = false;      ///< The stack has no acyclic broadcast.
 
   MnPresRecord* block = nullptr;
+
+  /// Long enough for a frame that has to wait behind a full queue, there and back.
+  std::uint32_t acyclic_timeout_ticks() const {
+    constexpr std::uint32_t max_queued_frames = 256;
+    const std::uint32_t queued =
+        cycle_us / 20 < max_queued_frames ? cycle_us / 20 : max_queued_frames;
+    return cycle_us * queued / 5000 + 20;
+  }
 };
 
 /// Where one item lies in a node's frame, in bytes. A length of 0 means that it is not mapped.
@@ -84,11 +91,11 @@ struct ChannelPoints {
   PlDataPoint monitor{};
   PlDataPoint data_to_drive{};
   PlDataPoint data_from_drive{};
-  PlDataPoint drive_to_drive{};
+  std::array<PlDataPoint, drive_to_drive_records> drive_to_drive{};
 };
 
 struct PlkNode {
-  PlkIfRecord* interface = nullptr;  ///< Null until the interface has been identified.
+  PlkIfRecord* interface = nullptr;  ///< Null on a software-drive interface.
   PlIdent ident{};
   PlIdent acyclic_channel{};
   bool multiplexed = false;
@@ -105,7 +112,6 @@ struct PlkNode {
 struct NetworkPowerlink {
   PlkFunctionTable functions;
   std::span<PlkIfRecord> interfaces;  ///< In the order of the configuration.
-  bool has_safety_points = false;
 };
 
 }  // namespace kvx10::nc

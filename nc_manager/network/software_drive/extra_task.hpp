@@ -1,13 +1,13 @@
 /// Runs a software drive in a task class of its own, faster than the NC task class.
 #pragma once
 
-#include <kvx10/error_record.hpp>
+#include "core/errors/result.hpp"
 
 namespace kvx10::nc {
 
 struct NcList;
 
-[[nodiscard]] bool extra_GDV_task_install(NcList& list, ErrorRecord& error);
+Result<> extra_GDV_task_install(NcList& list);
 
 /// Before the library's functions of that class: takes the time and copies the couplings.
 void extra_GDV_task_TK_begin_funct(NcList& list);

@@ -11,6 +11,8 @@ namespace kvx10::nc {
 
 /// A drive channel that a module on the controller serves through shared memory.
 struct SoftwareChannel {
+  /// The drive is told to simulate its motor: a `SimulationMode`, 0 for "not at all".
+  std::uint8_t simulation_mode = 0;
   GdvAxisCfg* config = nullptr;  ///< Null for a channel of a real drive.
   GdvMailbox* mailbox = nullptr;
   std::array<std::uint8_t, gdv_user_data_to_drive_size> data_to_drive{};

@@ -5,7 +5,6 @@
 
 #include <kvx10/date_time.hpp>
 #include <kvx10/drive_frames.hpp>
-#include <kvx10/error_record.hpp>
 #include <kvx10/platform/powerlink.hpp>
 
 namespace kvx10::nc {
@@ -40,7 +39,6 @@ struct SysModData : SysModIdentity {
   enum class State : std::uint8_t { NeverRead, Absent, Valid };
 
   State state = State::NeverRead;
-  ErrorRecord error;  ///< Of the last read that failed.
 
   bool is_valid() const { return state == State::Valid; }
 };
@@ -64,6 +62,9 @@ struct ModuleStartup {
   SysModData operating_system;          ///< Its version is the drive's NC-system version.
   bool operating_system_found = false;  ///< `kvx10sys` holds a system that fits this hardware.
 
+  /// Its cyclic slot already works in the boot loader, and is to deliver the system data.
+  bool uses_boot_cycle = false;
+
   // The values last written to the network trace, which gets only their changes.
   platform::PlState node_state = unknown_node_state;
   std::uint32_t node_information = 0;
@@ -71,7 +72,6 @@ struct ModuleStartup {
 };
 
 struct NetworkStartup {
-  bool boot_change_sent = false;          ///< By the last `ChangeBootStateAllNcMod`.
   bool operating_system_offered = false;  ///< `kvx10sys` has been held against the drives.
 };
 

@@ -21,7 +21,7 @@ struct ObjectHeader {
   std::uint16_t drive_system_version;
   std::uint32_t reserved_2;
   ObjectIdentity identity;
-  std::uint8_t reserved_3[16];
+  HardwareSummary hardware;  ///< In a module part.
 };
 KVX10_ASSERT_SIZE(ObjectHeader, 92);
 
