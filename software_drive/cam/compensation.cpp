@@ -44,7 +44,7 @@ Compensation::Compensation(CamAutData& aut, const CycleTime& cycle, float start_
   end_ratio_ = cam.ratio(lead_in);
 }
 
-void Compensation::start_gear(double master_length, double slave_length) {
+void Compensation::calc_compgear(double master_length, double slave_length) {
   master_length = limited_master_length(master_length);
   slave_length = limited_slave_length(slave_length);
   const CompGearPars gear = select_ma_v(master_length, slave_length);
@@ -72,10 +72,10 @@ void Compensation::start_transition(TransitionBy type, double master_length, dou
 
 void Compensation::start_online_speed() {
   const MasterIncrements increments = select_master(aut_);
-  start_online_speed({.speed = start_ratio_ * increments.before}, increments.after);
+  init_compgear_onl_v({.speed = start_ratio_ * increments.before}, increments.after);
 }
 
-void Compensation::start_online_speed(SlaveMotion motion, float master_increment) {
+void Compensation::init_compgear_onl_v(SlaveMotion motion, float master_increment) {
   section_.online_speed = {motion, end_ratio_, master_increment, state_.limits, cycle_};
   section_.type = CamType::Compensation;
   section_.follows_online_speed = true;

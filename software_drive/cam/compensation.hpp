@@ -23,13 +23,13 @@ class Compensation {
   Compensation(CamAutData& aut, const CycleTime& cycle, float start_ratio);
 
   /// A gear over both distances, as far as the state's limits allow them.
-  void start_gear(double master_length, double slave_length);
+  void calc_compgear(double master_length, double slave_length);
 
   /// A single ramp to the cam's ratio; `type` says which distance, if any, it has to meet.
   void start_transition(TransitionBy type, double master_length, double slave_length);
 
   void start_online_speed();
-  void start_online_speed(SlaveMotion motion, float master_increment);
+  void init_compgear_onl_v(SlaveMotion motion, float master_increment);
 
  private:
   CompGearPars select_ma_v(double master_length, double slave_length);

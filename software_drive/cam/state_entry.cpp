@@ -143,7 +143,7 @@ class StateChange {
 
   void change_state_to_onlycomp_direct() {
     leave_directly();
-    compensation().start_gear(values_.master_distance, values_.slave_distance);
+    compensation().calc_compgear(values_.master_distance, values_.slave_distance);
   }
 
   void change_state_to_v_comp(TransitionBy type) {
@@ -161,8 +161,8 @@ class StateChange {
   /// Here the distances reach to the start of the cam's period, and the lead-in is added.
   void start_gear(Lengths lengths) {
     Compensation gear = compensation();
-    gear.start_gear(lengths.master + section_.lead_in.master,
-                    lengths.slave + section_.lead_in.slave);
+    gear.calc_compgear(lengths.master + section_.lead_in.master,
+                       lengths.slave + section_.lead_in.slave);
   }
 
   /// What is left of the state's distances when they count from the middle of the old cam to the
@@ -287,7 +287,7 @@ void enter_start_state(GdvAxis& axis, CamAutData& aut, SlaveMotion motion) {
   section.origin = aut.run.master;
   if (aut.run.state == basis_state) return stand_still(aut);
   if (aut.settings.start_distance == AutomatSettings::online_speed_start) {
-    return Compensation{aut, axis.cycle, 0.0f}.start_online_speed(motion, 0.0f);
+    return Compensation{aut, axis.cycle, 0.0f}.init_compgear_onl_v(motion, 0.0f);
   }
   section.run_cam();
   // Beyond the period's end the slave would have to jump to be on its cam.

@@ -19,7 +19,7 @@ struct Arith : CyclicBlock {
   PositionOutput result;  ///< a weighted sum and a quotient give only the real
 };
 
-void multiply(PositionOutput& result, IntFlo a, IntFlo b) {
+void arith_mul_fct(PositionOutput& result, IntFlo a, IntFlo b) {
   result.set(wrapping_mul(a.whole, b.whole), a.fraction * static_cast<float>(b.whole) +
                                                  b.fraction * static_cast<float>(a.whole) +
                                                  a.fraction * b.fraction);
@@ -39,7 +39,7 @@ void calculate(Arith& block) {
     case Off: break;
     case Add: result.set(wrapping_add(a.whole, b.whole), a.fraction + b.fraction); break;
     case Subtract: result.set(wrapping_sub(a.whole, b.whole), a.fraction - b.fraction); break;
-    case Multiply: multiply(result, a, b); break;
+    case Multiply: arith_mul_fct(result, a, b); break;
     case WeightedSum: result.real = as_real(b) * block.factor2 + as_real(a) * block.factor1; break;
     case Divide: result.real = quotient(as_real(a), as_real(b)); break;
   }

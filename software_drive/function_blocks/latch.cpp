@@ -176,6 +176,9 @@ void cycle(const GdvAxis& axis, Latch& block) {
   out_of_window(block);
 }
 
+constexpr auto latch_cycl_fct_no_t = cycle<watch_level>;
+constexpr auto latch_cycl_fct_t = cycle<watch_stamps>;
+
 /// Only the drive's two trigger inputs have time stamps.
 const EdgeRecords* stamps_of(const GdvAxis& axis, const IntegerSource& trigger) {
   switch (static_cast<ParId>(trigger.par_id)) {
@@ -196,9 +199,9 @@ void start(const GdvAxis& axis, Latch& block) {
   block.position = block.rising_position = block.input.get();
   block.awaits_first_mark = block.mode.has(Mode::FirstMarkSetsWindow);
   block.stamps = stamps_of(axis, block.trigger);
-  if (block.stamps == nullptr) return block.element.run<cycle<watch_level>>(block);
+  if (block.stamps == nullptr) return block.element.run<latch_cycl_fct_no_t>(block);
   block.seen_stamps = *block.stamps;
-  block.element.run<cycle<watch_stamps>>(block);
+  block.element.run<latch_cycl_fct_t>(block);
 }
 
 DriveError check_mode(std::uint32_t word) {

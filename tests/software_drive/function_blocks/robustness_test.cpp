@@ -65,7 +65,7 @@ TEST(FunctionBlocks, AnyWritesToThemAndToTheAutomatsAreAnswered) {
   for (unsigned seed = 0; seed < 10; ++seed) {
     std::mt19937 random{seed};
     const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
-    AutomatBench drive;
+    AutomatBench drive{seed % 2 == 0 ? Slave::Axis : Slave::VirtualAxis};
     ASSERT_EQ(download_profile(drive, 1, parabola), ok);
     std::vector<ParId> ids = create_blocks(drive, 1);
     for (const ParDescription& par : par_catalogue) {
@@ -73,10 +73,22 @@ TEST(FunctionBlocks, AnyWritesToThemAndToTheAutomatsAreAnswered) {
     }
     std::erase_if(
         ids, [&](ParId id) { return drive.parameters.find(drive.state(), id).row->is_block(); });
-    drive.start(0);
+    for (int state = 1; state <= 5; ++state) {
+      drive.program(state, {.cam = state % 2 == 0 ? cam_index::linear : std::uint16_t{1},
+                            .master_factor = 3,
+                            .mode = gdv::CompensationMode(30 + random() % 10),
+                            .slots = {{Slot::state_end, Slot::at_end, state % 5 + 1}}});
+    }
+    drive.start(1);
     for (int i = 0; i < 10000; ++i) {
       const double value = random() % 4 == 0 ? to_underlying(pick(ids)) : pick(values);
       static_cast<void>(drive.write(pick(ids), value));
+      // Programming and running take turns, since each rules out some of the other.
+      if (i % 200 != 0) continue;
+      const auto command = i % 600 == 0 ? gdv::AutomatCommand::Stop : gdv::AutomatCommand::Start;
+      for (const ParId id : {ParId::AutomatCommand, ParId::VirtualAutomatCommand}) {
+        static_cast<void>(drive.write(id, command));
+      }
     }
   }
 }
