@@ -1,6 +1,13 @@
 #include "support/manager_bench.hpp"
 
+#include <ostream>
+
 #include <kvx10/platform/nc_service.hpp>
+
+void kvx10::PrintTo(const ErrorRecord& record, std::ostream* out) {
+  *out << "error " << to_underlying(record.number) << " (info " << record.info << ", ParID "
+       << to_underlying(record.par_id) << ')';
+}
 
 namespace kvx10::test {
 namespace {
@@ -64,11 +71,25 @@ NcStatus ManagerTest::execute_on(NcObj& object, NcAction action) {
   return status;
 }
 
-void ManagerTest::access(KVX10AXIS_typ& axis, NcAction action, ParId par_id, void* value) {
-  axis.service.data = value;
+bool ManagerTest::service(KVX10AXIS_typ& axis, NcAction action, ParId par_id, void* data) {
+  axis.service.data = data;
   axis.service.par_id = par_id;
   EXPECT_EQ(execute(axis, action), NcStatus::Ok);
-  EXPECT_EQ(axis.service.answer, par_id) << "error " << to_underlying(axis.message.current.number);
+  return axis.service.answer == par_id;
+}
+
+void ManagerTest::access(KVX10AXIS_typ& axis, NcAction action, ParId par_id, void* value) {
+  EXPECT_TRUE(service(axis, action, par_id, value))
+      << "error " << to_underlying(axis.message.current.number);
+}
+
+std::vector<NetTraceRecord> ManagerTest::trace_records() {
+  const auto* buffer = allocate<NcPublicStatus>(ncalloc_requests::public_status)->network_trace;
+  const auto* ring_header = reinterpret_cast<const Ptr32<const std::uint8_t>*>(buffer)->get();
+  const auto* first = reinterpret_cast<const NetTraceRecord*>(ring_header + 16);
+  std::vector<NetTraceRecord> records{first, first + load_le<std::uint16_t>({ring_header, 4}, 2)};
+  std::erase_if(records, [](const NetTraceRecord& record) { return record.code == 0; });
+  return records;
 }
 
 void ManagerTest::make_ready(KVX10AXIS_typ& axis) {

@@ -10,6 +10,7 @@
 //     }
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <vector>
 
@@ -18,13 +19,24 @@
 #include <kvx10/error_code.hpp>
 #include <kvx10/host/controller.hpp>
 #include <kvx10/nc_services.hpp>
+#include <kvx10/net_trace_record.hpp>
 #include <kvx10/par_id.hpp>
 #include <kvx10/par_list.hpp>
 #include <kvx10/traces.hpp>
 
+namespace kvx10 {
+void PrintTo(const ErrorRecord& record, std::ostream* out);
+}
+
 namespace kvx10::test {
 
 using namespace std::chrono_literals;
+using ErrorRecords = std::vector<ErrorRecord>;
+
+/// What `take_errors` returns when there is this one record.
+inline ErrorRecords only(ErrorCode number, std::uint32_t info = 0, ParId par_id = {}) {
+  return {{par_id, number, info}};
+}
 
 /// The machine has the axes "Ax1" and "Ax2" on nodes 1 and 2 of a software drive, and a cycle of
 /// 2 ms. Change it before `power_on` or `start`.
@@ -47,7 +59,11 @@ class ManagerTest : public testing::Test {
   /// Powers on, and runs until every axis is in its running phase.
   void start();
 
-  host::Controller& plc() { return *plc_; }
+  /// Calls `start` unless the controller is on.
+  host::Controller& plc() {
+    if (!plc_) start();
+    return *plc_;
+  }
   host::EmulatedDrive& drive(unsigned node = 1) { return plc().drive(node); }
   [[nodiscard]] bool until(const std::function<bool()>& condition, host::Duration timeout = 10s) {
     return plc().run_until(condition, timeout);
@@ -82,6 +98,15 @@ class ManagerTest : public testing::Test {
     return execute_on(*object_of(&structure), action);
   }
 
+  /// Executes an action and runs until one of two flags is set. True when it is only the first.
+  template <class Structure, class Flag>
+  bool complete(Structure& structure, NcAction action, const Flag& done, const Flag& error) {
+    EXPECT_EQ(execute(structure, action), NcStatus::Ok);
+    EXPECT_TRUE(until([&] { return done || error; }));
+    plc().run_cycles(2);
+    return done && !error;
+  }
+
   /// Acknowledges every record of the object, and returns them.
   template <class Structure>
   static std::vector<ErrorRecord> take_errors(Structure& structure) {
@@ -99,6 +124,9 @@ class ManagerTest : public testing::Test {
     return numbers;
   }
 
+  /// Runs the service command; true when it has succeeded.
+  bool service(KVX10AXIS_typ& axis, NcAction action, ParId par_id, void* data = nullptr);
+
   /// These two go through the service command, and fail the test when the drive refuses.
   template <class T>
   void write(KVX10AXIS_typ& axis, ParId par_id, T value) {
@@ -114,6 +142,9 @@ class ManagerTest : public testing::Test {
 
   /// Sends all parameters, switches the controller on and homes the axis where it stands.
   void make_ready(KVX10AXIS_typ& axis);
+
+  /// What the ring of the network trace holds, in the order of its places.
+  static std::vector<NetTraceRecord> trace_records();
 
  private:
   static NcObj* object_of(const void* structure);

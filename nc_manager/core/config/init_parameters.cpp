@@ -20,18 +20,10 @@ void keep_as_template(InitTemplate& kept, const NcDataModule& module) {
 }
 
 NcObj* find_addressed_object(NcList& list, const InitParDescriptor& address) {
-  for (NcMod& mod : list.modules) {
-    if (interface_word(mod.interface_kind) != address.interface_word ||
-        mod.interface_index != address.interface_index || mod.node != address.node) {
-      continue;
-    }
-    for (NcObj& object : mod.objects) {
-      if (to_underlying(object.type) == address.object_type && object.channel == address.channel) {
-        return &object;
-      }
-    }
-  }
-  return nullptr;
+  const auto kind = static_cast<InterfaceKind>(address.interface_word & 0xFF);
+  NcMod* mod = list.find_module(kind, address.interface_index, address.node);
+  if (mod == nullptr || interface_word(kind) != address.interface_word) return nullptr;
+  return mod->find_object(static_cast<NcObjectType>(address.object_type), address.channel);
 }
 
 /// Applies modules at start-up, and remembers which objects were offered one.

@@ -54,15 +54,8 @@ constexpr std::uint32_t code_base(InterfaceKind kind, unsigned interface_index) 
   return kind == InterfaceKind::SoftwareDrive ? 2'000'000 : 1'000'000 + 10'000 * interface_index;
 }
 
-/// The records of the manager's own objects are filed under the first drive.
-const NcMod& drive_of(const NcMod& mod) {
-  const NcList& list = *mod.list;
-  return &mod == &list.pseudo_module && !list.modules.empty() ? list.modules.front() : mod;
-}
-
 std::uint32_t record_code(const NcMod& mod, TraceId id) {
-  const NcMod& drive = drive_of(mod);
-  return code_base(drive.interface_kind, drive.interface_index) + identifier(id, drive.node);
+  return code_base(mod.interface_kind, mod.interface_index) + identifier(id, mod.node);
 }
 
 std::uint32_t record_code(const NcMod& mod, TraceScope scope) {
@@ -206,8 +199,7 @@ void write_ncman_err_net_trace(NcMod& mod, const ErrorRecord& record, NcObjectTy
 
 void write_global_ncman_err_net_trace(NcList& list, const ErrorRecord& record) {
   if (!is_manager_error(record.number)) return;
-  const unsigned node = list.modules.empty() ? 0 : list.modules.front().node;
-  append(list, identifier(TraceId::ManagerError, node), ParId::ErrorRecord, number_and_info(record),
+  append(list, identifier(TraceId::ManagerError, list.pseudo_module.node), ParId::ErrorRecord, number_and_info(record),
          {});
 }
 

@@ -37,18 +37,13 @@ Result<> attach(NcList& list, const DirectoryEntry& entry, Bytes section) {
   if (load_le<ParId>(table) == ParId{}) return {};
 
   const std::uint32_t drive = entry.interface_index << 8 | entry.node;
-  for (NcMod& mod : list.modules) {
-    if (mod.interface_kind == InterfaceKind::SoftwareDrive ||
-        mod.interface_index != entry.interface_index || mod.node != entry.node) {
-      continue;
-    }
-    if (entry.channel >= mod.channels.size()) {
-      return error_of(ErrorCode::ConfigParTableChannelInvalid, drive);
-    }
-    mod.channels[entry.channel].config_parameters = table;
-    return {};
+  NcMod* mod = list.find_module(InterfaceKind::Powerlink, entry.interface_index, entry.node);
+  if (mod == nullptr) return error_of(ErrorCode::ConfigParTableNodeUnknown, drive);
+  if (entry.channel >= mod->channels.size()) {
+    return error_of(ErrorCode::ConfigParTableChannelInvalid, drive);
   }
-  return error_of(ErrorCode::ConfigParTableNodeUnknown, drive);
+  mod->channels[entry.channel].config_parameters = table;
+  return {};
 }
 
 /// `rest` follows the parameter's data, and must hold at least the ParID that ends the table.

@@ -142,15 +142,6 @@ Result<std::size_t> download_sequence(DriveAccess& drive, const DatBlockUser& re
   return records->size();
 }
 
-Result<> start_sequence(DriveAccess& drive, ParId index_par_id, std::uint16_t index) {
-  if (const auto written = drive.write(index_par_id, index); !written) return written;
-  const CriticalSection section{drive.object().list().locks.variables};
-  SequenceRun& sequence = drive.object().extension().sequence;
-  sequence.started = true;
-  sequence.delay = 1;
-  return {};
-}
-
 Result<> rzt_cmd_dat_block_download_p_datbl_user(DriveAccess& drive,
                                                  const TransferRecord& transfer) {
   if (transfer.user == nullptr) return ErrorCode::BlockStructureAddressZero;
@@ -163,7 +154,7 @@ Result<> rzt_cmd_dat_block_download_p_datbl_user(DriveAccess& drive,
                         : download_cam_profile(drive, request);
   if (!sent) return sent.error();
   if (transfer.index_par_id != ParId::None) {
-    const auto started = start_sequence(drive, transfer.index_par_id, request.index);
+    const auto started = drive.write(transfer.index_par_id, request.index);
     if (!started) return started;
   }
   transfer.user->transferred = static_cast<std::uint32_t>(*sent);
