@@ -21,6 +21,13 @@ SpeedsAndRamps scaled(const SpeedsAndRamps& rates, float speed_factor, float ram
           rates.negative_acceleration * ramp_factor, rates.negative_deceleration * ramp_factor};
 }
 
+/// Whether the stop speed for `distance` is surely above `speed`. On most of the way it is, and
+/// this is much cheaper to find out than the stop speed itself.
+bool far_from_braking(float distance, float speed, float deceleration) {
+  const float bound = speed + deceleration;
+  return distance * deceleration > bound * bound;
+}
+
 float stop_speed_within(float room, float deceleration) {
   return room > 0.0f ? stop_speed(room, deceleration) : 0.0f;
 }
@@ -102,6 +109,10 @@ float SpfRecord::speed_to_standing_target(SpeedChange& change) {
   const float distance = ends.way(position, std::exchange(target, next_target));
   float& braking = speed >= 0.0f ? change.fall : change.rise;
   const float deceleration = std::exchange(braking, braking * braking_margin);
+  const float top_speed = limits.rates.*rates_in_direction(distance).speed;
+  if (far_from_braking(std::abs(distance), top_speed, deceleration)) {
+    return std::copysign(top_speed, distance);
+  }
   return stop_speed(distance, distance < 0.0f ? -deceleration : deceleration);
 }
 
@@ -122,7 +133,9 @@ float SpfRecord::limit_at_ends(float desired, SpeedChange& change) {
   const float room = forwards ? ends.room_to_positive(position) : ends.room_to_negative(position);
   const float deceleration =
       forwards ? limits.positive_end_deceleration : limits.negative_end_deceleration;
-  end_stop_speed_ = stop_speed_within(room, deceleration);
+  end_stop_speed_ = far_from_braking(room, std::abs(desired) + standstill_speed, deceleration)
+                        ? max_real
+                        : stop_speed_within(room, deceleration);
 
   if (desired > end_stop_speed_) {
     cut_at_positive_end_ = true;

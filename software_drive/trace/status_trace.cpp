@@ -22,7 +22,7 @@ void StatusTrace::exec_cmd_start(TraceCommand command) {
   countdown_cycles_ = 1;
   status = {};
   awaits_network_start_ = command != TraceCommand::Start;
-  state = TraceState::Started;
+  state = TracePhase::Started;
 }
 
 void StatusTrace::plan_samples() {
@@ -63,13 +63,13 @@ void StatusTrace::stop(const TraceCycle& now) {
 
 void StatusTrace::step(const TraceCycle& now) {
   switch (state) {
-    case TraceState::Idle: return;
-    case TraceState::Started: return status_trace_start_wait_fct(now);
-    case TraceState::AwaitTrigger: return status_trace_trigg_fct(now);
-    case TraceState::Delay: return status_trace_verz_fct(now);
-    case TraceState::BeforeTrigger: return status_trace_ring_fct(now);
-    case TraceState::Recording:
-    case TraceState::AfterTrigger: return status_trace_trace_fct(now);
+    case TracePhase::Idle: return;
+    case TracePhase::Started: return status_trace_start_wait_fct(now);
+    case TracePhase::AwaitTrigger: return status_trace_trigg_fct(now);
+    case TracePhase::Delay: return status_trace_verz_fct(now);
+    case TracePhase::BeforeTrigger: return status_trace_ring_fct(now);
+    case TracePhase::Recording:
+    case TracePhase::AfterTrigger: return status_trace_trace_fct(now);
   }
 }
 
@@ -78,7 +78,7 @@ void StatusTrace::status_trace_start_wait_fct(const TraceCycle& now) {
     awaits_network_start_ = !now.network_start;
     return;
   }
-  state = header_.delay < 0.0f ? TraceState::BeforeTrigger : TraceState::AwaitTrigger;
+  state = header_.delay < 0.0f ? TracePhase::BeforeTrigger : TracePhase::AwaitTrigger;
 }
 
 bool StatusTrace::check_event_state(const TraceCycle& now) {
@@ -94,15 +94,15 @@ bool StatusTrace::check_event_state(const TraceCycle& now) {
 
 void StatusTrace::status_trace_trigg_fct(const TraceCycle& now) {
   if (check_event_state(now)) {
-    state = delay_ == 0 ? TraceState::Recording : TraceState::Delay;
-    if (state == TraceState::Recording) return status_trace_trace_fct(now);
+    state = delay_ == 0 ? TracePhase::Recording : TracePhase::Delay;
+    if (state == TracePhase::Recording) return status_trace_trace_fct(now);
   }
   sampling_instant();  // Keeps the grid, which traces that started together share.
 }
 
 void StatusTrace::status_trace_verz_fct(const TraceCycle& now) {
   if (!sampling_instant() || --delay_ != 0) return;
-  state = TraceState::Recording;
+  state = TracePhase::Recording;
   status_trace_trace_fct(now);
 }
 
@@ -111,7 +111,7 @@ void StatusTrace::status_trace_ring_fct(const TraceCycle& now) {
     const std::uint32_t recorded = total_ - remaining_;
     header_.delay = static_cast<float>(-std::int64_t{recorded}) * header_.sampling_time;
     header_.trigger_offset = recorded * channel_count_ * sizeof(std::uint32_t);
-    state = TraceState::AfterTrigger;
+    state = TracePhase::AfterTrigger;
     return status_trace_trace_fct(now);
   }
   if (!sampling_instant()) return;
@@ -143,7 +143,7 @@ void StatusTrace::take_sample() {
 }
 
 void StatusTrace::finish(const TraceCycle& now) {
-  state = TraceState::Idle;
+  state = TracePhase::Idle;
   header_.first_sample_us =
       now.time_us - (header_.sample_count - 1) * interval_cycles_ * now.cycle_us;
 }

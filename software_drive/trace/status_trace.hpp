@@ -17,7 +17,7 @@
 
 namespace kvx10::gdv {
 
-enum class TraceState : std::uint32_t {
+enum class TracePhase : std::uint32_t {
   Idle = 1,
   Recording = 2,      ///< After the trigger and its delay.
   AwaitTrigger = 3,   ///< Without recording.
@@ -65,7 +65,7 @@ class StatusTrace {
  public:
   static constexpr std::uint32_t ring_bytes = 32768;
 
-  bool idle() const { return state == TraceState::Idle; }
+  bool idle() const { return state == TracePhase::Idle; }
 
   /// Rounds to whole cycles.
   void set_sampling_time(float seconds, const CycleTime& cycle);
@@ -79,7 +79,7 @@ class StatusTrace {
   /// Needs an idle trace.
   void upload(Upload& upload) const;
 
-  TraceState state = TraceState::Idle;
+  TracePhase state = TracePhase::Idle;
   Flags<StatusBit> status;
   TraceTrigger trigger;
 

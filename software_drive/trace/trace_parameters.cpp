@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <kvx10/ptr32.hpp>
+#include <kvx10/traces.hpp>
 
 #include "axis.hpp"
 #include "trace/status_trace.hpp"
@@ -99,9 +100,9 @@ DriveError trac_wr_trigger_addr(GdvAxis& axis, StatusTrace& trace, std::uint32_t
 /// An unknown event leaves the trace without one.
 DriveError trac_wr_trigger_event(StatusTrace& trace, TraceEvent event) {
   using enum TraceEvent;
-  const bool known = is_one_of(event, None, InWindow, EntersWindow, OutsideWindow, LeavesWindow,
-                               AboveWindow, RisesAboveWindow, BelowWindow, FallsBelowWindow);
-  trace.trigger.event = known ? event : None;
+  const bool known = is_one_of(event, Off, InWindow, EnteringWindow, OutOfWindow, LeavingWindow,
+                               AboveWindow, EnteringAbove, BelowWindow, EnteringBelow);
+  trace.trigger.event = to_underlying(known ? event : Off);
   trace.status = {};
   return known ? DriveError{} : ErrorCode::ParameterOutOfRange;
 }

@@ -1,5 +1,7 @@
 #include "trace/trace_trigger.hpp"
 
+#include <kvx10/traces.hpp>
+
 namespace kvx10::gdv {
 
 float TraceTrigger::value() const {
@@ -20,15 +22,15 @@ bool TraceTrigger::occurs() {
   const float lower = threshold - window;
   const bool inside = now >= lower && now <= upper;
   const bool outside = now > upper || now < lower;
-  switch (event) {
+  switch (static_cast<TraceEvent>(event)) {
     case TraceEvent::InWindow: return inside;
-    case TraceEvent::EntersWindow: return after(outside, inside);
-    case TraceEvent::OutsideWindow: return outside;
-    case TraceEvent::LeavesWindow: return after(inside, outside);
+    case TraceEvent::EnteringWindow: return after(outside, inside);
+    case TraceEvent::OutOfWindow: return outside;
+    case TraceEvent::LeavingWindow: return after(inside, outside);
     case TraceEvent::AboveWindow: return now > upper;
-    case TraceEvent::RisesAboveWindow: return after(now <= upper, now > upper);
+    case TraceEvent::EnteringAbove: return after(now <= upper, now > upper);
     case TraceEvent::BelowWindow: return now < lower;
-    case TraceEvent::FallsBelowWindow: return after(now >= lower, now < lower);
+    case TraceEvent::EnteringBelow: return after(now >= lower, now < lower);
     default: return false;
   }
 }

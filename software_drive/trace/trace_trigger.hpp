@@ -7,22 +7,10 @@
 
 namespace kvx10::gdv {
 
-/// The window reaches from threshold - window to threshold + window.
-enum class TraceEvent : std::uint32_t {
-  None = 0,
-  InWindow = 20,
-  EntersWindow = 24,
-  OutsideWindow = 30,
-  LeavesWindow = 34,
-  AboveWindow = 40,
-  RisesAboveWindow = 44,
-  BelowWindow = 50,
-  FallsBelowWindow = 54,
-};
-
+/// Its window reaches from threshold - window to threshold + window.
 class TraceTrigger {
  public:
-  bool configured() const { return has_source && event != TraceEvent::None; }
+  bool configured() const { return has_source && event != 0; }
 
   /// An event with an edge must see its opposite before it can occur.
   void reset() { armed_ = false; }
@@ -32,7 +20,7 @@ class TraceTrigger {
 
   AnySource source;
   bool has_source = false;  ///< Also for a source without a ParID.
-  TraceEvent event = TraceEvent::None;
+  std::uint32_t event = 0;  ///< A `TraceEvent`.
   float threshold = 0;
   float window = 0;
 

@@ -55,7 +55,7 @@ class StatusTrace : public testing::Test, public DriveBench {
     set(ParId::TraceCommand, command);
   }
 
-  gdv::TraceState trace_state() { return state().trace.state; }
+  gdv::TracePhase trace_state() { return state().trace.state; }
 
   Recording finish(Channel channel = Channel::Mailbox) {
     run_until([&] { return peek(ParId::TraceStatus) == 1; });
@@ -128,7 +128,7 @@ TEST_F(StatusTrace, EachEventTriggersAtItsOwnPointOfACurve) {
     start_now();
     for (std::size_t i = 0; i < values.size(); ++i) {
       set(ParId::UserReal1, values[i]);
-      EXPECT_EQ(trace_state() == gdv::TraceState::Recording, i >= triggers_at)
+      EXPECT_EQ(trace_state() == gdv::TracePhase::Recording, i >= triggers_at)
           << event << " at " << i;
     }
     set(ParId::TraceCommand, stop_command);
@@ -138,11 +138,11 @@ TEST_F(StatusTrace, EachEventTriggersAtItsOwnPointOfACurve) {
 TEST_F(StatusTrace, UnderTheNetworksControlItOnlyReportsItsEvent) {
   start_with_event_at(30, start_and_trigger_with_network);
   run(10);
-  EXPECT_EQ(trace_state(), gdv::TraceState::Started);
+  EXPECT_EQ(trace_state(), gdv::TracePhase::Started);
   to_drive.request.code |= CycParSlot::trace_start_bit;
   run(40);
   EXPECT_TRUE(has(StatusBit::TraceTriggered));
-  EXPECT_EQ(trace_state(), gdv::TraceState::AwaitTrigger);
+  EXPECT_EQ(trace_state(), gdv::TracePhase::AwaitTrigger);
   to_drive.request.code |= CycParSlot::trace_trigger_bit;
   EXPECT_EQ(finish().values, counting(51, 100));
 }
