@@ -53,6 +53,7 @@ void rzt_hprio_command_execute(NcList& list, NcMod* mod) {
 void rzt_hprio_command_not_in_fifo_execute(NcObj& module_part) {
   await_cam_transfers(module_part.mod());
   run_high_priority_command(module_part);
+  module_part.high_priority.idle_work = IdleWork::Ended;
 }
 
 void rzt_command_execute(NcObj& module_part) {
