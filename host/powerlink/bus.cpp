@@ -49,10 +49,10 @@ Bytes Bus::broadcast_block() const {
   return slice(Bytes{own_frame_}, broadcast_block_offset, description_.broadcast_block_size);
 }
 
-Bytes Bus::frame_from(unsigned node) const {
+MutableBytes Bus::frame_from(unsigned node) {
   if (node == BusDescription::managing_node) return own_frame_;
   const auto sender = std::ranges::find(nodes_, node, &Node::number);
-  return sender != nodes_.end() ? Bytes{sender->wire.from_node} : Bytes{};
+  return sender != nodes_.end() ? MutableBytes{sender->wire.from_node} : MutableBytes{};
 }
 
 std::optional<DataPointDescription> Bus::find_data_point(std::string_view owner,

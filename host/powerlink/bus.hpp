@@ -48,7 +48,7 @@ class Bus final : public PowerlinkBus, public FrameSource {
 
   EmulatedDrive& drive(unsigned node) override;
   [[nodiscard]] Bytes broadcast_block() const override;
-  [[nodiscard]] Bytes frame_from(unsigned node) const override;
+  [[nodiscard]] MutableBytes frame_from(unsigned node) override;
 
  private:
   void deliver(const BusFrame& frame);

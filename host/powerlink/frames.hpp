@@ -29,6 +29,17 @@ struct Wire {
   std::uint32_t net_time_us = 0;  ///< When `from_node` last arrived.
 };
 
+/// The frames that a node hears on its bus.
+class FrameSource {
+ public:
+  /// The latest frame of a node, or the controller's own. It stays in place; empty when there is
+  /// no such sender.
+  [[nodiscard]] virtual MutableBytes frame_from(unsigned node) = 0;
+
+ protected:
+  ~FrameSource() = default;
+};
+
 [[nodiscard]] std::string station_name(const std::string& bus, unsigned node);
 
 /// The two entries to the drive, then the seven from it, in the order of their sub-indices.

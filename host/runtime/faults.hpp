@@ -9,7 +9,7 @@
 
 namespace kvx10::host {
 
-/// Takes one from a count unless it is 0; `forever` stays as it is.
+/// Takes one from a count and says true, unless it is 0. `forever` stays as it is.
 inline bool count_down(unsigned& count) {
   if (count == 0) return false;
   if (count != forever) --count;

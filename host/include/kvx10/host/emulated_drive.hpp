@@ -15,6 +15,7 @@
 #include <kvx10/export.hpp>
 #include <kvx10/host/modules.hpp>
 #include <kvx10/host/time.hpp>
+#include <kvx10/par_id.hpp>
 #include <kvx10/platform/powerlink.hpp>
 
 namespace kvx10::host {
@@ -82,8 +83,8 @@ class KVX10_EXPORT EmulatedDrive {
  public:
   /// The node's own parameters, which read back what was written: a text of up to 32 characters
   /// and a data block.
-  static const ParId text_par_id;
-  static const ParId block_par_id;
+  static constexpr ParId text_par_id = ParId::UserText;
+  static constexpr ParId block_par_id = ParId::UserDataBlock;
 
   DriveFaults faults;
 
@@ -113,7 +114,7 @@ class KVX10_EXPORT EmulatedDrive {
   [[nodiscard]] virtual BootState boot_state() const = 0;
   [[nodiscard]] virtual const ModuleBytes& flash(SystemPart part) const = 0;
 
-  /// A parameter's value. These three throw `std::invalid_argument` when the drive has none.
+  /// A parameter's value. This and `set` throw `std::invalid_argument` when the drive has none.
   template <Scalar T>
   [[nodiscard]] T read(ParId par_id, unsigned channel = 0) {
     const std::uint32_t word = read_word(par_id, channel);
@@ -132,7 +133,7 @@ class KVX10_EXPORT EmulatedDrive {
     set_word(par_id, word_of(value), channel);
   }
 
-  /// The electrical level at one of the inputs `ReferenceSwitch` to `Trigger2`; low at first.
+  /// The level at one of the inputs `ReferenceSwitch` to `Enable`. Only the last is high at first.
   virtual void set_input(StatusBit input, bool high, unsigned channel = 0) = 0;
 
   /// Enters an error or a warning, as an event in the drive would.

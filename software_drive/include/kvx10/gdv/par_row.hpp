@@ -71,6 +71,7 @@ struct ParIdTabRow {
   bool while_controller_on = true;
   bool cyclic = true;
   bool position = false;  ///< The variable is an `IntFlo`.
+  bool is_constant = false;
   std::uint8_t count = 1;
   std::array<ParType, max_list_length> types{};
   std::array<ParId, max_list_length> list{};
@@ -162,7 +163,7 @@ class ParRow {
   /// A value that never changes.
   template <auto Value>
   static constexpr ParRow constant(ParIds ids, ParType type = catalogued) {
-    return located<locate_constant<Value>>(ids, type);
+    return located<locate_constant<Value>>(ids, type).with(&ParIdTabRow::is_constant, true);
   }
 
   /// Takes a write without keeping the value, and reads as 0.

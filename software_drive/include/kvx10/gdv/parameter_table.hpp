@@ -63,6 +63,9 @@ class ParameterTable {
   /// Empty when no row serves `id`, or its function block has not been created.
   ParRef find(GdvAxis& axis, ParId id) const;
 
+  /// Whether any row is there for `id`.
+  bool serves(ParId id) const { return entries_[slot_of(id)].row != nullptr; }
+
   /// Null for a type that the drive does not have.
   const FunctionBlockType* function_block_type(DfbClass type) const;
 
