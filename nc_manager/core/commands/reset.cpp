@@ -73,6 +73,7 @@ void ResetCommandNcMod(NcMod& mod) {
       ResetCommand(axis->command, channel.normal);
       ResetCommand(axis->high_priority, channel.high_priority);
     }
+    abandon_service_request(*channel.axis);
     drop_waiting_module_commands(channel);
     if (NcObj& part = *channel.module_part; part.enabled) {
       ResetCommandModObj(part.command);
@@ -102,6 +103,7 @@ void reset_command_channel(Channel& channel) {
     if (!axis->high_priority.reset_requested) axis->high_priority.unqueue();
     forget_dropped_commands(axis->extension());
   }
+  abandon_service_request(*channel.axis);
   cyc_par_reset(channel);
 }
 

@@ -81,7 +81,6 @@ class TableReader {
         log_table_name(table);
         return false;
       }
-      nc_xmlElClose(*xml);
     }
     return true;
   }
@@ -102,6 +101,9 @@ class TableReader {
     while (const auto attribute = nc_xmlAttrNext_GetData(xml)) {
       element.attributes.push_back(*attribute);
     }
+
+    // An axis must not start without the attributes that the end of the text has cut off.
+    if (!nc_xmlElClose(xml)) return refuse("Element 'NcObject' not closed");
 
     const Verdict verdict = read_nc_depl_rec(element);
     if (verdict != Verdict::Accepted) return verdict;

@@ -1,5 +1,8 @@
 #include "core/parameters/service_command.hpp"
 
+#include <optional>
+#include <utility>
+
 #include "core/channels/acyclic.hpp"
 #include "core/channels/cyclic.hpp"
 #include "core/commands/request.hpp"
@@ -11,6 +14,15 @@ namespace kvx10::nc {
 namespace {
 
 enum class Step : std::uint8_t { Request, AwaitAnswer, RequestSegment, AwaitSegment };
+
+struct Response {
+  ParId par_id;
+  ParValue data;
+
+  [[nodiscard]] bool names_parameter() const {
+    return !is_one_of(par_id, ParId::None, error_answer_par_id);
+  }
+};
 
 class ServiceCommand {
  public:
@@ -76,13 +88,14 @@ class ServiceCommand {
   }
 
   Progress await_answer() {
-    ParValue answer{};
-    if (receive(answer) == Progress::Busy) return Progress::Busy;
+    const auto response = receive();
+    if (!response) return Progress::Busy;
     if (!channel_.error.empty()) return fail(channel_.error);
     if (!is_write()) {
-      if (const auto stored = store_answer(answer); !stored) return fail(stored.error());
+      if (const auto stored = store_answer(response->data); !stored) return fail(stored.error());
     }
-    return segments_.done() ? end(answered_par_id()) : request_segment();
+    if (!segments_.done()) return request_segment();
+    return end(response->names_parameter() ? response->par_id : ServiceBlock::failed);
   }
 
   Result<> store_answer(const ParValue& answer) {
@@ -108,45 +121,46 @@ class ServiceCommand {
   }
 
   Progress await_segment() {
-    ParValue answer{};
-    if (receive(answer) == Progress::Busy) return Progress::Busy;
+    const auto response = receive();
+    if (!response) return Progress::Busy;
     if (!channel_.error.empty()) return fail(channel_.error);
-    if (!is_write()) copy_bytes(segments_.part_of(long_value()), answer);
+    if (!is_write()) copy_bytes(segments_.part_of(long_value()), response->data);
     segments_.advance();
     if (!segments_.done()) return request_segment();
-    return end(answered_par_id() == ServiceBlock::failed ? ServiceBlock::failed : request_.par_id);
+    return end(response->names_parameter() ? request_.par_id : ServiceBlock::failed);
   }
 
   /// The cyclic channel exists only while the drive's operating system runs.
   Progress send(ParId par_id, const ParValue& value, Step next) {
     const RequestKind kind = is_write() ? RequestKind::Write : RequestKind::Read;
     const Bytes data = is_write() ? Bytes{value} : Bytes{};
-    channel_.service.acyclic = !mod_.operating_system_running;
-    if (!channel_.service.acyclic) {
+    if (mod_.operating_system_running) {
       if (!cyc_par_requ(mod_, channel_.error, {kind, par_id, data, object_.addressee()})) {
         return fail(channel_.error);
       }
-    } else if (!sem_alloc(mod_.acyclic.busy, object_.list().locks)) {
-      return Progress::Busy;
-    } else if (!acyc_requ(mod_, channel_.error, {kind, par_id, data, {object_.addressee()}})) {
-      mod_.acyclic.busy = false;
-      return fail(channel_.error);
+    } else {
+      if (!sem_alloc(mod_.acyclic.busy, object_.list().locks)) return Progress::Busy;
+      channel_.service.acyclic = true;
+      if (!acyc_requ(mod_, channel_.error, {kind, par_id, data, {object_.addressee()}})) {
+        abandon_service_request(object_);
+        return fail(channel_.error);
+      }
     }
     object_.command.go_to(next);
     return Progress::Busy;
   }
 
-  Progress receive(ParValue& answer) {
-    if (channel_.service.acyclic) return acyc_resp(mod_, channel_.error, answer);
-    const Progress progress = cyc_par_resp(mod_, channel_.error, channel_.number);
-    answer = channel_.from_drive.response.data;
-    return progress;
-  }
-
-  [[nodiscard]] ParId answered_par_id() const {
-    const ParId answered =
-        channel_.service.acyclic ? mod_.acyclic.response.par_id : channel_.cyclic.last_response;
-    return answered == ParId::None ? ServiceBlock::failed : answered;
+  /// Nothing while the answer is outstanding. A failure is left in the channel's record.
+  std::optional<Response> receive() {
+    if (!channel_.service.acyclic) {
+      if (cyc_par_resp(mod_, channel_.error, channel_.number) == Progress::Busy)
+        return std::nullopt;
+      return Response{channel_.cyclic.last_response, channel_.from_drive.response.data};
+    }
+    ParValue data{};
+    if (acyc_resp(mod_, channel_.error, data) == Progress::Busy) return std::nullopt;
+    channel_.service.acyclic = false;
+    return Response{mod_.acyclic.response.par_id, data};
   }
 
   /// The record is there before the answer says so.
@@ -171,5 +185,11 @@ class ServiceCommand {
 }  // namespace
 
 Progress cmd_service(NcObj& object) { return ServiceCommand{object}.run(); }
+
+void abandon_service_request(NcObj& object) {
+  if (!std::exchange(object.drive_channel().service.acyclic, false)) return;
+  AcyclicChannel& acyclic = object.mod().acyclic;
+  acyclic.exchange.waiting = acyclic.busy = false;
+}
 
 }  // namespace kvx10::nc

@@ -10,16 +10,18 @@
 
 namespace kvx10::nc {
 
-struct NcMod;
 struct NcObj;
 
 /// The state of a channel's service command.
 struct ServiceTransfer {
   BlockSegmenter segments;  ///< Of a value that is too long for one request.
-  bool acyclic = false;     ///< The request in flight went over the acyclic channel.
+  bool acyclic = false;     ///< A request is in flight on the acyclic channel, and holds it.
 };
 
 /// One step of the command, raw or with text.
 Progress cmd_service(NcObj& object);
+
+/// The commands of the object's channel have been dropped: frees the acyclic channel if need be.
+void abandon_service_request(NcObj& object);
 
 }  // namespace kvx10::nc

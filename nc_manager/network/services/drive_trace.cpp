@@ -58,7 +58,7 @@ class DriveTraceCommand {
       case NcCmdState::TraceUploadStart: return tell_reader(rzt_cmd_trace_upload());
       case NcCmdState::TraceDataUpload: return rzt_cmd_trace_data_upload();
       case NcCmdState::TraceError: return tell_reader(ErrorCode{object_.command.parameter});
-      case NcCmdState::TraceStatus: return read_status();
+      case NcCmdState::TraceStatus: return rzt_cmd_read();
       default: return {};
     }
   }
@@ -88,7 +88,7 @@ class DriveTraceCommand {
     return started;
   }
 
-  Result<> read_status() {
+  Result<> rzt_cmd_read() {
     const auto state = drive_.read<TraceState>(ParId::TraceStatus);
     if (!state) return state.error();
     const auto section = lock();

@@ -224,6 +224,20 @@ TEST_F(Configuration, ADamagedTableIsLogged) {
   }
 }
 
+TEST_F(Configuration, ATableCutOffAnywhereGivesItsWholeObjectsOrALoggerEntry) {
+  const std::string whole = "<NcDeployment>" + axis() + axis("Name='B' NodeNumber='2'");
+  for (std::size_t length = 0; length <= whole.size(); length += 3) {
+    machine.modules = {
+        host::make_data_module("cut", NcModuleType::Deployment, whole.substr(0, length))};
+    if (read().status == Status::Error) {
+      EXPECT_TRUE(plc->logged("NC Mapping table: cut")) << length;
+    } else {
+      EXPECT_EQ(config.deployment.size(), std::ranges::count(whole.substr(0, length), '/'))
+          << length;
+    }
+  }
+}
+
 TEST_F(Configuration, ACncTableCountsOnlyBesideACncManager) {
   add_table(axis("Name='Cnc' NodeNumber='5' InitParameterModule='theirs'") +
                 axis("Name='Soft' InterfaceType='Virtual' InterfaceName='GDV:If1'") +
