@@ -18,7 +18,7 @@ DriveError check_encod_wr(const GdvAxis& axis, const GdvEncoder& encoder) {
   return ErrorCode::NotWritableWhileControllerOn;
 }
 
-void set_counting_range(GdvAxis& axis, GdvEncoder& encoder, std::uint32_t increments) {
+void gdv_wr_enc_measurement_length(GdvAxis& axis, GdvEncoder& encoder, std::uint32_t increments) {
   encoder.range.set(increments);
   gdv_calc_parameter_EncIf(axis, encoder);
 }
@@ -128,7 +128,7 @@ constexpr Row rows_of_both[] = {
     Row::parameter<&GdvEncoder::range, &CountingRange::as_written>(
         {Encoder1CountingRange, Encoder2CountingRange})
         .controller_off_only()
-        .writer<set_counting_range>(),
+        .writer<gdv_wr_enc_measurement_length>(),
 };
 
 constexpr Row rows_of_first[] = {

@@ -60,7 +60,7 @@ DriveError msg_rd_block_segm(BlockTransfer& transfer, const ParWrite& request, M
 void msg_wr_cmd_rd_block_abort(BlockTransfer& transfer) { transfer.upload.end(); }
 void msg_wr_cmd_wr_block_abort(BlockTransfer& transfer) { end_download(transfer.download); }
 
-void upload_diagnosis_data(Upload& upload) {
+void pmod_wr_diagnosis_data(Upload& upload) {
   static constexpr std::uint32_t nothing_to_report = 0;
   upload.append(bytes_of(nothing_to_report));
 }
@@ -73,7 +73,7 @@ constexpr Row rows[] = {
     Row::segment(ParId::WriteSegment).writer<msg_wr_block_segm>(),
     Row::segment(ParId::WriteLastSegment).writer<msg_wr_block_segm>(),
     Row::command<msg_wr_cmd_wr_block_abort>(ParId::AbortBlockWrite),
-    Row::data_block(ParId::DiagnosisData).upload<upload_diagnosis_data>(),
+    Row::data_block(ParId::DiagnosisData).upload<pmod_wr_diagnosis_data>(),
 };
 
 }  // namespace

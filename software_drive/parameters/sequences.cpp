@@ -73,7 +73,7 @@ DriveError start_par_sequ_obj(GdvAxis& axis, SequenceRunner& runner, std::uint32
 }
 
 /// Index 0 keeps the one selected before.
-DriveError select_announced_index(ParameterSequences& sequences, std::uint32_t index) {
+DriveError msg_wr_par_sequ_index_data(ParameterSequences& sequences, std::uint32_t index) {
   if (auto error = check_range_ui4(index, 0, ParameterSequences::capacity)) return error;
   if (index != 0) sequences.transfer_index = index;
   return {};
@@ -104,7 +104,7 @@ constexpr Row store_rows[] = {
         .download<download_par_sequ_data>()
         .upload<upload_sequence>(),
     Row::data_block(ParId::SequenceIndexAndData, {ParId::SequenceIndex})
-        .check<select_announced_index>()
+        .check<msg_wr_par_sequ_index_data>()
         .download<download_par_sequ_data>(),
 };
 

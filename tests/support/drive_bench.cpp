@@ -98,7 +98,8 @@ DriveError BenchAxis::write_numbers(ParId id, const std::vector<double>& values)
 double BenchAxis::read(ParId id) {
   const Answer answer = request(RequestKind::Read, id);
   EXPECT_EQ(answer.error, ok) << "reading ParID " << to_underlying(id);
-  return number_of(type_of(id), load_le<std::uint32_t>(answer.data));
+  const Bytes value = slice(Bytes{answer.data}, 0, size_of(type_of(id)));
+  return number_of(type_of(id), load_le<std::uint32_t>(value));
 }
 
 DriveError BenchAxis::poke_numbers(ParId id, const std::vector<double>& values) {
