@@ -6,6 +6,7 @@
 
 #include <kvx10/host/controller.hpp>
 
+#include "powerlink/bus.hpp"
 #include "runtime/runtime.hpp"
 
 namespace kvx10::host {

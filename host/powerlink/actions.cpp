@@ -1,5 +1,6 @@
 // The queries of `plAction`, one function for each kind of request.
 
+#include "powerlink/bus.hpp"
 #include "runtime/runtime.hpp"
 
 namespace kvx10::host {
@@ -32,8 +33,8 @@ Status answer(PlDeviceToBusNumber& request) {
 
 Status answer(PlDataPointInfo& request) {
   if (!request.owner_name || !request.variable_name) return status::invalid_name;
-  for (const Bus& bus : stack().buses()) {
-    const auto point = bus.find_data_point(request.owner_name, request.variable_name);
+  for (const Bus* bus : stack().buses()) {
+    const auto point = bus->find_data_point(request.owner_name, request.variable_name);
     if (!point) continue;
     request.node = point->node;
     request.bit_offset = point->bit_offset;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "powerlink/bus.hpp"
 #include "powerlink/scanner.hpp"
 #include "runtime/runtime.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "powerlink/bus.hpp"
 #include "powerlink/scanner.hpp"
 #include "runtime/runtime.hpp"
 
@@ -35,9 +36,9 @@ std::optional<Endpoint> parse_rest(Scanner& name, Endpoint endpoint) {
 
 }  // namespace
 
-PowerlinkStack::PowerlinkStack(std::deque<Bus>& buses, Scheduler& scheduler, IoScheduler& io)
-    : buses_{buses} {
+PowerlinkStack::PowerlinkStack(std::list<Bus>& buses, Scheduler& scheduler, IoScheduler& io) {
   for (Bus& bus : buses) {
+    buses_.push_back(&bus);
     scheduler.add_timer(Scheduler::TimerRank::Bus, bus.description().cycle,
                         [&bus, &scheduler] { bus.run_cycle(scheduler.now()); });
     for (const Node& node : bus.nodes()) {
@@ -48,23 +49,23 @@ PowerlinkStack::PowerlinkStack(std::deque<Bus>& buses, Scheduler& scheduler, IoS
 }
 
 Bus* PowerlinkStack::find_bus(unsigned number) {
-  return number >= 1 && number <= buses_.size() ? &buses_[number - 1] : nullptr;
+  return number >= 1 && number <= buses_.size() ? buses_[number - 1] : nullptr;
 }
 
 unsigned PowerlinkStack::number_of_bus(std::string_view name) const {
   for (unsigned i = 0; i < buses_.size(); ++i) {
-    if (buses_[i].description().name == name) return i + 1;
+    if (buses_[i]->description().name == name) return i + 1;
   }
   return 0;
 }
 
 std::optional<Endpoint> PowerlinkStack::parse(const char* name) {
-  for (Bus& bus : buses_) {
+  for (Bus* bus : buses_) {
     Scanner station{name};
     unsigned node = 0;
-    if (station.literal(bus.description().name) && station.literal(".ST") && station.number(node) &&
-        station.at_end() && is_node_number(node)) {
-      return Endpoint{&bus, node};
+    if (station.literal(bus->description().name) && station.literal(".ST") &&
+        station.number(node) && station.at_end() && is_node_number(node)) {
+      return Endpoint{bus, node};
     }
   }
   Scanner scanner{name};

@@ -1,20 +1,22 @@
 // The POWERLINK stack: the controller's way to its buses, from power-on to power-off.
 #pragma once
 
-#include <deque>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <kvx10/host/powerlink_bus.hpp>
 #include <kvx10/platform/powerlink.hpp>
 
 #include "kernel/io_scheduler.hpp"
 #include "kernel/scheduler.hpp"
-#include "powerlink/bus.hpp"
 
 namespace kvx10::host {
 
+class Bus;
+class Node;
 class SymbolRegistry;
 
 class PowerlinkStack {
@@ -29,7 +31,7 @@ class PowerlinkStack {
     bool operator==(const Endpoint&) const = default;
   };
 
-  PowerlinkStack(std::deque<Bus>& buses, Scheduler& scheduler, IoScheduler& io);
+  PowerlinkStack(std::list<Bus>& buses, Scheduler& scheduler, IoScheduler& io);
 
   /// Buses are numbered from 1.
   [[nodiscard]] Bus* find_bus(unsigned number);
@@ -43,7 +45,7 @@ class PowerlinkStack {
   [[nodiscard]] const Endpoint* find(platform::PlIdent ident) const;
   void close(platform::PlIdent channel);
 
-  [[nodiscard]] std::deque<Bus>& buses() { return buses_; }
+  [[nodiscard]] const std::vector<Bus*>& buses() const { return buses_; }
   [[nodiscard]] platform::PlNodeInfo node_info(Node& node) const;
   [[nodiscard]] std::vector<HardwareEntry>& hardware_tree() { return hardware_tree_; }
 
@@ -53,7 +55,7 @@ class PowerlinkStack {
   static void offer(SymbolRegistry& registry);
 
  private:
-  std::deque<Bus>& buses_;
+  std::vector<Bus*> buses_;
   std::vector<const Node*> image_owners_;
   std::vector<Endpoint> endpoints_;  ///< By ident, from 1.
   std::vector<HardwareEntry> hardware_tree_;

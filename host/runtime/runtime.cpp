@@ -7,6 +7,7 @@
 #include <kvx10/platform/process_variables.hpp>
 
 #include "machine/completion.hpp"
+#include "powerlink/bus.hpp"
 
 namespace kvx10::host {
 namespace {
@@ -35,6 +36,8 @@ Cabinet::Cabinet(const Machine& description) : machine{completed(description)} {
   for (ModuleBytes& module : description.data_modules()) modules.put(std::move(module));
   for (const BusDescription& bus : machine.buses) buses.emplace_back(bus);
 }
+
+Cabinet::~Cabinet() = default;
 
 Runtime::Runtime(Cabinet& installed)
     : cabinet{installed},

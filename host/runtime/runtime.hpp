@@ -1,7 +1,7 @@
 // The controller's state in its two lifetimes, and the way from a platform function to it.
 #pragma once
 
-#include <deque>
+#include <list>
 
 #include <kvx10/host/machine.hpp>
 #include <kvx10/platform/anchor.hpp>
@@ -12,7 +12,6 @@
 #include "kernel/scheduler.hpp"
 #include "kernel/task_classes.hpp"
 #include "modules/store.hpp"
-#include "powerlink/bus.hpp"
 #include "powerlink/stack.hpp"
 #include "runtime/faults.hpp"
 #include "runtime/files.hpp"
@@ -26,10 +25,13 @@ namespace kvx10::host {
 struct Cabinet {
   /// Throws `std::invalid_argument` for a machine that cannot work.
   explicit Cabinet(const Machine& description);
+  Cabinet(const Cabinet&) = delete;
+  Cabinet& operator=(const Cabinet&) = delete;
+  ~Cabinet();
 
   Machine machine;  ///< Completed: it lists every task class, interface, drive and variable.
   ModuleStore modules;
-  std::deque<Bus> buses;
+  std::list<Bus> buses;
   SymbolRegistry symbols;
   CallFaults faults;
 };
