@@ -71,7 +71,7 @@ std::size_t entries_held_back(const ListTransfer& transfer) {
 void offer_to_net_cyc(NcObj& object, ListTransfer& transfer) {
   transfer.fast_end = transfer.count - entries_held_back(transfer);
   if (object.mod().net.net_cyc.enabled && transfer.fast_end >= fewest_entries_for_net_cyc) {
-    start_net_cyc_transfer(object.mod(), object);
+    start_net_cyc_transfer(object);
     object.command.go_to(Step::NetCyc);
   }
 }
@@ -84,7 +84,7 @@ Outcome await_net_cyc(NcObj& object, ListTransfer& transfer) {
       net_cyc.active = false;
       return Outcome::Cancelled;
     }
-    if (!yield_to_high_priority(channel)) resume_net_cyc_transfer(object.mod(), object);
+    if (!yield_to_high_priority(channel)) start_net_cyc_transfer(object);
   }
   if (net_cyc.active) return Outcome::Running;
 

@@ -123,15 +123,10 @@ class ChannelCycle {
 
 }  // namespace
 
-void start_net_cyc_transfer(NcMod& /*mod*/, NcObj& object) {
+void start_net_cyc_transfer(NcObj& object) {
   NetCycChannel& state = object.drive_channel().net.net_cyc;
   state = {.object = &object};
   state.active = true;
-}
-
-void resume_net_cyc_transfer(NcMod& mod, NcObj& object) {
-  // The commands in between have moved the slot's counter on, and nothing was outstanding.
-  start_net_cyc_transfer(mod, object);
 }
 
 void NcNetCyc_NcMod_Funct(NcMod& mod) {

@@ -10,12 +10,9 @@ struct NcList;
 struct NcMod;
 struct NcObj;
 
-/// NC task: hands the range of the channel's list transfer to NetCyc, which clears the channel's
-/// `NetCycChannel::active` when it has ended.
-void start_net_cyc_transfer(NcMod& mod, NcObj& object);
-
-/// NC task: goes on with a halted transfer, once the high-priority commands are through.
-void resume_net_cyc_transfer(NcMod& mod, NcObj& object);
+/// NC task: hands the channel's list transfer to NetCyc, from its next entry to `fast_end`. NetCyc
+/// clears `NetCycChannel::active` when it has ended. A halted transfer goes on the same way.
+void start_net_cyc_transfer(NcObj& object);
 
 /// One NetCyc cycle of one drive.
 void NcNetCyc_NcMod_Funct(NcMod& mod);

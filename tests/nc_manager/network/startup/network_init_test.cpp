@@ -1,0 +1,89 @@
+#include "../network_bench.hpp"
+
+namespace kvx10::test {
+namespace {
+
+struct SingleDriveInit : NetworkTest {
+  SingleDriveInit() { machine.axis("Ax1").with_initial_parameter(ParId::UserInteger1, 7); }
+
+  void await_loss() {
+    ASSERT_TRUE(until([&] { return ax1.network.phase == NetPhase::NotInitialised; }));
+    EXPECT_THAT(take_errors(ax1), ElementsAre(Error(ErrorCode::CyclicDataTimeout, 4000)));
+  }
+};
+
+TEST_F(SingleDriveInit, ADriveThatWasOnlyUnpluggedReturnsWithoutAReset) {
+  machine.manager.automatic_init = false;
+  start();
+  write<std::int32_t>(ax1, ParId::UserInteger1, 9);
+  drive().unplug();
+  await_loss();
+  plc().run_for(2s);
+  EXPECT_TRUE(is_running(ax2));
+
+  drive().plug_in();
+  ASSERT_TRUE(comes_up(ax1));
+  EXPECT_THAT(drive().writes_of(ParId::SoftwareReset), IsEmpty());
+  EXPECT_EQ(read<std::int32_t>(ax1, ParId::UserInteger1), 9);
+  EXPECT_THAT(take_errors(ax1), IsEmpty());
+}
+
+TEST_F(SingleDriveInit, ADriveThatWasSwitchedOffGetsItsInitialParametersAgain) {
+  start();
+  write<std::int32_t>(ax1, ParId::UserInteger1, 9);
+  ASSERT_EQ(execute(ax1, actions::acknowledge_restart), NcStatus::Ok);
+  drive().power_cycle();
+  await_loss();
+
+  ASSERT_TRUE(comes_up(ax1));
+  EXPECT_EQ(read<std::int32_t>(ax1, ParId::UserInteger1), 7);
+  EXPECT_TRUE(ax1.network.system_started);
+  EXPECT_THAT(take_errors(ax1), IsEmpty());
+}
+
+TEST_F(SingleDriveInit, AFailedStepEndsInPhase0WithItsError) {
+  machine.manager.automatic_init = false;
+  start();
+  drive().refuse(ParId::StopEventMinTime, ErrorCode::InvalidParId);
+  ASSERT_EQ(send(ax1, actions::reset_and_init_network), NcStatus::Ok);
+  ASSERT_TRUE(until([&] { return ax1.network.phase == NetPhase::NotInitialised; }));
+  EXPECT_EQ(ax1.network.stage, 500);
+  EXPECT_THAT(take_errors(ax1), ElementsAre(Error(ErrorCode::InvalidParId)));
+}
+
+TEST_F(SingleDriveInit, GivesADriveWithoutANodeSwitchItsNumber) {
+  machine.axis("Ax1").with_attribute("NetworkInit", "SwNodeSelectDigInTrigger1_1");
+  bus().drive(1).waits_for_node_selection = true;
+  boot();
+  ASSERT_EQ(send(ax1, actions::reset_and_init_network), NcStatus::Ok);
+  EXPECT_FALSE(comes_up(ax1, 5s));
+
+  drive().set_input(StatusBit::Trigger1, true);
+  ASSERT_TRUE(comes_up(ax1));
+  EXPECT_THAT(drive().writes_of(ParId::SelectNodeNumber).at(0).data, ElementsAre(1, 8, 1, 0));
+}
+
+TEST_F(SingleDriveInit, ADriveComesUpWheneverItsStartIsInterrupted) {
+  machine.axis("Ax1").with_parameter_table("table", {{ParId::UserInteger2, "8"}});
+  start();
+  const std::size_t request_count = drive().requests.size();
+  for (std::size_t served = 1; served < request_count; served += 3) {
+    for (const bool loses_power : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "after request " << served << ", power " << loses_power);
+      power_on();
+      ASSERT_TRUE(until([&] { return drive().requests.size() >= served; }));
+      drive().unplug();
+      if (loses_power) drive().power_cycle();
+      plc().run_for(2s);
+      drive().plug_in();
+
+      ASSERT_TRUE(comes_up(ax1, 200s));
+      EXPECT_TRUE(is_running(ax2));
+      write<std::int32_t>(ax1, ParId::UserInteger1, 9);
+      EXPECT_EQ(drive().boot_state(), BootState::OperatingSystem);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvx10::test
