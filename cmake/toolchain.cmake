@@ -15,6 +15,9 @@ add_compile_options(
   -Wall -Wextra -Wpedantic -Wdouble-promotion -Wfloat-conversion -Wold-style-cast -Werror
   # Records are filled with designated initialisers that name only what is not zero.
   -Wno-missing-field-initializers
+  # GCC 12 at -O2 takes the payload of a disengaged std::optional, copied but never read, for an
+  # uninitialised read.
+  -Wno-maybe-uninitialized
   # Results must not depend on whether the processor can fuse a multiplication and an addition.
   -ffp-contract=off
   -fno-math-errno)

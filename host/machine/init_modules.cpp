@@ -118,7 +118,6 @@ KVX10AXIS_typ default_axis_parameters(NcObjectType type) {
   axis.limits.lag_error_warning = 1000;
   axis.limits.lag_error_stop = 1000;
   axis.limits.acceleration_stop = 1e30F;
-  axis.controller.position = {.gain = 50, .maximum_proportional_action = 1e30F};
   axis.stop.quickstop_ramp = 20;
   axis.stop.drive_error_ramp = 20;
   axis.basis.parameters = {1e4F, 1e4F, 5e4F, 5e4F, 5e4F, 5e4F};
