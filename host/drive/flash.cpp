@@ -21,7 +21,8 @@ ModuleBytes fitting_operating_system(const DriveDescription& drive) {
 
 Flash::Flash(const DriveDescription& drive)
     : modules_{drive.boot_loader ? *drive.boot_loader : fitting_boot_loader(drive),
-               drive.operating_system ? *drive.operating_system : fitting_operating_system(drive)} {}
+               drive.operating_system ? *drive.operating_system : fitting_operating_system(drive)} {
+}
 
 DriveError Flash::burn(Duration until, bool fails) {
   if (!received_) return ErrorCode::BlockWriteNotOpen;

@@ -18,7 +18,9 @@ class Flash {
   explicit Flash(const DriveDescription& drive);
 
   /// Empty when the drive has no such module.
-  [[nodiscard]] const ModuleBytes& module(SystemPart part) const { return modules_[index_of(part)]; }
+  [[nodiscard]] const ModuleBytes& module(SystemPart part) const {
+    return modules_[index_of(part)];
+  }
   [[nodiscard]] BurnStatus status() const { return status_; }
 
   /// Holds a downloaded image until it is burnt.

@@ -223,10 +223,10 @@ TEST_F(Drive, ItReceivesFromOtherChannelsNodesAndTheBroadcastBlock) {
   EXPECT_EQ(write(ReceiveChannel2Sender, Word{2 + 256}, SendChannel2Source), ok);
   EXPECT_EQ(write(ReceiveChannel3Sender, Word{240}, DataPointBitOffset), ok);
   EXPECT_EQ(write(ReceiveChannel4Sender, Word{9}, SendChannel1Source), ErrorCode{1002});
-  EXPECT_THAT((std::vector{read(ReceiveChannel1Position).as<int>(),
-                           read(ReceiveChannel2Position).as<int>(),
-                           read(ReceiveChannel3Position).as<int>()}),
-              ElementsAre(11, 22, 33));
+  EXPECT_THAT(
+      (std::vector{read(ReceiveChannel1Position).as<int>(), read(ReceiveChannel2Position).as<int>(),
+                   read(ReceiveChannel3Position).as<int>()}),
+      ElementsAre(11, 22, 33));
 }
 
 /// A drive whose controller is on.

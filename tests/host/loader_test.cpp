@@ -15,8 +15,11 @@ struct DriveConfiguration {
   ToDriveFrame to_drive;
   FromDriveFrame from_drive;
   GdvMailbox mailbox;
-  GdvAxisCfg axis{{}, 1, &to_drive, &from_drive, &mailbox, to_drive.user_data, from_drive.user_data};
-  GdvIfCfg interface{.axes = {&axis, 1}};
+  GdvAxisCfg axis{
+      {}, 1, &to_drive, &from_drive, &mailbox, to_drive.user_data, from_drive.user_data};
+  GdvIfCfg interface {
+    .axes = {&axis, 1}
+  };
   GdvNcCfg record{.cycle_us = 1000, .time_us = &time_us, .interfaces = {&interface, 1}};
 
   int exchange(RequestKind kind, ParId par_id) {

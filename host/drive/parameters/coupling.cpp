@@ -25,8 +25,9 @@ DriveError receive_send_channel(gdv::GdvAxis& axis, Extras& extras, ParId receiv
                                 MutableBytes frame, std::size_t index) {
   const std::size_t offset =
       offsetof(FromDriveFrame, drive_to_drive) + index * sizeof(DriveToDriveRecord);
-  const auto settings = std::exchange(
-      axis.receive.data_point, {static_cast<std::uint32_t>(8 * offset), gdv::DataPointType::Position});
+  const auto settings =
+      std::exchange(axis.receive.data_point,
+                    {static_cast<std::uint32_t>(8 * offset), gdv::DataPointType::Position});
   const DriveError error = receive_data_point(axis, extras, receiver, frame);
   axis.receive.data_point = settings;
   return error;

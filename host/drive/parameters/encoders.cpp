@@ -48,7 +48,8 @@ DriveError start_encoder_homing(const gdv::GdvAxis& axis, HomingEncoder& encoder
   } else if (mode != Mode::Direct) {
     return ErrorCode::ParameterOutOfRange;
   } else if ((bits & to_underlying(gdv::HomingBit::ReferencePulse)) != 0) {
-    encoder.cycles_to_pulse = 1 + saturate<std::uint32_t>(seconds_to_reference_pulse * axis.cycle.inverse);
+    encoder.cycles_to_pulse =
+        1 + saturate<std::uint32_t>(seconds_to_reference_pulse * axis.cycle.inverse);
   } else {
     home_here(encoder);
   }
@@ -65,11 +66,13 @@ DriveError upload_position_data(gdv::GdvAxis& axis, Encoders& encoders, gdv::Upl
   const HomingEncoder& encoder = encoders.all[encoders.position_data_index];
   const std::int32_t raw = wrapping_sub(encoder.position.whole, encoder.offset);
   const std::int32_t increments = floor_mod(raw, increments_per_revolution);
-  const std::int32_t revolutions = wrap((std::int64_t{raw} - increments) / increments_per_revolution);
+  const std::int32_t revolutions =
+      wrap((std::int64_t{raw} - increments) / increments_per_revolution);
   constexpr std::int32_t load_revolutions = 1;
   constexpr std::int32_t load_units = increments_per_revolution;
-  encoders.position_data = {increments,       revolutions, encoder.position.whole,   measuring_range,
-                            load_revolutions, load_units,  increments_per_revolution};
+  encoders.position_data = {
+      increments,       revolutions, encoder.position.whole,   measuring_range,
+      load_revolutions, load_units,  increments_per_revolution};
   upload.append(bytes_of(encoders.position_data));
   return {};
 }

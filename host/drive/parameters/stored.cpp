@@ -14,14 +14,30 @@ using enum ParId;
 using gdv::at;
 
 /// The kernel has no use for these, and takes at most the value 0.
-constexpr ParId not_kept_by_kernel[] = {
-    SpeedGain, SpeedIntegralTime, SpeedFilterTime, CurrentFilter1Type, CurrentFilter2Type,
-    CurrentFilter3Type, SpeedErrorStopLimit, SpeedErrorMonitoringMode, FeedForwardSetCurrent,
-    FeedForwardSpeedTorqueFactor, FeedForwardPositiveTorque, FeedForwardNegativeTorque,
-    FeedForwardInertia, FeedForwardLoadTorque, FeedForwardAccelerationFilterTime,
-    FeedForwardInertiaSource, FeedForwardLoadTorqueSource, Encoder2SsiDataBits,
-    Encoder2CrcPolynomial, Encoder2Type, Encoder2IgnoreCheck, Encoder2IncrementalMode,
-    Encoder2Command, Encoder2SerialPhaseShift};
+constexpr ParId not_kept_by_kernel[] = {SpeedGain,
+                                        SpeedIntegralTime,
+                                        SpeedFilterTime,
+                                        CurrentFilter1Type,
+                                        CurrentFilter2Type,
+                                        CurrentFilter3Type,
+                                        SpeedErrorStopLimit,
+                                        SpeedErrorMonitoringMode,
+                                        FeedForwardSetCurrent,
+                                        FeedForwardSpeedTorqueFactor,
+                                        FeedForwardPositiveTorque,
+                                        FeedForwardNegativeTorque,
+                                        FeedForwardInertia,
+                                        FeedForwardLoadTorque,
+                                        FeedForwardAccelerationFilterTime,
+                                        FeedForwardInertiaSource,
+                                        FeedForwardLoadTorqueSource,
+                                        Encoder2SsiDataBits,
+                                        Encoder2CrcPolynomial,
+                                        Encoder2Type,
+                                        Encoder2IgnoreCheck,
+                                        Encoder2IncrementalMode,
+                                        Encoder2Command,
+                                        Encoder2SerialPhaseShift};
 
 /// The kernel acts on the values that it knows; any other is only kept.
 constexpr ParId shared_with_kernel[] = {ActualPositionSource, BrakeMode, DriveErrorRamp,

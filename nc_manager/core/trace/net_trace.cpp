@@ -199,8 +199,8 @@ void write_ncman_err_net_trace(NcMod& mod, const ErrorRecord& record, NcObjectTy
 
 void write_global_ncman_err_net_trace(NcList& list, const ErrorRecord& record) {
   if (!is_manager_error(record.number)) return;
-  append(list, identifier(TraceId::ManagerError, list.pseudo_module.node), ParId::ErrorRecord, number_and_info(record),
-         {});
+  append(list, identifier(TraceId::ManagerError, list.pseudo_module.node), ParId::ErrorRecord,
+         number_and_info(record), {});
 }
 
 void write_last_requ_resp_net_trace(NcMod& mod, RequestKind kind, NcObjectType type,
