@@ -4,14 +4,14 @@
 //
 //     scripts/bench --benchmark_filter=moving
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include <kvx10/host/controller.hpp>
 #include <kvx10/mc.hpp>
@@ -98,7 +98,8 @@ class Fleet {
   /// Why the run does not show what it should, or empty.
   [[nodiscard]] std::string fault(Load load) const {
     for (const AxisProgram& program : programs_) {
-      if (program.failed()) return "a block of " + std::string{program.axis.identity.name} + " failed";
+      if (program.failed())
+        return "a block of " + std::string{program.axis.identity.name} + " failed";
       if (load != Load::Resting && program.moves_done == 0) return "an axis did not move";
     }
     return {};
@@ -135,7 +136,8 @@ void run_cycles(benchmark::State& state, Load load) {
     cycles += 100;
   }
   report(state, spent, cycles, fleet);
-  if (const std::string fault = fleet.fault(load); !fault.empty()) state.SkipWithError(fault.c_str());
+  if (const std::string fault = fleet.fault(load); !fault.empty())
+    state.SkipWithError(fault.c_str());
 }
 
 void moving(benchmark::State& state) { run_cycles(state, Load::Moving); }
