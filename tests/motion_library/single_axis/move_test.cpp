@@ -12,11 +12,14 @@ using testing::Field;
 
 /// The PLCopen state that `MC_ReadStatus` shows, by name.
 std::string shown_state(const MC_ReadStatus_typ& status) {
-  const std::pair<bool, const char*> states[] = {
-      {status.Errorstop, "Errorstop"},   {status.Disabled, "Disabled"},
-      {status.Stopping, "Stopping"},     {status.StandStill, "StandStill"},
-      {status.DiscreteMotion, "DiscreteMotion"}, {status.ContinuousMotion, "ContinuousMotion"},
-      {status.SynchronizedMotion, "SynchronizedMotion"}, {status.Homing, "Homing"}};
+  const std::pair<bool, const char*> states[] = {{status.Errorstop, "Errorstop"},
+                                                 {status.Disabled, "Disabled"},
+                                                 {status.Stopping, "Stopping"},
+                                                 {status.StandStill, "StandStill"},
+                                                 {status.DiscreteMotion, "DiscreteMotion"},
+                                                 {status.ContinuousMotion, "ContinuousMotion"},
+                                                 {status.SynchronizedMotion, "SynchronizedMotion"},
+                                                 {status.Homing, "Homing"}};
   std::string shown;
   for (const auto& [on, name] : states) {
     if (on) shown += shown.empty() ? name : std::string{"+"} + name;
