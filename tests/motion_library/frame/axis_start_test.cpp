@@ -1,0 +1,84 @@
+// How the library brings the axes of a whole controller up, and what it does when a drive is lost.
+
+#include <algorithm>
+#include <initializer_list>
+
+#include <gmock/gmock.h>
+
+#include "bare_axes.hpp"
+
+namespace kvx10::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsSubsetOf;
+
+/// The writes to these ParIDs, in their order.
+std::vector<DriveWrite> only(const std::vector<DriveWrite>& writes,
+                             std::initializer_list<ParId> par_ids) {
+  std::vector<DriveWrite> kept;
+  std::ranges::copy_if(writes, std::back_inserter(kept), [&](const DriveWrite& write) {
+    return std::ranges::find(par_ids, write.par_id) != par_ids.end();
+  });
+  return kept;
+}
+
+struct AxisStart : AxisRig {};
+
+TEST_F(AxisStart, TheDriveLearnsTheSelectorThenEachAxisItsPeriodAndSoftwareEnds) {
+  described.with_period(3600, 10);
+  use_virtual_axis();
+  run_cycles(10);
+
+  EXPECT_THAT(only(writes, {ParId::ToDriveIndex, ParId::ToDriveParId}),
+              ElementsAre(DriveWrite{ParId::ToDriveIndex, 0},
+                          DriveWrite{ParId::ToDriveParId, to_underlying(ParId::FromDriveRecord)}));
+  EXPECT_THAT(only(writes, {ParId{798}, ParId::PositionPeriod, ParId{128}}),
+              ElementsAre(DriveWrite{ParId{798}, 2}, DriveWrite{ParId::PositionPeriod, 3600},
+                          DriveWrite{ParId{128}, 1}));
+  EXPECT_THAT(only(writes, {ParId{1079}, ParId::VirtualPositionPeriod, ParId{799}}),
+              ElementsAre(DriveWrite{ParId{1079}, 2}, DriveWrite{ParId{799}, 1}));
+
+  EXPECT_EQ(axis.network.system_started, 0);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::Disabled);
+  EXPECT_EQ(virtual_axis.plcopen_state, PlcopenState::StandStill);
+}
+
+TEST_F(AxisStart, AfterTheGroupsOfTheAxisStructure) {
+  use_virtual_axis();
+  run_cycles(10);
+  const auto first_of = [&](ParId par_id) {
+    return std::ranges::find(writes, par_id, &DriveWrite::par_id) - writes.begin();
+  };
+  EXPECT_LT(first_of(ParId::MaxPositiveSpeed), first_of(ParId{798}));
+  EXPECT_LT(first_of(ParId::VirtualJoltTime), first_of(ParId{1079}));
+}
+
+TEST_F(AxisStart, ALostDriveLeavesTheAxisInErrorStopUntilAReset) {
+  use_emulated_drive();
+  power_on();
+  drive().ignore(ParId::UserInteger1);
+  std::int32_t value = 0;
+  auto& read = add(MC_QX_ReadParID, {.ParID = ParId::UserInteger1,
+                                     .DataAddress = &value,
+                                     .DataType = ParType::I4,
+                                     .Execute = true});
+  run_cycles(10);
+  ASSERT_TRUE(read.Busy);
+
+  drive().unplug();
+  EXPECT_EQ(await(read), Outcome::failed(ErrorCode::CommunicationLost));
+  run_cycles();
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::ErrorStop);
+
+  drive().plug_in();
+  ASSERT_TRUE(run_until([&] { return axis.network.initialised != 0; }, 60s));
+  run_cycles(100);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::ErrorStop);
+
+  EXPECT_EQ(execute(MC_Reset), Outcome::done());
+  EXPECT_TRUE(run_until([&] { return axis.plcopen_state != PlcopenState::ErrorStop; }));
+}
+
+}  // namespace
+}  // namespace kvx10::test
