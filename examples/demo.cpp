@@ -225,8 +225,7 @@ class Demo {
         if (move_both(0, 0)) next(Step::Finished);
         return;
       case Step::Finished:
-      case Step::Failed:
-        return;
+      case Step::Failed: return;
     }
   }
 
@@ -237,7 +236,8 @@ class Demo {
     std::printf("          Servo     error %u\n", static_cast<unsigned>(number));
     for (std::size_t line = 0; line < text.size(); line += columns) {
       const std::string part = text.substr(line, columns);
-      std::printf("                    | %s\n", part.substr(0, part.find_last_not_of(' ') + 1).c_str());
+      std::printf("                    | %s\n",
+                  part.substr(0, part.find_last_not_of(' ') + 1).c_str());
     }
   }
 
