@@ -61,10 +61,10 @@ struct StartUp : ManagerTest {
   void use_hand_written_modules(const char* second_name = "Ax2") {
     machine.add_module(
         host::make_data_module("kvx10cfg", NcModuleType::Configuration, configuration_bytes()));
-    machine.add_module(host::make_data_module("KVX10MAP", NcModuleType::Deployment,
-                                              deployment_text(second_name)));
-    machine.add_module(host::make_data_module("axinit", NcModuleType::InitParameters,
-                                              Bytes{init_bytes()}));
+    machine.add_module(
+        host::make_data_module("KVX10MAP", NcModuleType::Deployment, deployment_text(second_name)));
+    machine.add_module(
+        host::make_data_module("axinit", NcModuleType::InitParameters, Bytes{init_bytes()}));
   }
 
   void expect_two_axes() {
