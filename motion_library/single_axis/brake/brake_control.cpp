@@ -162,8 +162,8 @@ void add_configuration(Instance& fb, ListWriter& list, const McObj& axis) {
   const BrakeConfiguration& flags = fb.BrakeConfigurationValue;
   const bool software_drive = axis.app->on_software_drive();
   if (!software_drive) list.add(ParId::BrakeMonitoringFilterTime, flags.FilterTime);
-  fb.ModeWord = static_cast<std::uint16_t>((fb.ModeWord & test_mode_bit) |
-                                           mode_word(flags, software_drive));
+  fb.ModeWord =
+      static_cast<std::uint16_t>((fb.ModeWord & test_mode_bit) | mode_word(flags, software_drive));
 }
 
 Step write(Instance& fb, McObj& axis) {

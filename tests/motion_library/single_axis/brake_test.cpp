@@ -110,9 +110,8 @@ struct BrakeTest : AxisRig {
   BrakeTest() { use_emulated_drive(); }
 
   MC_QX_BrakeControl_typ& test(BrakeTestParameters parameters) {
-    return add(MC_QX_BrakeControl,
-               {.Command = BrakeControlCommand::WriteParametersAndRunTest,
-                .TestParameters = parameters});
+    return add(MC_QX_BrakeControl, {.Command = BrakeControlCommand::WriteParametersAndRunTest,
+                                    .TestParameters = parameters});
   }
 };
 
@@ -121,8 +120,7 @@ TEST_F(BrakeTest, TheEmulatedDriveReleasesAndEngagesAsTheSoftwareDriveDoes) {
   ASSERT_EQ(execute(MC_QX_BrakeOperation, {.BrakeCommand = BrakeCommand::Release}),
             Outcome::done());
   EXPECT_TRUE(run_until([&] { return drive().read<std::uint32_t>(ParId::BrakeStatus) == 5; }));
-  ASSERT_EQ(execute(MC_QX_BrakeOperation, {.BrakeCommand = BrakeCommand::Engage}),
-            Outcome::done());
+  ASSERT_EQ(execute(MC_QX_BrakeOperation, {.BrakeCommand = BrakeCommand::Engage}), Outcome::done());
   EXPECT_TRUE(run_until([&] { return drive().read<std::uint32_t>(ParId::BrakeStatus) == 0; }));
 }
 

@@ -73,9 +73,9 @@ struct MC_QX_BrakeOperation_typ {
   // Internal
   bool LastExecute{}, DoneLatch{}, ErrorLatch{};
 };
-KVX10_ASSERT_LAYOUT(MC_QX_BrakeOperation_typ, 24, (BrakeCommand, 4), (ErrorID, 6),
-                    (StoredAxis, 8), (CommandValue, 12), (InternalErrorID, 14), (State, 16),
-                    (Execute, 17), (Error, 20), (ErrorLatch, 23));
+KVX10_ASSERT_LAYOUT(MC_QX_BrakeOperation_typ, 24, (BrakeCommand, 4), (ErrorID, 6), (StoredAxis, 8),
+                    (CommandValue, 12), (InternalErrorID, 14), (State, 16), (Execute, 17),
+                    (Error, 20), (ErrorLatch, 23));
 
 /// Opens or closes the brake, configures it, runs its test or reads its status.
 struct MC_QX_BrakeControl_typ {
@@ -109,11 +109,10 @@ struct MC_QX_BrakeControl_typ {
   bool BrakeStatus{};  ///< The brake is released.
 };
 KVX10_ASSERT_LAYOUT(MC_QX_BrakeControl_typ, 116, (Command, 4), (TestParameters, 8),
-                    (BrakeConfiguration, 24), (ErrorID, 40), (PositionError, 44),
-                    (StoredAxis, 48), (TestParametersValue, 56), (BrakeConfigurationValue, 72),
-                    (ErrorLatch, 88), (InternalErrorID, 90), (MeasuredError, 92), (ModeWord, 96),
-                    (StatusWord, 98), (State, 101), (StartTick, 104), (Execute, 108),
-                    (BrakeStatus, 112));
+                    (BrakeConfiguration, 24), (ErrorID, 40), (PositionError, 44), (StoredAxis, 48),
+                    (TestParametersValue, 56), (BrakeConfigurationValue, 72), (ErrorLatch, 88),
+                    (InternalErrorID, 90), (MeasuredError, 92), (ModeWord, 96), (StatusWord, 98),
+                    (State, 101), (StartTick, 104), (Execute, 108), (BrakeStatus, 112));
 
 extern "C" {
 KVX10_EXPORT void MC_QX_BrakeOperation(MC_QX_BrakeOperation_typ* fb);
