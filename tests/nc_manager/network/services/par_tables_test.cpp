@@ -52,11 +52,15 @@ TEST_F(ParTable, SkipsWhatDoesNotApplyAndStopsAtTheFirstError) {
   } cases[] = {
       {R"(<Parameter ID="584" Value="7" Disabled="True"/><Parameter ID="585" Value="3"/>)", 1, {}},
       {R"(<Parameter ID="584" Value="7" VersionFrom="0x3150"/>)", 0, {}},
-      {R"(<Parameter ID="585" Value="3"/><Parameter Value="7"/>)", 1,
+      {R"(<Parameter ID="585" Value="3"/><Parameter Value="7"/>)",
+       1,
        {{}, ErrorCode::ParTableIdMissing, 2}},
       {R"(<Parameter ID="584"/>)", 0, {{}, ErrorCode::ParTableValueMissing, 1}},
-      {nested + R"(<Parameter ID="584" Value="7"/>)", 0, {{}, ErrorCode::ParTableNestedTooDeep, 10}},
-      {R"(<Parameter ID="584" Value="seven"/>)", 0,
+      {nested + R"(<Parameter ID="584" Value="7"/>)",
+       0,
+       {{}, ErrorCode::ParTableNestedTooDeep, 10}},
+      {R"(<Parameter ID="584" Value="seven"/>)",
+       0,
        {{}, ErrorCode::ParTableValueNotConvertible, 584}},
   };
   for (const auto& [body, written, error] : cases) {
