@@ -3,11 +3,13 @@
 //
 //     build/release/bin/drive_cycle_cost [cycles]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <kvx10/actions.hpp>
 #include <kvx10/drive_frames.hpp>
@@ -19,6 +21,12 @@ namespace kvx10 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double median_ns(std::vector<Clock::duration>& durations) {
+  const auto middle = durations.begin() + static_cast<std::ptrdiff_t>(durations.size() / 2);
+  std::nth_element(durations.begin(), middle, durations.end());
+  return std::chrono::duration<double, std::nano>(*middle).count();
+}
 
 class Services : public gdv::HeapServices {
  public:
@@ -77,11 +85,12 @@ class Drive {
     for (int i = 0; i < cycles; ++i) cycle();
   }
 
-  /// Nanoseconds per cycle of the kernel alone, the plant left out.
+  /// Nanoseconds that the kernel alone takes for a cycle, the plant left out: the median, which
+  /// other work on the machine hardly moves.
   double cost(int cycles) {
-    Clock::duration spent{};
-    for (int i = 0; i < cycles; ++i) spent += cycle();
-    return std::chrono::duration<double, std::nano>(spent).count() / cycles;
+    std::vector<Clock::duration> spent(static_cast<std::size_t>(cycles));
+    for (Clock::duration& each : spent) each = cycle();
+    return median_ns(spent);
   }
 
  private:
@@ -111,12 +120,12 @@ class Drive {
 
 /// What two readings of the clock cost, to be taken off each figure.
 double clock_cost(int cycles) {
-  Clock::duration spent{};
-  for (int i = 0; i < cycles; ++i) {
+  std::vector<Clock::duration> spent(static_cast<std::size_t>(cycles));
+  for (Clock::duration& each : spent) {
     const Clock::time_point begin = Clock::now();
-    spent += Clock::now() - begin;
+    each = Clock::now() - begin;
   }
-  return std::chrono::duration<double, std::nano>(spent).count() / cycles;
+  return median_ns(spent);
 }
 
 void measure(const char* what, host::Plant* plant, int cycles, double clock) {
@@ -127,7 +136,8 @@ void measure(const char* what, host::Plant* plant, int cycles, double clock) {
   drive.set(ParId::StartPositiveMove, 10000.0f, std::uint8_t{0});
   drive.run(100);
   const double moving = drive.cost(cycles) - clock;
-  std::printf("%-28s standing %6.0f ns   moving %6.0f ns per cycle\n", what, standing, moving);
+  std::printf("%-28s standing %4.0f ns   moving %4.0f ns per cycle (median)\n", what, standing,
+              moving);
 }
 
 }  // namespace
