@@ -43,9 +43,9 @@ void start(Evwr& block) {
   set_cycl_fct(block);
 }
 
+/// A number of type 1 to 8, or a list of values (type 12).
 bool can_be_target(const ParIdTabRow& row) {
-  using enum ParIdTabRow::Kind;
-  return takes_one_value(row) ? is_number(row.type()) : is_one_of(row.kind, List, ListBlock);
+  return takes_one_value(row) ? is_number(row.type()) : row.kind == ParIdTabRow::Kind::List;
 }
 
 DriveError evwr_wr_wr_parid(GdvAxis& axis, Evwr& block, ParId id) {

@@ -103,12 +103,12 @@ std::int32_t position_at(const GdvAxis& axis, const Latch& block, std::uint32_t 
   return EdgeTime{axis, time_us, block.delay_us}.position(block.position, block.previous_position);
 }
 
-/// An encoder knows how far it has come since its own reference pulse.
+/// Encoder 1 knows how far it has come since its own reference pulse.
 std::int32_t travel_since_edge(const GdvAxis& axis, const Latch& block) {
   const bool is_reference_pulse =
       block.input.par_id == to_underlying(ParId::Encoder1Position) &&
       block.trigger.par_id == to_underlying(ParId::Encoder1ReferencePulse);
-  return is_reference_pulse ? saturate(encod_ref_delta_pos(axis.position_encoder())) : 0;
+  return is_reference_pulse ? saturate(encod_ref_delta_pos(axis.encoders[0])) : 0;
 }
 
 void pos_edge(const GdvAxis& axis, Latch& block, std::uint32_t time_us) {

@@ -95,6 +95,7 @@ class ManagerTest : public testing::Test {
   /// transfer may still be running then.
   template <class Structure>
   NcStatus execute(Structure& structure, NcAction action) {
+    plc();  // Before the structure has its object.
     return execute_on(*object_of(&structure), action);
   }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <kvx10/mc/axis_error.hpp>
+#include <kvx10/mc/brake.hpp>
 #include <kvx10/mc/cyclic_data.hpp>
 #include <kvx10/mc/digital_io.hpp>
 #include <kvx10/mc/endless_position.hpp>

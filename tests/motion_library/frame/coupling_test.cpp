@@ -161,7 +161,7 @@ TEST_F(Coupling, ARawDataPointIsConfiguredOnce) {
 
 struct CouplingDrives : test::AxisRig {};
 
-TEST_F(CouplingDrives, TwoSlavesOnOtherDrivesShareOneSendChannel) {
+TEST_F(CouplingDrives, TwoSlavesShareOneSendChannel) {
   KVX10AXIS_typ slaves[2]{};
   machine.add_axis("First", slaves[0]).on_software_drive(2);
   machine.add_axis("Second", slaves[1]).on_software_drive(3);

@@ -67,5 +67,71 @@ TEST_F(Move, PowerHomeAndMoveAbsoluteEndAtTheTargetInTheTimeOfTheProfile) {
   EXPECT_EQ(axis.monitor.position, 500);
 }
 
+TEST_F(Move, AStopAbortsAVelocityMoveAndBrakesWithItsDeceleration) {
+  make_ready();
+  auto& move = add(MC_MoveVelocity, {.Velocity = 50, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  EXPECT_TRUE(move.Busy);
+
+  auto& stop = add(MC_Stop, {.Deceleration = 100});
+  trigger(stop);
+  ASSERT_TRUE(run_until([&] { return speed() < 50; }));
+  const double braking_from = position();
+  EXPECT_EQ(await(move), Outcome::aborted());
+  EXPECT_EQ(await(stop), Outcome::done());
+  EXPECT_NEAR(position() - braking_from, 12.5, 0.15);  // Within 3 cycles at 50 units/s.
+  EXPECT_EQ(speed(), 0);
+}
+
+TEST_F(Move, TheOverrideScalesARunningVelocityMove) {
+  make_ready();
+  auto& velocity = add(MC_ReadActualVelocity, {.Enable = true});
+  auto& move = add(MC_MoveVelocity, {.Velocity = 50, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  EXPECT_NEAR(velocity.Velocity, 50, 0.01);
+
+  auto& override = add(MC_SetOverride, {.VelFactor = 0.5, .AccFactor = 1, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return override.Enabled; }));
+  run_for(1s);
+  EXPECT_TRUE(velocity.Valid);
+  EXPECT_NEAR(velocity.Velocity, 25, 0.01);
+}
+
+TEST_F(Move, AMoveBeyondTheSoftwareEndIsRefusedAndTheDrivesErrorCanBeReadAndReset) {
+  machine.add_module(
+      host::make_error_text_module("deutsch", {.error = [](ErrorCode code, host::ErrorText& row) {
+                                     if (code == ErrorCode{5001})
+                                       row = {"Zielposition hinter der Endlage", ""};
+                                   }}));
+  make_ready();
+  ASSERT_EQ(set_parameter(Parameter::PositiveSoftwareLimit, 50), Outcome::done());
+  EXPECT_EQ(axis.limits.positive_software_end, 500);
+
+  auto& move = add(MC_MoveAbsolute,
+                   {.Position = 100, .Velocity = 50, .Acceleration = 100, .Deceleration = 100});
+  EXPECT_EQ(execute(move), Outcome::failed(ErrorCode::InvalidInput));
+  run_for(100ms);
+  EXPECT_EQ(position(), 0);
+
+  // The block takes the text's lines as the axis structure sets them.
+  axis.message.text.format = text_format::terminate_lines;
+  axis.message.text.columns = 100;
+  char text[200]{};
+  auto& errors = add(MC_ReadAxisError, {.DataAddress = text, .DataLength = sizeof text});
+  set_text(errors.DataObjectName, "deutsch");
+  errors.Enable = true;
+  ASSERT_TRUE(run_until([&] { return errors.Valid; })) << text;
+  EXPECT_EQ(errors.AxisErrorID, ErrorCode{5001});
+  EXPECT_GE(errors.AxisErrorCount, 1);
+  EXPECT_STREQ(text + 100, "Zielposition hinter der Endlage");
+
+  EXPECT_EQ(execute(MC_Reset, {}), Outcome::done());
+  run_cycles(2);
+  EXPECT_EQ(errors.AxisErrorCount, 0);
+  EXPECT_TRUE(errors.Valid);
+}
+
 }  // namespace
 }  // namespace kvx10::test

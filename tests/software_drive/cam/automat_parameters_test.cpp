@@ -165,6 +165,11 @@ TEST(CamProfileStore, AVersionStaysWhileAnAutomatACurveOrAnUploadUsesIt) {
   EXPECT_EQ(download_profile(drive, 1, parabola), E::CamProfileInUse);
   drive.set(curve_index, cam_index::compensation);
   EXPECT_EQ(download_profile(drive, 1, parabola), ok);
+
+  // The automats see only indices 1 to 14: above them a running automat holds no version.
+  for (int download = 0; download < 4; ++download) {
+    EXPECT_EQ(download_profile(drive, 17, parabola), ok);
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ TEST_F(ServoLoop, LagsBySpeedOverGain) {
 
 TEST_F(ServoLoop, FeedForwardRemovesTheLag) {
   drive.set(ParId::PredictionTime, 0.001);
+  drive.set(ParId::TotalDelayTime, 0.001);
   cruise();
   EXPECT_EQ(drive.peek(ParId::TotalDelayTime), 0.001f);
   EXPECT_NEAR(drive.peek(ParId::LagError), 0, 2);

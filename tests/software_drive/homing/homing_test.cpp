@@ -1,5 +1,8 @@
 #include <cmath>
 
+#include <kvx10/host/plants.hpp>
+
+#include "support/axis_rig.hpp"
 #include "support/drive_bench.hpp"
 
 namespace kvx10::test {
@@ -272,6 +275,41 @@ TEST(Homing, ARefusedCommandNamesItsReasonAndVoidsTheHomePosition) {
   }
   EXPECT_EQ(machine.drive.write(ParId::HomingBlockLagError, 1001).code,
             ErrorCode::RealAboveMaximum);
+}
+
+/// The same procedure started by the library's block, through the NC manager.
+class HomingBlock : public AxisRig {
+ protected:
+  HomingBlock() {
+    described.with_period(0, 1).with_servo_plant().with_parameters([](KVX10AXIS_typ& axis) {
+      axis.limits.lag_error_stop = 1000;
+      axis.homing.search_speed = 2000;
+      axis.homing.trigger_speed = 200;
+      axis.homing.acceleration = 20000;
+    });
+    plant().mechanics.reference_switch = host::Zone{5000, 6000};
+  }
+
+  host::ServoPlant& plant() { return described.plant_as<host::ServoPlant>(); }
+};
+
+TEST_F(HomingBlock, FindsTheReferenceSwitchAndReportsDone) {
+  power_on();
+  int reversals = 0;
+  double last_speed = 0;
+  each_cycle([&] {
+    const double speed = plant().speed();
+    if (std::abs(speed) < 100) return;  // The position loop's own trembling at standstill.
+    reversals += speed * last_speed < 0;
+    last_speed = speed;
+  });
+  EXPECT_EQ(execute(MC_Home, {.Position = 100, .HomingMode = HomingMode::ReferenceSwitch}),
+            Outcome::done());
+  run_for(200ms);
+  EXPECT_EQ(reversals, 2);
+  EXPECT_EQ(read_par<std::uint32_t>(ParId::HomePositionValid), 0x200u);
+  const double drive_position = read_par<std::int32_t>(ParId::ActualPosition);
+  EXPECT_NEAR(drive_position + 5000 - plant().position(), 100, 1);
 }
 
 }  // namespace

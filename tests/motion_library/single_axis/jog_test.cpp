@@ -1,0 +1,88 @@
+// Jogging by buttons, through the library, the NC manager and the software drive.
+
+#include <gmock/gmock.h>
+
+#include "support/axis_rig.hpp"
+
+namespace kvx10::test {
+namespace {
+
+struct Jog : AxisRig {
+  MC_ReadStatus_typ* status = nullptr;
+
+  MC_QX_JogLimitPosition_typ& window(float first, float last) {
+    make_ready();
+    status = &add(MC_ReadStatus, {.Enable = true});
+    auto& jog = add(MC_QX_JogLimitPosition, {.Velocity = 10,
+                                             .Acceleration = 100,
+                                             .Deceleration = 100,
+                                             .FirstPosition = first,
+                                             .LastPosition = last,
+                                             .Enable = true});
+    EXPECT_TRUE(run_until([&] { return jog.Active; }));
+    return jog;
+  }
+};
+
+TEST_F(Jog, HoldingTheButtonPositionsToTheEndOfTheWindow) {
+  auto& jog = window(0, 20);
+  jog.JogPositive = true;
+  ASSERT_TRUE(run_until([&] { return jog.Jogging; }));
+  run_cycles();  // The status block is called before the jog.
+  EXPECT_TRUE(status->DiscreteMotion);
+  ASSERT_TRUE(run_until([&] { return jog.LimitReached; }, 5s));
+  EXPECT_EQ(position(), 20);
+  EXPECT_FALSE(jog.Jogging);
+  EXPECT_TRUE(jog.Busy);
+  run_cycles();
+  EXPECT_TRUE(status->StandStill);
+
+  jog.JogPositive = false;
+  run_cycles(2);
+  EXPECT_FALSE(jog.LimitReached);
+  EXPECT_TRUE(jog.Active);
+  EXPECT_EQ(jog.ErrorID, ErrorCode::None);
+}
+
+TEST_F(Jog, LettingGoHaltsTheAxisShortOfTheEnd) {
+  auto& jog = window(0, 20);
+  jog.JogPositive = true;
+  ASSERT_TRUE(run_until([&] { return position() >= 10; }, 5s));
+  jog.JogPositive = false;
+  ASSERT_TRUE(run_until([&] { return !jog.Jogging; }, 5s));
+  run_cycles(2);
+  EXPECT_GT(position(), 10);
+  EXPECT_LT(position(), 20);
+  EXPECT_EQ(speed(), 0);
+  EXPECT_FALSE(jog.LimitReached);
+  EXPECT_TRUE(status->StandStill);
+  EXPECT_EQ(jog.ErrorID, ErrorCode::None);
+}
+
+TEST_F(Jog, BeyondTheWindowOnlyTheWayBackIsOpenAndLeadsToItsFarEnd) {
+  auto& jog = window(-10, -5);
+  jog.JogPositive = true;
+  ASSERT_TRUE(run_until([&] { return jog.Error; }));
+  EXPECT_EQ(jog.ErrorID, ErrorCode::InvalidInput);
+  EXPECT_EQ(position(), 0);
+
+  jog.JogPositive = jog.Enable = false;
+  run_cycles();
+  jog.Enable = jog.JogNegative = true;
+  ASSERT_TRUE(run_until([&] { return jog.LimitReached; }, 5s));
+  EXPECT_EQ(position(), -10);
+}
+
+TEST_F(Jog, AWindowThatIsEmptyOrNotANumberIsRefused) {
+  make_ready();
+  const std::pair<float, float> windows[] = {{5, 5}, {6, 5}, {0, NAN}, {NAN, 5}, {0, 3e8F}};
+  for (const auto& [first, last] : windows) {
+    auto& jog = add(MC_QX_JogLimitPosition,
+                    {.Velocity = 10, .FirstPosition = first, .LastPosition = last, .Enable = true});
+    run_cycles(2);
+    EXPECT_EQ(Outcome::of(jog), Outcome::failed(ErrorCode::InvalidInput)) << first << " " << last;
+  }
+}
+
+}  // namespace
+}  // namespace kvx10::test

@@ -1,0 +1,127 @@
+// Commands of an axis, as the drive sees them.
+
+#include <algorithm>
+
+#include <gmock/gmock.h>
+
+#include "support/drive_writes.hpp"
+#include "support/manager_bench.hpp"
+
+namespace kvx10::test {
+namespace {
+
+struct Commands : ManagerTest {
+  /// Each has its shadow.
+  struct ShadowedList {
+    std::array<ParListEntry, 10> entries{};
+    std::array<float, 10> shadows{};
+    ParList header;
+
+    /// The start of a movement list is its last entry.
+    ShadowedList(std::size_t count, ParId par_id, Flags<ParListFlag> flags = {}) {
+      std::size_t index = 0;
+      for (; index < count; ++index) {
+        entries[index] = {par_id, {}, &shadows[index], sizeof(float)};
+        store_le(entries[index].value, 0, 1000.0F * static_cast<float>(index + 1));
+      }
+      if (flags.has(ParListFlag::Movement)) {
+        entries[index - 1] = {ParId::StartAbsoluteMove};
+        store_le(entries[index - 1].value, 0, std::int32_t{5000});
+        ++index;
+      }
+      header.length = static_cast<std::uint32_t>(index * sizeof(ParListEntry));
+      header.entries = entries.data();
+      header.format = ParListFormat::Shadowed;
+      header.flags = flags;
+    }
+  };
+
+  NcStatus send_list(KVX10AXIS_typ& axis, ParList& list) {
+    axis.service.data = &list;
+    return send(axis, actions::write_list);
+  }
+
+  static std::size_t count_writes(const host::EmulatedDrive& drive) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        drive.requests, [](const host::DriveRequest& request) { return request.is_write(); }));
+  }
+};
+
+TEST_F(Commands, AGlobalInitSendsEveryGroup) {
+  use_emulated_drives();
+  use_virtual_axis();
+  start();
+  drive().requests.clear();
+  EXPECT_EQ(execute(ax1, actions::global_init), NcStatus::Ok);
+  EXPECT_TRUE(until([&] { return ax1.initialised != 0; }));
+  EXPECT_EQ(count_writes(drive()), 66U);
+
+  drive().requests.clear();
+  EXPECT_EQ(execute(vax1, actions::global_init), NcStatus::Ok);
+  EXPECT_TRUE(until([&] { return vax1.initialised != 0; }));
+  EXPECT_EQ(count_writes(drive()), 15U);
+}
+
+TEST_F(Commands, AGlobalInitOfASoftwareDriveLeavesOutWhatItDoesNotHave) {
+  start();
+  std::vector<DriveWrite> writes;
+  plc().add_program(machine.nc_task_class,
+                    [&, watch = DriveWriteWatch{}]() mutable { watch.collect(writes); });
+  EXPECT_EQ(execute(ax1, actions::global_init), NcStatus::Ok);
+  EXPECT_TRUE(until([&] { return ax1.initialised != 0; }));
+  // The software drive has no torque limit for homing.
+  EXPECT_EQ(std::ranges::count(writes, 1U, &DriveWrite::node), 65);
+  EXPECT_EQ(take_errors(ax1), ErrorRecords{});
+}
+
+TEST_F(Commands, ASecondMovementStartReachesTheDriveWhileTheFirstRuns) {
+  use_emulated_drives();
+  make_ready(ax1);
+  ax1.basis.target = 100000;
+  EXPECT_EQ(execute(ax1, {Subject::AbsoluteMove, Action::Start}), NcStatus::Ok);
+  ax1.basis.target = 200000;
+  EXPECT_EQ(execute(ax1, {Subject::AbsoluteMove, Action::Start}), NcStatus::Ok);
+  const std::vector<host::DriveRequest> starts = drive().writes_of(ParId::StartAbsoluteMove);
+  ASSERT_EQ(starts.size(), 2U);
+  EXPECT_EQ(starts[0].value<std::int32_t>(), 100000);
+  EXPECT_EQ(starts[1].value<std::int32_t>(), 200000);
+  EXPECT_EQ(take_errors(ax1), ErrorRecords{});
+}
+
+TEST_F(Commands, AStopCancelsTheMovementListThatItOvertakes) {
+  use_emulated_drives();
+  make_ready(ax1);
+  drive().faults.cyclic_answer_delay = 3;
+  ShadowedList list{10, ParId::MaxPositiveSpeed, ParListFlag::Movement};
+  ASSERT_EQ(send_list(ax1, list.header), NcStatus::Ok);
+  plc().run_cycles(6);
+  ASSERT_FALSE(list.header.ended());
+  EXPECT_EQ(send(ax1, actions::stop), NcStatus::Ok);
+  ASSERT_TRUE(until([&] { return list.header.ended(); }));
+  EXPECT_TRUE(list.header.cancelled);
+  EXPECT_FALSE(list.header.error);
+  EXPECT_FALSE(list.header.done);
+  plc().run_cycles(20);
+  EXPECT_EQ(drive().writes_of(ParId::Stop).size(), 1U);
+  EXPECT_TRUE(drive().writes_of(ParId::StartAbsoluteMove).empty());
+  EXPECT_EQ(take_errors(ax1), ErrorRecords{});
+}
+
+TEST_F(Commands, ARefusedEntryOfAShadowedListLeavesItsShadowAlone) {
+  use_emulated_drives();
+  start();
+  ShadowedList list{3, ParId::MaxPositiveSpeed};
+  drive().faults.answers[ParId::MaxPositiveSpeed] = {.error = ErrorCode{1008}, .after = 1};
+  list.shadows.fill(-1.0F);
+  ASSERT_EQ(send_list(ax1, list.header), NcStatus::Ok);
+  ASSERT_TRUE(until([&] { return list.header.ended(); }));
+  EXPECT_TRUE(list.header.error);
+  EXPECT_THAT(list.shadows, testing::BeginEndDistanceIs(10));
+  EXPECT_EQ(list.shadows[0], 1000.0F);
+  EXPECT_EQ(list.shadows[1], -1.0F);
+  EXPECT_EQ(list.shadows[2], -1.0F);
+  EXPECT_EQ(take_errors(ax1), only(ErrorCode{1008}, 0, ParId::MaxPositiveSpeed));
+}
+
+}  // namespace
+}  // namespace kvx10::test

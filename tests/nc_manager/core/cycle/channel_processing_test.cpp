@@ -1,0 +1,44 @@
+// What the NC cycle takes from the drives into the axis structures.
+
+#include <gmock/gmock.h>
+
+#include "support/manager_bench.hpp"
+
+namespace kvx10::test {
+namespace {
+
+struct ChannelProcessing : ManagerTest {
+  ChannelProcessing() { use_emulated_drives(); }
+};
+
+TEST_F(ChannelProcessing, TheControllerBitOfTheStatusWordShowsInTheAxis) {
+  make_ready(ax1);
+  EXPECT_EQ(ax1.controller.on, 1);
+  EXPECT_EQ(ax2.controller.on, 0);
+  EXPECT_EQ(execute(ax1, actions::controller_off), NcStatus::Ok);
+  EXPECT_TRUE(until([&] { return ax1.controller.on == 0; }));
+}
+
+TEST_F(ChannelProcessing, ADriveErrorIsFetchedIntoTheMessageBlock) {
+  start();
+  drive().requests.clear();
+  drive().report_error(ErrorCode{6021}, 77);
+  ASSERT_TRUE(until([&] { return ax1.message.count() != 0; }));
+  EXPECT_EQ(drive().reads_of(ParId::ErrorRecord).size(), 1U);
+  EXPECT_EQ(ax1.message.current.number, ErrorCode{6021});
+  EXPECT_EQ(ax1.message.current.info, 77U);
+  plc().run_cycles(10);
+  EXPECT_EQ(take_errors(ax1), only(ErrorCode{6021}, 77));
+}
+
+TEST_F(ChannelProcessing, ADriveWhoseCyclicDataStopIsReportedOnce) {
+  machine.powerlink().cycle = 2ms;
+  start();
+  drive().faults.lost_cyclic_frames = host::forever;
+  plc().run_cycles(20);
+  EXPECT_EQ(take_errors(ax1), only(ErrorCode::CyclicDataTimeout, 8000));
+  EXPECT_EQ(take_errors(ax2), ErrorRecords{});
+}
+
+}  // namespace
+}  // namespace kvx10::test
