@@ -11,10 +11,10 @@ struct ParIdBlocks : AxisRig {};
 
 TEST_F(ParIdBlocks, WriteAValueThatReadsBackAsNumberAndAsText) {
   std::int32_t written = -5;
-  EXPECT_EQ(execute(MC_QX_WriteParID, {.ParID = ParId::UserInteger1,
-                                       .DataAddress = &written,
-                                       .DataType = ParType::I4}),
-            Outcome::done());
+  EXPECT_EQ(
+      execute(MC_QX_WriteParID,
+              {.ParID = ParId::UserInteger1, .DataAddress = &written, .DataType = ParType::I4}),
+      Outcome::done());
 
   std::int32_t read = 0;
   EXPECT_EQ(execute(MC_QX_ReadParID,
