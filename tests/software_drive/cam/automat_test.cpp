@@ -456,6 +456,14 @@ TEST(Automat, AHaltReleasesTheAxisAndARestartCouplesItAgain) {
   drive.run(100);
   EXPECT_EQ(drive.write(AutomatCommand, gdv::AutomatCommand::Restart),
             ErrorCode::RestartWithoutCamAutomat);
+
+  // Without an actual state the signals still address the state entered last.
+  drive.set(AutomatSetSignal, 1);
+  drive.set(AutomatResetSignal, 1);
+  drive.set(AutomatReset, 255);
+  drive.set(AutomatSetSignal, 2);
+  EXPECT_EQ(drive.get(AutomatActualState), 255);
+  EXPECT_EQ(drive.get(AutomatEventStatus), 2 | 1 << 10);
 }
 
 TEST(Automat, ANetworkMasterThatFallsSilentStopsTheAxis) {
