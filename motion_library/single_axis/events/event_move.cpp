@@ -6,11 +6,12 @@
 // Start reads the event-start status cyclically, SetUp sends the whole chain in one list, whose
 // last entry arms the event start, and Supervise follows the status, the movement and the axis.
 
+#include "single_axis/events/event_move.hpp"
+
 #include <cmath>
 
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/dfb/resources.hpp"
-#include "single_axis/events/event_move.hpp"
 #include "single_axis/movement/speed_entries.hpp"
 
 namespace kvx10::mc {
@@ -84,8 +85,7 @@ ErrorCode take_absolute_target(Record& fb, const McObj& axis) {
   }
   fb.DirectionValue = fb.Direction;
   const bool outside = fb.PositionValue < 0 || fb.PositionValue >= period;
-  return outside && fb.Direction != BeyondPeriod ? ErrorCode::TargetOutsidePeriod
-                                                 : ErrorCode::None;
+  return outside && fb.Direction != BeyondPeriod ? ErrorCode::TargetOutsidePeriod : ErrorCode::None;
 }
 
 ErrorCode take_distance(Record& fb, const McObj& axis) {
@@ -183,8 +183,8 @@ Step read_status(Record& fb, McObj& axis, const Variant& variant) {
 // --------------------------------------------------------------------
 
 SpeedsAndRamps profile_of(const Record& fb, const McObj& axis, const Variant& variant) {
-  SpeedsAndRamps values = apply_limit_set(
-      axis, {fb.VelocityValue, fb.AccelerationValue, fb.DecelerationValue});
+  SpeedsAndRamps values =
+      apply_limit_set(axis, {fb.VelocityValue, fb.AccelerationValue, fb.DecelerationValue});
   if (!variant.is_discrete()) values.positive_speed = values.negative_speed = fb.VelocityValue;
   return values;
 }
@@ -423,8 +423,8 @@ bool has_speed(Record& fb, const McObj& axis) {
     fb.VelocityValue = cyclic_value<float>(*axis.channel, fb.SpeedReadPosition);
   }
   const float speed = fb.VelocityValue;
-  const float tolerance = std::max(
-      least_speed_tolerance, static_cast<float>(double{speed} * speed_tolerance_share));
+  const float tolerance =
+      std::max(least_speed_tolerance, static_cast<float>(double{speed} * speed_tolerance_share));
   const float actual = axis.app->monitor.speed;
   const float actual_units = std::trunc(actual >= 0 ? actual + 0.5f : actual - 0.5f);
   const bool positive = fb.DirectionValue == Direction::Positive ||
@@ -524,8 +524,8 @@ Obstacle check_before(const Record& fb, const McObj& axis) {
     case State::Idle:
     case State::Ended: return std::nullopt;
     case State::ReadStatus:
-      return check(fb, axis, Check::AxisUnchanged | Check::Initialised | Check::ControllerOn |
-                                 Check::Homed);
+      return check(fb, axis,
+                   Check::AxisUnchanged | Check::Initialised | Check::ControllerOn | Check::Homed);
     default: return check(fb, axis, Checks{Check::AxisUnchanged});
   }
 }

@@ -117,10 +117,12 @@ TEST_F(EventMove, RefusesWhatItCannotDo) {
   } cases[] = {
       {{.EventInput = on_user_variable, .Position = 1, .Mode = EventMoveMode{4}},
        ErrorCode::InvalidInput},
-      {{.EventInput = {ParId::UserInteger1, EventCompare{2}}, .Position = 1, .Mode =
-        EventMoveMode::Once},
+      {{.EventInput = {ParId::UserInteger1, EventCompare{2}},
+        .Position = 1,
+        .Mode = EventMoveMode::Once},
        ErrorCode::InvalidInput},
-      {{.EventInput = on_user_variable, .Position = std::numeric_limits<float>::quiet_NaN(),
+      {{.EventInput = on_user_variable,
+        .Position = std::numeric_limits<float>::quiet_NaN(),
         .Mode = EventMoveMode::Once},
        ErrorCode::InvalidInput},
       {{.EventInput = on_user_variable, .Position = 3e8f, .Mode = EventMoveMode::Once},
@@ -129,11 +131,9 @@ TEST_F(EventMove, RefusesWhatItCannotDo) {
   for (const auto& each : cases) {
     EXPECT_EQ(execute(MC_QX_EventMoveAbsolute, each.inputs), Outcome::failed(each.error));
   }
-  EXPECT_EQ(execute(MC_QX_EventMoveVelocity,
-                    {.Velocity = -1, .Mode = EventMoveMode::Once}),
+  EXPECT_EQ(execute(MC_QX_EventMoveVelocity, {.Velocity = -1, .Mode = EventMoveMode::Once}),
             Outcome::failed(ErrorCode::InvalidInput));
-  EXPECT_EQ(execute(MC_QX_EventMoveVelocity,
-                    {.Velocity = 1, .Mode = EventMoveMode::EveryEvent}),
+  EXPECT_EQ(execute(MC_QX_EventMoveVelocity, {.Velocity = 1, .Mode = EventMoveMode::EveryEvent}),
             Outcome::failed(ErrorCode::InvalidInput));
 }
 

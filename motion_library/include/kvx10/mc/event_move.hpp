@@ -69,10 +69,10 @@ struct MC_QX_EventMoveAbsolute_typ {
 };
 KVX10_ASSERT_LAYOUT(MC_QX_EventMoveAbsolute_typ, 96, (EventInput, 4), (Direction, 24), (Mode, 26),
                     (PositionParID, 28), (ErrorID, 30), (StoredAxis, 32), (PositionValue, 40),
-                    (ModeValue, 56), (InternalErrorID, 60), (DirectionValue, 62),
-                    (TargetBase, 64), (CmpInstance, 68), (ReadPosition, 72), (FrameSnapshot, 75),
-                    (State, 76), (PrevCommandNumber, 80), (Execute, 81), (EventArmed, 86),
-                    (LastExecute, 87), (StatusStale, 95));
+                    (ModeValue, 56), (InternalErrorID, 60), (DirectionValue, 62), (TargetBase, 64),
+                    (CmpInstance, 68), (ReadPosition, 72), (FrameSnapshot, 75), (State, 76),
+                    (PrevCommandNumber, 80), (Execute, 81), (EventArmed, 86), (LastExecute, 87),
+                    (StatusStale, 95));
 
 /// Moves by a distance when the event occurs.
 struct MC_QX_EventMoveAdditive_typ {
@@ -83,7 +83,8 @@ struct MC_QX_EventMoveAdditive_typ {
   float Acceleration{};  ///< [units/s²]
   float Deceleration{};  ///< [units/s²]
   kvx10::EventMoveMode Mode{};
-  /// A drive parameter that holds the distance in its place, in `Once` the absolute target; 0: none.
+  /// A drive parameter that holds the distance in its place, in `Once` the absolute target; 0:
+  /// none.
   kvx10::ParId DistanceParID{};
 
   kvx10::ErrorCode ErrorID{};
@@ -122,9 +123,9 @@ KVX10_ASSERT_LAYOUT(MC_QX_EventMoveAdditive_typ, 100, (Mode, 24), (DistanceParID
 struct MC_QX_EventMoveVelocity_typ {
   kvx10::AxisRef Axis;
   kvx10::EventInput EventInput;
-  float Velocity{};      ///< [units/s], not below 0.
-  float Acceleration{};  ///< [units/s²]
-  float Deceleration{};  ///< [units/s²]
+  float Velocity{};              ///< [units/s], not below 0.
+  float Acceleration{};          ///< [units/s²]
+  float Deceleration{};          ///< [units/s²]
   kvx10::Direction Direction{};  ///< `Positive`, `Negative` or `Current`.
   kvx10::EventMoveMode Mode{};   ///< `Once` or `Immediately`.
   kvx10::ParId VelocityParID{};  ///< A drive parameter that holds the speed in its place; 0: none.
