@@ -49,8 +49,10 @@ struct AxisProgram {
 
   void cycle() {
     MC_Power(&power);
-    home.Execute = power.Status;
-    MC_Home(&home);
+    if (!home.Done) {  // once, before the measured cycles
+      home.Execute = power.Status;
+      MC_Home(&home);
+    }
     if (shuttling && move.Done) {
       move.Position = move.Position == 0 ? 10000 : 0;
       ++moves_done;
