@@ -31,8 +31,8 @@ class StampedDataPoint : public testing::Test, public DriveBench {
     set(ParId::DataPointBitOffset, 16 * 8);
     set(ParId::DataPointType, type);
     set(ParId::DataPointCycleTime, 4000);
-    set(ParId::ReceiveChannel5Interpolation, interpolation);
-    set(ParId::ReceiveChannel5Sender, 0, ParId::DataPointBitOffset);
+    set(ParId::ReceiveChannel1Interpolation, interpolation);
+    set(ParId::ReceiveChannel1Sender, 0, ParId::DataPointBitOffset);
   }
 
   void send(std::int32_t value, std::uint32_t stamp_us) {
@@ -52,7 +52,7 @@ class StampedDataPoint : public testing::Test, public DriveBench {
     return gains;
   }
 
-  double position() { return peek(ParId::ReceiveChannel5Position); }
+  double position() { return peek(ParId::ReceiveChannel1Position); }
 
  private:
   std::int32_t value_ = 0;
@@ -61,14 +61,14 @@ class StampedDataPoint : public testing::Test, public DriveBench {
 TEST_F(StampedDataPoint, IsInterpolatedUntilItsSamplesStayAwayForThreePeriods) {
   connect(65, 1);
   for (int period = 0; period < 5; ++period) EXPECT_EQ(run_period(), std::vector(4, 100.0));
-  const int cycles = run_until([&] { return peek(ParId::ReceiveChannel5Error) != 0; });
+  const int cycles = run_until([&] { return peek(ParId::ReceiveChannel1Error) != 0; });
   EXPECT_EQ(3 + cycles, 12);
-  EXPECT_EQ(peek(ParId::ReceiveChannel5Error), 5);
+  EXPECT_EQ(peek(ParId::ReceiveChannel1Error), 5);
 
   const double stopped = position();
   run_period();
   EXPECT_EQ(position(), stopped);
-  set(ParId::ReceiveChannel5Sender, 0, ParId::DataPointBitOffset);
+  set(ParId::ReceiveChannel1Sender, 0, ParId::DataPointBitOffset);
   EXPECT_EQ(position(), 2400);
 }
 
@@ -78,7 +78,7 @@ TEST_F(StampedDataPoint, TheQuadraticModesSettleAtTheSendersSpeed) {
     for (int period = 0; period < 50; ++period) run_period();
     for (const double gain : run_period()) EXPECT_NEAR(gain, 100, 1) << "mode " << mode;
   }
-  set(ParId::ReceiveChannel5Interpolation, 0);
+  set(ParId::ReceiveChannel1Interpolation, 0);
   run_period();
   EXPECT_EQ(run_period(), (std::vector{400.0, 0.0, 0.0, 0.0}));
 }
