@@ -58,6 +58,7 @@ void rzt_hprio_command_not_in_fifo_execute(NcObj& module_part) {
 
 void rzt_command_execute(NcObj& module_part) {
   module_part.drive_channel().part.normal.error = run_drive_trace_command(module_part).error();
+  module_part.command.idle_work = IdleWork::Ended;
 }
 
 }  // namespace kvx10::nc

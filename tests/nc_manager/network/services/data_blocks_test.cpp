@@ -30,9 +30,7 @@ struct DataBlocks : NetworkTest {
     set_text(block().device, "Disk");
   }
 
-  bool run(NcAction action) {
-    return complete(ax1, action, block().done, block().error);
-  }
+  bool run(NcAction action) { return complete(ax1, action, block().done, block().error); }
 
   std::size_t segments(ParId segment) { return drive().writes_of(segment).size(); }
 
