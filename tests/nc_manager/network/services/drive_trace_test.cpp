@@ -26,7 +26,8 @@ struct DriveRecording : NetworkTest {
 
   std::vector<std::uint32_t> written(ParId par_id) {
     std::vector<std::uint32_t> values;
-    for (const auto& each : drive().writes_of(par_id)) values.push_back(each.value<std::uint16_t>());
+    for (const auto& each : drive().writes_of(par_id))
+      values.push_back(each.value<std::uint16_t>());
     return values;
   }
 
@@ -54,9 +55,9 @@ TEST_F(DriveRecording, RecordsTheChannelsThatAreSetAndIsUploadedInTwoBuffersByTu
   configure();
   ASSERT_EQ(execute(part(), actions::start_trace), NcStatus::Ok);
   EXPECT_THAT(written(ParId::TraceChannelIndex), ElementsAre(0, 1, 2));
-  EXPECT_THAT(written(ParId::TraceChannelSource),
-              ElementsAre(to_underlying(ParId::ActualPosition), to_underlying(ParId::SetPosition),
-                          0));
+  EXPECT_THAT(
+      written(ParId::TraceChannelSource),
+      ElementsAre(to_underlying(ParId::ActualPosition), to_underlying(ParId::SetPosition), 0));
   EXPECT_EQ(trace().state, TraceState::Running);
   ASSERT_TRUE(until([&] { return trace().state == TraceState::Finished; }, 2s));
 
