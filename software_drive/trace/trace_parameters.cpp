@@ -111,12 +111,13 @@ void trac_wr_t_sampling(const GdvAxis& axis, StatusTrace& trace, float time) {
   trace.set_sampling_time(time, axis.cycle);
 }
 
+// Written so that a value that is no number is refused too.
 DriveError check_window(float window) {
-  return window < 0.0f ? ErrorCode::ParameterOutOfRange : DriveError{};
+  return window >= 0.0f ? DriveError{} : ErrorCode::ParameterOutOfRange;
 }
 
 DriveError check_time(float time) {
-  return time <= epsilon ? ErrorCode::ParameterOutOfRange : DriveError{};
+  return time > epsilon ? DriveError{} : ErrorCode::ParameterOutOfRange;
 }
 
 DriveError trac_wr_max_datlen() { return ErrorCode::ParameterReadOnly; }

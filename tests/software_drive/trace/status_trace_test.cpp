@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <kvx10/ptr32.hpp>
 
 #include "axis.hpp"
@@ -174,12 +176,16 @@ TEST_F(StatusTrace, AStopKeepsTheNewestSamplesButLeavesAFinishedTraceAlone) {
 }
 
 TEST_F(StatusTrace, RefusesBadSettingsAndAnyWhileItRuns) {
-  for (const auto& [id, value] : {std::pair{ParId::TraceTriggerWindow, -1},
-                                  {ParId::TraceDataType, 9},
-                                  {ParId::TraceChannelIndex, 10},
-                                  {ParId::TraceRecordingTime, 0},
-                                  {ParId::TraceSamplingTime, 0},
-                                  {ParId::TraceCommand, 262}}) {
+  const double nan = std::nan("");
+  for (const auto& [id, value] : {std::pair{ParId::TraceTriggerWindow, -1.0},
+                                  {ParId::TraceTriggerWindow, nan},
+                                  {ParId::TraceDataType, 9.0},
+                                  {ParId::TraceChannelIndex, 10.0},
+                                  {ParId::TraceRecordingTime, 0.0},
+                                  {ParId::TraceRecordingTime, nan},
+                                  {ParId::TraceSamplingTime, 0.0},
+                                  {ParId::TraceSamplingTime, nan},
+                                  {ParId::TraceCommand, 262.0}}) {
     EXPECT_EQ(write(id, value), ErrorCode::ParameterOutOfRange) << to_underlying(id);
   }
   EXPECT_EQ(write(ParId::TraceMaxLength, 4), ErrorCode::ParameterReadOnly);
