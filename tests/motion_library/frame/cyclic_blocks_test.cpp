@@ -86,9 +86,8 @@ TEST_F(CyclicBlocks, AStopFreesTheListOfAMoveThatHasNotStartedYet) {
   EXPECT_EQ(await(stop), Outcome::done());
 
   std::int32_t read = 0;
-  EXPECT_EQ(execute(MC_QX_CyclicRead, {.ParID = ParId::UserInteger1,
-                                       .DataAddress = &read,
-                                       .DataType = ParType::I4}),
+  EXPECT_EQ(execute(MC_QX_CyclicRead,
+                    {.ParID = ParId::UserInteger1, .DataAddress = &read, .DataType = ParType::I4}),
             Outcome::done());
 }
 
@@ -122,9 +121,8 @@ TEST_F(CyclicBlocksOnPowerlink, ADriveThatAnswersLateFillsAllRecordsOfItsFrame) 
                                                  .Enable = true});
   }
   const auto settled = [&] {
-    return std::ranges::all_of(reads, [](const Read& read) {
-      return read.block->Valid || read.block->Error;
-    });
+    return std::ranges::all_of(
+        reads, [](const Read& read) { return read.block->Valid || read.block->Error; });
   };
   ASSERT_TRUE(run_until(settled));
   run_cycles(20);
@@ -138,10 +136,10 @@ TEST_F(CyclicBlocksOnPowerlink, ADriveThatAnswersLateFillsAllRecordsOfItsFrame) 
 
   std::int32_t value = 0;
   for (const std::uint16_t par_id : {584, 585, 586, 587}) {
-    EXPECT_EQ(execute(MC_QX_InitCyclicWrite, {.ParID = ParId{par_id},
-                                              .DataAddress = &value,
-                                              .DataType = ParTypeWord::any()}),
-              Outcome::done());
+    EXPECT_EQ(
+        execute(MC_QX_InitCyclicWrite,
+                {.ParID = ParId{par_id}, .DataAddress = &value, .DataType = ParTypeWord::any()}),
+        Outcome::done());
   }
   EXPECT_EQ(execute(MC_QX_InitCyclicWrite, {.ParID = ParId::MaxPositiveSpeed,
                                             .DataAddress = &value,

@@ -40,9 +40,8 @@ TEST_F(PositionBlocks, TheBlockIsRefusedWhileTheAxisMoves) {
 
 TEST_F(PositionBlocks, ThePositionWithinThePeriodCountsOnWhereTheDrivePositionWraps) {
   described.with_period(0, 1);
-  described.with_parameters([](KVX10AXIS_typ& parameters) {
-    parameters.limits.maximum.positive_speed = 1e6f;
-  });
+  described.with_parameters(
+      [](KVX10AXIS_typ& parameters) { parameters.limits.maximum.positive_speed = 1e6f; });
   constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
   make_ready(static_cast<float>(highest - 3999));
   ASSERT_GT(axis.monitor.position, highest - 5000);
@@ -50,7 +49,8 @@ TEST_F(PositionBlocks, ThePositionWithinThePeriodCountsOnWhereTheDrivePositionWr
   auto& move = add(MC_MoveVelocity,
                    {.Velocity = 1000, .Acceleration = 1e6f, .Deceleration = 1e6f, .Execute = true});
   const mc::McModulo& modulo = mc::object_of(axis).modulo;
-  ASSERT_TRUE(run_until([&] { return axis.monitor.position == highest || axis.monitor.position < 0; }));
+  ASSERT_TRUE(
+      run_until([&] { return axis.monitor.position == highest || axis.monitor.position < 0; }));
   ASSERT_EQ(axis.monitor.position, highest) << "one drive unit a cycle";
   EXPECT_EQ(modulo.actual.in_period, 847);
   run_cycles();
