@@ -35,11 +35,10 @@ TEST_F(ParameterSequence, ALongValueOfADriveParameterTakesASecondRecord) {
   EXPECT_EQ(header.le<std::uint16_t>(), 3);
   EXPECT_EQ(header.le<std::uint32_t>(), 4 * 6U);
   EXPECT_THAT(header.take(6), testing::Each(0));
-  EXPECT_THAT(header.take(4 * 6),
-              ElementsAre(0x48, 0x02, 7, 0, 0, 0,   // 584
-                          0xA7, 0x00, 1, 2, 3, 4,   // 167
-                          0x00, 0x00, 5, 6, 0, 0,   // its last two bytes
-                          0x88, 0x13, 1, 2, 3, 4)); // 5000
+  EXPECT_THAT(header.take(4 * 6), ElementsAre(0x48, 0x02, 7, 0, 0, 0,    // 584
+                                              0xA7, 0x00, 1, 2, 3, 4,    // 167
+                                              0x00, 0x00, 5, 6, 0, 0,    // its last two bytes
+                                              0x88, 0x13, 1, 2, 3, 4));  // 5000
   EXPECT_THAT(drive().writes_of(ParId::WriteSegment), IsEmpty());
 }
 
