@@ -11,8 +11,8 @@
 #include <kvx10/host/plants.hpp>
 #include <kvx10/nc_records.hpp>
 #include <kvx10/nc_status.hpp>
-#include <kvx10/par_list.hpp>
 #include <kvx10/par_catalogue.hpp>
+#include <kvx10/par_list.hpp>
 
 #include "software_drive/cam/automat_bench.hpp"
 #include "support/axis_rig.hpp"
@@ -147,8 +147,8 @@ TEST_F(LoadedDrive, CmpSignalsTheAutomatThroughEvwrInTheCycleOfTheCrossing) {
     set({{EvwrEventInput, CmpResult},
          {EvwrInput, ParId::ConstantOne},
          {EvwrTarget, ParId::AutomatSetSignal}});
-    // State 1 follows the master, which moves by 1 a cycle. The value that the comparator watches is
-    // added to the slave, so that the cycle of the crossing shows too.
+    // State 1 follows the master, which moves by 1 a cycle. The value that the comparator watches
+    // is added to the slave, so that the cycle of the crossing shows too.
     prepare_input(1000);
     start_input();
     put(ParId::AutomatMaster, id(MpgenOutput));
@@ -200,7 +200,8 @@ TEST_F(LoadedDrive, LatchInterpolatesToTheTimeStampOfATrigger) {
   described.with_servo_plant();
   make_ready();
   prepare_input(10'000);
-  for (const auto& [instance, delay_us] : {std::pair{&LoadedDrive::id, 0}, {&LoadedDrive::other, 300}}) {
+  for (const auto& [instance, delay_us] :
+       {std::pair{&LoadedDrive::id, 0}, {&LoadedDrive::other, 300}}) {
     set({{LatchInput, MpgenOutput},
          {LatchTriggerInput, ParId::Trigger1Status},
          {LatchDelayTime, delay_us},
