@@ -123,5 +123,35 @@ TEST_F(Commands, ARefusedEntryOfAShadowedListLeavesItsShadowAlone) {
   EXPECT_EQ(take_errors(ax1), only(ErrorCode{1008}, 0, ParId::MaxPositiveSpeed));
 }
 
+TEST_F(Commands, AShadowGetsAtMostTheSixValueBytes) {
+  start();
+  ShadowedList list{2, ParId::MaxPositiveSpeed};
+  std::array<std::uint8_t, 16> wide;
+  wide.fill(0xAA);
+  list.entries[0].shadow = nullptr;
+  list.entries[1].shadow = wide.data();
+  list.entries[1].shadow_length = wide.size();
+  ASSERT_EQ(send_list(ax1, list.header), NcStatus::Ok);
+  ASSERT_TRUE(until([&] { return list.header.ended(); }));
+  EXPECT_TRUE(list.header.done);
+  EXPECT_EQ(load_le<float>(Bytes{wide}), 2000.0F);
+  EXPECT_THAT(std::span{wide}.subspan(4), testing::ElementsAre(0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
+                                                               0xAA, 0xAA, 0xAA, 0xAA, 0xAA));
+}
+
+TEST_F(Commands, ATextAsLongAsItsAreaTravelsInSegments) {
+  use_emulated_drives();
+  start();
+  constexpr std::string_view text = "A text of thirty-two characters.";
+  static_assert(text.size() == sizeof ax1.service.text);
+  std::ranges::copy(text, ax1.service.text);
+  EXPECT_TRUE(service(ax1, actions::write_par_id_text, ParId::UserText));
+  std::ranges::fill(ax1.service.text, 'x');
+  EXPECT_TRUE(service(ax1, actions::read_par_id_text, ParId::UserText));
+  EXPECT_EQ(std::string_view(ax1.service.text, sizeof ax1.service.text), text);
+  EXPECT_EQ(ax1.service.par_id, ParId::UserText);
+  EXPECT_EQ(take_errors(ax1), ErrorRecords{});
+}
+
 }  // namespace
 }  // namespace kvx10::test

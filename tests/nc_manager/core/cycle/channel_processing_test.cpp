@@ -31,6 +31,16 @@ TEST_F(ChannelProcessing, ADriveErrorIsFetchedIntoTheMessageBlock) {
   EXPECT_EQ(take_errors(ax1), only(ErrorCode{6021}, 77));
 }
 
+TEST_F(ChannelProcessing, AnErrorRecordWithoutANumberIsNoError) {
+  start();
+  drive().requests.clear();
+  drive().report_error(ErrorCode{}, 77);
+  ASSERT_TRUE(until([&] { return !drive().reads_of(ParId::ErrorRecord).empty(); }));
+  plc().run_cycles(10);
+  EXPECT_EQ(ax1.message.count(), 0);
+  EXPECT_EQ(take_errors(ax1), ErrorRecords{});
+}
+
 TEST_F(ChannelProcessing, ADriveWhoseCyclicDataStopIsReportedOnce) {
   machine.powerlink().cycle = 2ms;
   start();
