@@ -19,3 +19,4 @@
 #include <kvx10/mc/parameters.hpp>
 #include <kvx10/mc/power.hpp>
 #include <kvx10/mc/status.hpp>
+#include <kvx10/mc/touch_probe.hpp>

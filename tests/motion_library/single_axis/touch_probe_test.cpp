@@ -1,0 +1,103 @@
+// Touch probes on the software drive, whose plant has a timed trigger input.
+
+#include <gmock/gmock.h>
+
+#include <kvx10/host/plants.hpp>
+
+#include "support/axis_rig.hpp"
+
+namespace kvx10::test {
+namespace {
+
+struct TouchProbe : AxisRig {
+  std::shared_ptr<host::ServoPlant> plant = std::make_shared<host::ServoPlant>();
+
+  static constexpr TriggerInput on_trigger1{
+      .TriggerSource = TriggerSource::Trigger1,
+      .TriggerEdge = TriggerEdge::Rising,
+      .TriggerPositionSource = TriggerPositionSource::ActualPosition,
+      .TriggerSlot = 1};
+
+  TouchProbe() { described.with_plant(plant); }
+
+  /// The sensor is high from `position` [units] on, for a few units.
+  void mark_at(double position) {
+    const double from = position * units_factor;
+    plant->mechanics.triggers[0].mark = host::Zone{from, from + 30};
+  }
+
+  /// Moves the load by hand at `velocity` [units/s].
+  void run_at(double velocity) {
+    const double step = velocity * units_factor / 1000;
+    each_cycle([this, step] { plant->push(step); });
+  }
+};
+
+TEST_F(TouchProbe, RecordsTheTimeStampedPositionOfAnEdge) {
+  run_cycles();
+  mark_at(37.5);
+  auto& probe = add(MC_TouchProbe, {.TriggerInput = on_trigger1});
+  trigger(probe);
+  ASSERT_TRUE(run_until([&] { return probe.State == 10; }, 1s));
+  run_at(100);
+  ASSERT_EQ(await(probe, 2s), Outcome::done());
+  EXPECT_NEAR(probe.RecordedPosition, 37.5, 0.2);
+}
+
+TEST_F(TouchProbe, AWindowLeavesOutTheEdgesBesideIt) {
+  run_cycles();
+  mark_at(37.5);
+  auto& probe = add(
+      MC_TouchProbe,
+      {.TriggerInput = on_trigger1, .FirstPosition = 50, .LastPosition = 60, .WindowOnly = true});
+  trigger(probe);
+  ASSERT_TRUE(run_until([&] { return probe.State == 10; }, 1s));
+  run_at(100);
+  ASSERT_TRUE(run_until([&] { return position() > 45; }, 2s));
+  EXPECT_FALSE(probe.Done);
+  mark_at(55);
+  ASSERT_EQ(await(probe, 2s), Outcome::done());
+  EXPECT_NEAR(probe.RecordedPosition, 55, 0.2);
+}
+
+TEST_F(TouchProbe, AbortTriggerEndsTheProbeOfItsSlot) {
+  make_ready();
+  auto& probe = add(MC_TouchProbe, {.TriggerInput = on_trigger1});
+  trigger(probe);
+  ASSERT_TRUE(run_until([&] { return probe.State == 10; }, 1s));
+  EXPECT_EQ(execute(MC_AbortTrigger, {.TriggerInput = on_trigger1}), Outcome::done());
+  EXPECT_EQ(await(probe), Outcome::aborted());
+  EXPECT_EQ(execute(MC_AbortTrigger, {.TriggerInput = on_trigger1}),
+            Outcome::failed(ErrorCode::TouchProbeNotEnabled));
+}
+
+TEST_F(TouchProbe, ASecondStartSendsOnlyThePreset) {
+  make_ready();
+  auto& probe = add(MC_TouchProbe, {.TriggerInput = on_trigger1});
+  trigger(probe);
+  ASSERT_TRUE(run_until([&] { return probe.State == 10; }, 1s));
+  probe.Execute = false;
+  run_cycles();
+  writes.clear();
+  trigger(probe);
+  ASSERT_TRUE(run_until([&] { return probe.State == 10; }, 1s));
+  ASSERT_EQ(writes.size(), 1U);
+  EXPECT_EQ(static_cast<std::uint32_t>(writes[0].value), probe.LastResult);
+}
+
+TEST_F(TouchProbe, RefusesWhatItCannotDo) {
+  make_ready();
+  TriggerInput bad_slot = on_trigger1;
+  bad_slot.TriggerSlot = 9;
+  TriggerInput bad_source = on_trigger1;
+  bad_source.TriggerSource = TriggerSource{21};
+  for (const TriggerInput& each : {bad_slot, bad_source}) {
+    EXPECT_EQ(execute(MC_TouchProbe, {.TriggerInput = each}),
+              Outcome::failed(ErrorCode::TriggerInputInvalid));
+  }
+  EXPECT_EQ(execute(MC_AbortTrigger, {.TriggerInput = bad_slot}),
+            Outcome::failed(ErrorCode::TriggerInputInvalid));
+}
+
+}  // namespace
+}  // namespace kvx10::test
