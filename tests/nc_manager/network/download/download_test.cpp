@@ -38,6 +38,7 @@ struct Download : NetworkTest {
 TEST_F(Download, OneBroadcastServesAllDrivesAndASecondStartSendsNothing) {
   machine.manager.broadcast_download = true;
   start();
+  EXPECT_TRUE(is_running(ax1) && is_running(ax2));
   EXPECT_THAT(frames_with(ParId::WriteSegment, all_nodes), SizeIs(39));
   for (const unsigned node : {1, 2}) {
     EXPECT_THAT(frames_with(ParId::WriteSegment, node), IsEmpty());
