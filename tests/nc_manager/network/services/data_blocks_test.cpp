@@ -160,5 +160,30 @@ TEST_F(DataBlocks, ABufferShorterThanTheBlockIsRefusedBeforeAnySegmentIsRead) {
   EXPECT_THAT(drive().reads_of(ParId::ReadLastSegment), IsEmpty());
 }
 
+TEST_F(DataBlocks, AModuleForANodeReachesItsDriveAtEveryStart) {
+  const Buffer content = counting(300);
+  machine.add_module(
+      host::make_drive_data_block("forone", 1, EmulatedDrive::block_par_id, content));
+  bus().drive(2).has_identification_block = false;  // Either way of identifying will do.
+  boot();
+  EXPECT_TRUE(is_running(ax1) && is_running(ax2));
+  EXPECT_EQ(drive(1).writes_of(EmulatedDrive::block_par_id).at(0).value<std::uint32_t>(), 300U);
+  EXPECT_THAT(drive(2).writes_of(EmulatedDrive::block_par_id), IsEmpty());
+
+  Buffer buffer(300);
+  name("");
+  block().buffer = buffer.data();
+  block().buffer_length = 300;
+  ASSERT_TRUE(run(actions::read_data_block));
+  EXPECT_EQ(buffer, content);
+
+  // A drive that does not take it does not start, and the other one does.
+  machine.add_module(host::make_drive_data_block("fortwo", 2, ParId::UserInteger1, content));
+  boot();
+  EXPECT_TRUE(is_running(ax1));
+  EXPECT_EQ(ax2.network.phase, NetPhase::NotInitialised);
+  EXPECT_THAT(take_error_numbers(ax2), ElementsAre(ErrorCode::BlockWriteNotOpen));
+}
+
 }  // namespace
 }  // namespace kvx10::test
