@@ -1,0 +1,98 @@
+// Values and outputs of a drive on the emulated POWERLINK bus, which the software drive lacks.
+
+#include <gmock/gmock.h>
+
+#include "frame/records/mc_list.hpp"
+#include "support/axis_rig.hpp"
+
+namespace kvx10::test {
+namespace {
+
+/// A drive with digital I/O of its own, of which outputs 1 to 8 of instance 1 are on board.
+struct DriveValues : AxisRig {
+  DriveValues() {
+    use_emulated_drive();
+    machine.powerlink().drive(1).korvex_id = 5;
+  }
+};
+
+TEST_F(DriveValues, AnOutputThatIsWrittenReadsBack) {
+  power_on();
+  auto& read = add(MC_ReadDigitalOutput, {.Output = {1, 5}, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return read.Valid; }));
+  EXPECT_FALSE(read.Value);
+
+  EXPECT_EQ(execute(MC_WriteDigitalOutput, {.Output = {1, 5}, .Value = true}), Outcome::done());
+  EXPECT_TRUE(run_until([&] { return read.Value; }));
+  EXPECT_EQ(drive().read<std::uint16_t>(ParId{5640 + 1}) & 0x10, 0x10);
+
+  EXPECT_EQ(execute(MC_WriteDigitalOutput, {.Output = {1, 5}, .Value = false}), Outcome::done());
+  EXPECT_TRUE(run_until([&] { return !read.Value; }));
+  EXPECT_TRUE(read.Valid);
+}
+
+TEST_F(DriveValues, PinsThatTheDriveLacksAreRefused) {
+  power_on();
+  EXPECT_EQ(execute(MC_ReadDigitalInput, {.Input = {1, 6}}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_WriteDigitalOutput, {.Output = {2, 1}}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_ReadDigitalOutput, {.Output = {1, 9}}),
+            Outcome::failed(ErrorCode::InvalidInput));
+}
+
+TEST_F(DriveValues, TheTorqueFollowsTheDrive) {
+  power_on();
+  auto& torque = add(MC_ReadActualTorque, {.Enable = true});
+  drive().set(ParId::MotorTorque, 1.5F);
+  ASSERT_TRUE(run_until([&] { return torque.Valid && torque.Torque == 1.5F; }));
+  drive().set(ParId::MotorTorque, -0.25F);
+  EXPECT_TRUE(run_until([&] { return torque.Torque == -0.25F; }));
+  EXPECT_TRUE(torque.Valid);
+}
+
+TEST_F(DriveValues, TheMaximumTorqueIsReadOnce) {
+  power_on();
+  drive().set(ParId::MaxPositiveAccelerationTorque, 2.5F);
+  auto& read = add(MC_ReadParameter, {.ParameterNumber = Parameter::MaxTorque, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return read.Valid; }));
+  EXPECT_EQ(read.Value, 2.5F);
+
+  drive().set(ParId::MaxPositiveAccelerationTorque, 3.0F);
+  run_for(50ms);
+  EXPECT_EQ(read.Value, 2.5F) << "until the block is enabled anew";
+  read.Enable = false;
+  run_cycles();
+  read.Enable = true;
+  EXPECT_TRUE(run_until([&] { return read.Valid && read.Value == 3.0F; }));
+}
+
+TEST_F(DriveValues, AMoveFirstTakesTheAxisOutOfTorqueMode) {
+  make_ready();
+  {
+    mc::McObj& object = *axis.nc_object->mc_obj;
+    object.state = McAxisState::TorqueControl;  // As the torque blocks leave it.
+  }
+  drive().requests.clear();
+  EXPECT_EQ(execute(MC_MoveAbsolute,
+                    {.Position = 1, .Velocity = 50, .Acceleration = 100, .Deceleration = 200}),
+            Outcome::done());
+  std::vector<host::DriveRequest> sent;
+  for (const host::DriveRequest& request : drive().requests) {
+    if (request.is_write() && request.route == host::DriveRequest::Route::Cyclic) {
+      sent.push_back(request);
+    }
+  }
+  ASSERT_GE(sent.size(), 5U);
+  using enum ParId;
+  const ParId order[] = {EnableInputPositiveDeceleration, EnableInputNegativeDeceleration,
+                         TorqueCommand, EnableInputPositiveDeceleration,
+                         EnableInputNegativeDeceleration};
+  for (std::size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(sent[i].par_id, order[i]) << i;
+  EXPECT_EQ(sent[0].value<float>(), 2000);
+  EXPECT_EQ(sent[2].value<std::uint16_t>(), 259);
+  EXPECT_EQ(sent[3].value<float>(), axis.limits.maximum.positive_deceleration);
+}
+
+}  // namespace
+}  // namespace kvx10::test
