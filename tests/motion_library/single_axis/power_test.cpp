@@ -1,0 +1,121 @@
+// Power, stop, reset and override, through the library, the NC manager and the software drive.
+
+#include <gmock/gmock.h>
+
+#include "frame/records/mc_list.hpp"
+#include "support/axis_rig.hpp"
+
+namespace kvx10::test {
+namespace {
+
+struct Power : AxisRig {
+  [[nodiscard]] McAxisState state() const { return axis.nc_object->mc_obj->state; }
+};
+
+TEST_F(Power, AControllerThatIsOnAlreadyMakesTheAxisReadyToMove) {
+  write_par(ParId::ControllerCommand, std::uint16_t{to_underlying(Action::SwitchOn)});
+  ASSERT_TRUE(run_until([&] { return axis.controller.on != 0; }));
+  EXPECT_EQ(state(), McAxisState::Disabled);
+
+  power_on();
+  EXPECT_EQ(state(), McAxisState::StandStill);
+  EXPECT_EQ(execute(MC_Home, {.HomingMode = HomingMode::Direct}), Outcome::done());
+  EXPECT_EQ(execute(MC_MoveAbsolute,
+                    {.Position = 1, .Velocity = 10, .Acceleration = 100, .Deceleration = 100}),
+            Outcome::done());
+  EXPECT_EQ(position(), 1);
+}
+
+TEST_F(Power, SwitchedOffItKeepsTheControllerOffWhoeverSwitchesItOn) {
+  power_on();
+  power->Enable = false;
+  ASSERT_TRUE(run_until([&] { return axis.controller.on == 0 && power->State == 0; }));
+  EXPECT_FALSE(power->Status);
+  EXPECT_EQ(state(), McAxisState::Disabled);
+
+  write_par(ParId::ControllerCommand, std::uint16_t{to_underlying(Action::SwitchOn)});
+  EXPECT_TRUE(run_until([&] { return axis.controller.on == 0 && power->State == 0; }));
+  EXPECT_EQ(power->ErrorID, ErrorCode::None);
+}
+
+TEST_F(Power, AnIdleBlockWithAnInvalidAxisStoresNothingAndShowsNoError) {
+  KVX10AXIS_typ stranger{};
+  auto& idle = add(MC_Power, {.Axis = &stranger});
+  run_cycles(3);
+  EXPECT_EQ(idle.StoredAxis, AxisRef{});
+  EXPECT_FALSE(idle.Error);
+  EXPECT_FALSE(idle.Busy);
+
+  idle.Enable = true;
+  run_cycles();
+  EXPECT_EQ(Outcome::of(idle), Outcome::failed(ErrorCode::AxisStructureInvalid));
+}
+
+TEST_F(Power, SwitchingOffAbortsAMoveAndStopsTheAxis) {
+  make_ready();
+  auto& move = add(MC_MoveVelocity, {.Velocity = 50, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  power->Enable = false;
+  EXPECT_EQ(await(move), Outcome::aborted());
+  ASSERT_TRUE(run_until([&] { return power->State == 0; }));
+  EXPECT_EQ(axis.controller.on, 0);
+  EXPECT_EQ(speed(), 0);
+  EXPECT_EQ(state(), McAxisState::Disabled);
+}
+
+TEST_F(Power, AHeldStopRefusesMovesAndReleasesTheAxisWhenItFalls) {
+  make_ready();
+  auto& stop = add(MC_Stop, {.Deceleration = 100});
+  EXPECT_EQ(execute(stop), Outcome::done());
+  EXPECT_EQ(state(), McAxisState::Stopping);
+  const MC_MoveAbsolute_typ move{
+      .Position = 1, .Velocity = 10, .Acceleration = 100, .Deceleration = 100};
+  EXPECT_EQ(execute(MC_MoveAbsolute, move), Outcome::failed(ErrorCode::MovementNotAllowed));
+  EXPECT_EQ(execute(MC_Stop, {}), Outcome::failed(ErrorCode::MovementNotAllowed))
+      << "a second stop while the first holds the axis";
+
+  stop.Execute = false;
+  run_cycles(2);
+  EXPECT_EQ(state(), McAxisState::StandStill);
+  EXPECT_FALSE(stop.Done);
+  EXPECT_EQ(execute(MC_MoveAbsolute, move), Outcome::done());
+}
+
+TEST_F(Power, ResetLeavesErrorStopOnlyWhenTheErrorsAreAcknowledged) {
+  make_ready();
+  EXPECT_EQ(execute(MC_Reset, {}), Outcome::done()) << "nothing to do";
+  EXPECT_EQ(state(), McAxisState::StandStill);
+
+  // The drive stops at its software end with an error.
+  ASSERT_EQ(set_parameter(Parameter::PositiveSoftwareLimit, 20), Outcome::done());
+  auto& move = add(MC_MoveVelocity, {.Velocity = 50, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return state() == McAxisState::ErrorStop; }));
+  EXPECT_EQ(await(move), Outcome::failed(ErrorCode::ContinuousMovementNotPossible));
+  EXPECT_NE(axis.message.count(), 0);
+
+  EXPECT_EQ(execute(MC_Reset, {}), Outcome::done());
+  EXPECT_EQ(axis.message.count(), 0);
+  EXPECT_EQ(state(), McAxisState::StandStill);
+}
+
+TEST_F(Power, OverrideFactorsOutsideTheirRangesAreRefused) {
+  make_ready();
+  const std::pair<float, float> factors[] = {{-0.1F, 1}, {2.1F, 1}, {NAN, 1},
+                                             {1, 4e-5F}, {1, 2.1F}, {1, NAN}};
+  for (const auto& [velocity, acceleration] : factors) {
+    EXPECT_EQ(
+        execute(MC_SetOverride, {.VelFactor = velocity, .AccFactor = acceleration, .Enable = true}),
+        Outcome::failed(ErrorCode::InvalidInput))
+        << velocity << " " << acceleration;
+  }
+  // 5e-5 itself lies below the limit in single precision.
+  auto& accepted = add(MC_SetOverride, {.VelFactor = 0, .AccFactor = 6e-5F, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return accepted.Enabled; }));
+  EXPECT_EQ(axis.basis.override.speed, 0);
+  EXPECT_EQ(axis.basis.override.acceleration, 1);
+}
+
+}  // namespace
+}  // namespace kvx10::test
