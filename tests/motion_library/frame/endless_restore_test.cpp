@@ -37,11 +37,11 @@ struct EndlessRestore : AxisRig, testing::WithParamInterface<Setting> {
         .with_parameters([&](KVX10AXIS_typ& parameters) {
           if (setting.inverted) parameters.encoder.count_direction = CountDirection::Inverted;
         });
-    described.with_plant(std::make_shared<host::ServoPlant>(host::Mechanics{
-        .start_position = 0.35 * range,
-        .encoder = {.type = GdvIfType::Encoder16,
-                    .increments_per_unit = 65536 / range,
-                    .increments_per_revolution = 65536}}));
+    described.with_plant(std::make_shared<host::ServoPlant>(
+        host::Mechanics{.start_position = 0.35 * range,
+                        .encoder = {.type = GdvIfType::Encoder16,
+                                    .increments_per_unit = 65536 / range,
+                                    .increments_per_revolution = 65536}}));
     plant = &described.plant_as<host::AxisPlant>();
   }
 
