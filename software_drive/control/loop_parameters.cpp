@@ -78,7 +78,8 @@ DriveError set_total_delay_time(GdvAxis& axis, float time) {
   const Delay total = to_delay(axis.cycle, time);
   const std::int32_t predict = axis.loop.fifo.predict_cycles();
   set_t_total_t_predict(axis, total.cycles, predict);
-  if (!total.limited && total.cycles < predict) return ErrorCode::TotalDelayRaised;
+  // That the prediction has raised the delay says more than that the delay was cut to 0.
+  if (total.cycles < predict) return ErrorCode::TotalDelayRaised;
   return warn_if(total.limited);
 }
 

@@ -97,6 +97,7 @@ TEST(LoopParameters, LimitedValuesTakeEffectAndOthersDoNot) {
       {ParId::TotalDelayTime, 1e30, ErrorCode::ParameterLimited, 0.06f},
       {ParId::PredictionTime, 0.002, ErrorCode::None, 0.002f},
       {ParId::TotalDelayTime, 0, ErrorCode::TotalDelayRaised, 0.002f},
+      {ParId::TotalDelayTime, -1, ErrorCode::TotalDelayRaised, 0.002f},
       {ParId::PredictionTime, -1, ErrorCode::ParameterLimited, 0},
       {ParId::PositionGain, INFINITY, ErrorCode::InvalidFloat, 50},
       {ParId::PositionGain, -1, ErrorCode::ParameterLimited, 0},
