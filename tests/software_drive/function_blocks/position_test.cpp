@@ -100,6 +100,20 @@ TEST_P(PositionBlock, CurveRepeatsItsProfileAndTakesNewFactorsAtABoundary) {
   EXPECT_THAT(feed(a, {-1000}, CurveResultReal), near({-375}));
 }
 
+TEST_P(PositionBlock, CurveLetsGoOfAProfileWhenItTakesAnother) {
+  // Each of three blocks holds on to another version of profile 1, and a fourth finds no room.
+  std::vector<ParId> indices;
+  for (unsigned block = 0; block < 3; ++block) {
+    ASSERT_EQ(download_profile(drive, 1, parabola), ok);
+    indices.push_back(dfb_par_id(CurveCamIndex, (GetParam() + block) % dfb_instance_count));
+    ASSERT_EQ(drive.poke(ParId::CreateFunctionBlock, indices.back()), ok);
+    ASSERT_EQ(drive.poke(indices.back(), 1), ok);
+  }
+  EXPECT_EQ(download_profile(drive, 1, parabola), E::CamProfileInUse);
+  ASSERT_EQ(drive.poke(indices[0], cam_index::compensation), ok);
+  EXPECT_EQ(download_profile(drive, 1, parabola), ok);
+}
+
 TEST_P(PositionBlock, CurveContinuesOrMirrorsAProfileThatIsNotPeriodic) {
   ASSERT_EQ(download_profile(drive, 1, parabola), ok);
   set({{CurveInput, a}, {CurveInputFactor, 2}, {CurveOutputFactor, 3}, {CurveOutputOffset, 1}});
