@@ -133,5 +133,28 @@ TEST_F(Move, AMoveBeyondTheSoftwareEndIsRefusedAndTheDrivesErrorCanBeReadAndRese
   EXPECT_TRUE(errors.Valid);
 }
 
+TEST_F(Move, PositionsThatNoDrivePositionMatchesAreRefusedBeforeAnythingIsSent) {
+  make_ready();
+  constexpr float beyond = 3e8F;  // 3e9 drive units.
+  writes.clear();
+  for (const float position : {NAN, beyond, -beyond}) {
+    SCOPED_TRACE(position);
+    const auto refused = Outcome::failed(ErrorCode::InvalidInput);
+    EXPECT_EQ(execute(MC_MoveAbsolute, {.Position = position, .Velocity = 10}), refused);
+    EXPECT_EQ(execute(MC_MoveAdditive, {.Distance = position, .Velocity = 10}), refused);
+    EXPECT_EQ(execute(MC_QX_MoveAdditiveTriggStop, {.TriggerInput = {TriggerSource::Trigger1},
+                                                    .Distance = 1,
+                                                    .StopDistance = position}),
+              refused);
+    EXPECT_EQ(execute(MC_Home, {.Position = position, .HomingMode = HomingMode::Direct}), refused);
+    EXPECT_EQ(set_parameter(Parameter::PositiveSoftwareLimit, position),
+              Outcome::failed(ErrorCode::InvalidParameterValue));
+  }
+  EXPECT_THAT(writes, testing::IsEmpty());
+  EXPECT_EQ(execute(MC_Home, {.Position = NAN, .HomingMode = HomingMode::PeriodOffset}),
+            Outcome::done())
+      << "without a period the position is not used";
+}
+
 }  // namespace
 }  // namespace kvx10::test
