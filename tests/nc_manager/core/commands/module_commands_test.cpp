@@ -34,5 +34,22 @@ TEST_F(ModuleCommands, ATransferThatCannotBePostedDoesNotHoldUpTheNextOne) {
   EXPECT_THAT(take_errors(ax1), IsEmpty());
 }
 
+TEST_F(ModuleCommands, TheAxisAndTheVirtualAxisOfAChannelTakeTurns) {
+  use_virtual_axis();
+  start();
+  DatBlockUser for_axis = request();
+  DatBlockUser for_virtual_axis = request();
+  for_virtual_axis.index = 3;
+  begin(ax1, actions::download_cam_profile, for_axis);
+  begin(vax1, actions::download_cam_profile, for_virtual_axis);
+  ASSERT_TRUE(until([&] { return for_axis.done && for_virtual_axis.done; }));
+  const auto indices = drive().writes_of(ParId::CamProfileIndexAndData);
+  ASSERT_EQ(indices.size(), 2U);
+  EXPECT_EQ(indices[0].value<std::uint16_t>(), 2);
+  EXPECT_EQ(indices[1].value<std::uint16_t>(), 3);
+  EXPECT_THAT(take_errors(ax1), IsEmpty());
+  EXPECT_THAT(take_errors(vax1), IsEmpty());
+}
+
 }  // namespace
 }  // namespace kvx10::test

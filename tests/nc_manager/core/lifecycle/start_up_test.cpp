@@ -93,6 +93,7 @@ TEST_F(StartUp, BuildsTheObjectsOfTheMachine) {
 }
 
 TEST_F(StartUp, TheSameMachineStartsFromModulesWrittenByHand) {
+  machine.omitted_modules.erase(host::module_names::library);
   use_hand_written_modules();
   start();
   expect_two_axes();
