@@ -1,4 +1,5 @@
 #include "../network_bench.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace kvx10::test {
 namespace {
@@ -39,6 +40,23 @@ TEST_F(ParTable, AnUploadWritesTheDrivesValuesIntoTheTable) {
   EXPECT_EQ(upload.data_object_id, plc().module("table")->id);
   EXPECT_EQ(stored_table(), R"(<KorvexParameters><Axis><Parameter ID="584" Value="9"/>
 <Parameter ID="1498" Value="first words"/></Axis></KorvexParameters>)");
+
+  // Values longer than those in the table have all the room that they need.
+  const std::string long_text = "thirty-two characters, no less!";
+  std::erase_if(machine.modules,
+                [](const auto& each) { return host::ModuleView{each}.name() == "table"; });
+  offer(R"(<KorvexParameters><Parameter ID="1498" Value=")" + long_text +
+        R"("/><Parameter ID="584" Value="-2000000000"/></KorvexParameters>)");
+  start();
+  DatBlockUser long_values{};
+  ASSERT_TRUE(run(actions::download_table, long_values));
+  offer(R"(<KorvexParameters><Parameter ID="1498" Value=""/><Parameter ID="584" Value=""/>)"
+        "</KorvexParameters>");
+  plc().install_module(machine.modules.back());
+  ASSERT_TRUE(run(actions::upload_table, upload));
+  EXPECT_EQ(stored_table(), R"(<KorvexParameters><Parameter ID="1498" Value=")" + long_text +
+                                R"("/><Parameter ID="584" Value="-2000000000"/>)"
+                                "</KorvexParameters>");
   EXPECT_THAT(take_errors(ax1), IsEmpty());
 }
 
@@ -76,6 +94,29 @@ TEST_F(ParTable, SkipsWhatDoesNotApplyAndStopsAtTheFirstError) {
               written);
     EXPECT_EQ(take_errors(ax1), error.empty() ? ErrorRecords{} : ErrorRecords{error});
   }
+}
+
+TEST_F(ParTable, OneInAFileIsNamedInTheAxisStructureAndWrittenBackThere) {
+  TemporaryFolder folder;
+  machine.add_file_device("Disk", folder.path());
+  folder.write("table.xml",
+               R"(<KorvexParameters><Parameter ID="584" Value="7"/></KorvexParameters>)");
+  start();
+  DataBlockService& block = ax1.data_block;
+  set_text(block.device, "Disk");
+  set_text(block.name, "table.xml");
+  block.source = DataSource::File;
+  ASSERT_TRUE(
+      complete(ax1, {Subject::AxisParameterTable, Action::Download}, block.done, block.error));
+  EXPECT_EQ(block.length, 1U);
+  EXPECT_EQ(read<std::int32_t>(ax1, ParId::UserInteger1), 7);
+
+  write<std::int32_t>(ax1, ParId::UserInteger1, -3);
+  ASSERT_TRUE(
+      complete(ax1, {Subject::AxisParameterTable, Action::Upload}, block.done, block.error));
+  EXPECT_EQ(folder.read("table.xml"),
+            R"(<KorvexParameters><Parameter ID="584" Value="-3"/></KorvexParameters>)");
+  EXPECT_THAT(take_errors(ax1), IsEmpty());
 }
 
 }  // namespace
