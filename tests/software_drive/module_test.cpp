@@ -38,6 +38,21 @@ class DriveModule : public AxisRig {
     return described.plant_as<host::AxisPlant>().position() / units_factor;
   }
 
+  /// Every error that the axis shows, oldest first, each acknowledged to see the next.
+  std::vector<ErrorCode> acknowledge_errors() {
+    auto& errors = add(MC_ReadAxisError, {.Enable = true});
+    EXPECT_TRUE(run_until([&] { return errors.Valid; }));
+    std::vector<ErrorCode> shown;
+    while (errors.AxisErrorCount != 0 && shown.size() < 10) {
+      shown.push_back(errors.AxisErrorID);
+      errors.Acknowledge = true;
+      run_cycles(3);
+      errors.Acknowledge = false;
+      run_cycles(3);
+    }
+    return shown;
+  }
+
   KVX10AXIS_typ second{};
 };
 
@@ -86,6 +101,13 @@ TEST_F(DriveModule, MovesTheDefaultStepper) {
   EXPECT_NEAR(travel_of_a_move(), 500, 0.2);
 }
 
+TEST_F(DriveModule, AnAxisWithoutHardwareSwitchesOnOnlyInSimulation) {
+  described.with_simulation(host::Simulation::Off);
+  auto& power = add(MC_Power, {.Enable = true});
+  EXPECT_NE(await(power), Outcome::done());
+  EXPECT_THAT(acknowledge_errors(), testing::Contains(ErrorCode::SimulationOnly));
+}
+
 TEST_F(DriveModule, AMoveEndsAsItsProfileSays) {
   make_ready();
   // 10000 drive units at 10000 units/s and 50000 units/s², which takes 1.2 s.
@@ -114,17 +136,7 @@ TEST_F(DriveModule, ABlockedServoEndsInErrorStopWithItsOutputOff) {
   plant.faults.blocked = true;
   ASSERT_TRUE(run_until([&] { return status.Errorstop && !plant.enabled(); }));
   EXPECT_EQ(plant.output(), 0);
-  auto& errors = add(MC_ReadAxisError, {.Enable = true});
-  ASSERT_TRUE(run_until([&] { return errors.Valid; }));
-  std::vector<ErrorCode> shown;
-  while (errors.AxisErrorCount != 0 && shown.size() < 10) {
-    shown.push_back(errors.AxisErrorID);
-    errors.Acknowledge = true;
-    run_cycles(3);
-    errors.Acknowledge = false;
-    run_cycles(3);
-  }
-  EXPECT_THAT(shown, testing::Contains(ErrorCode::LagErrorStop).Times(1));
+  EXPECT_THAT(acknowledge_errors(), testing::Contains(ErrorCode::LagErrorStop).Times(1));
 }
 
 TEST_F(DriveModule, StartsAfreshAfterARestart) {
