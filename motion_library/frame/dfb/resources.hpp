@@ -1,10 +1,12 @@
-// Shares the library's instances of the drive function blocks among its own blocks.
+// Shares the library's instances of the drive function blocks among its own blocks. A block claims
+// its instances once and creates each on the drive until the drive has confirmed it:
 //
 //     ListTransaction list{axis, fb.ListKey};
 //     if (!list) return retry();
-//     if (auto obstacle = claim_dfb(axis, {DfbType::Bit, kind.id}, fb.BitInstance)) return
-//     *obstacle; const Dfb bit{fb.BitInstance}; if (list.create_once(bit[DfbPar::BitMode]))
-//     list.add(bit[DfbPar::BitInput1], source);
+//     const DfbClaim claim{DfbType::Bit, kind.id};
+//     if (const auto obstacle = claim_dfb(axis, claim, fb.BitInstance)) return *obstacle;
+//     const Dfb bit{fb.BitInstance};
+//     if (list.create_once(bit[DfbPar::BitMode])) list.add(bit[DfbPar::BitInput1], source);
 #pragma once
 
 #include <cstdint>

@@ -60,6 +60,25 @@ TEST_F(ParIdBlocks, AFailedBlockNeverFreesTheListLockOfAnother) {
   }
 }
 
+TEST_F(ParIdBlocks, ADriveErrorIsNoAnswerForTheHighestParId) {
+  std::int32_t value = 0;
+  EXPECT_EQ(
+      execute(MC_QX_ReadParID,
+              {.ParID = ParId{0xFFFF}, .DataAddress = &value, .DataType = ParTypeWord::any()}),
+      Outcome::failed(ErrorCode::DriveError));
+}
+
+TEST_F(ParIdBlocks, AFreshInstanceWithoutAxisFails) {
+  std::int32_t value = 0;
+  MC_QX_ReadParID_typ read{.ParID = ParId::UserInteger1,
+                           .DataAddress = &value,
+                           .DataType = ParType::I4,
+                           .Execute = true};
+  each_cycle([&] { MC_QX_ReadParID(&read); });
+  run_cycles(2);
+  EXPECT_EQ(Outcome::of(read), Outcome::failed(ErrorCode::AxisInvalid));
+}
+
 TEST_F(ParIdBlocks, AParameterWithoutDescriptionIsRefusedAtOnce) {
   auto& info = add(MC_QX_GetParIDInfo, {.ParID = ParId::UserInteger1});
   EXPECT_EQ(execute(info), Outcome::done());

@@ -1,0 +1,73 @@
+// What the per-cycle machines of axes and channels do in the situations that a running controller
+// cannot easily be brought into.
+
+#include "bare_axes.hpp"
+#include "frame/cycle/axis_init.hpp"
+#include "frame/cycle/channel_init.hpp"
+
+namespace kvx10::mc {
+namespace {
+
+struct InitMachines : BareTest {
+  KVX10AXIS_typ& app = drives[0].app;
+  McObj virtual_axis;
+
+  InitMachines() {
+    NcObj& object = drives[0].object;
+    app.nc_object = &object;
+    object.deployed = object.channel_present = true;
+    app.network.initialised = 1;
+    channel.virtual_axis = &virtual_axis;
+    drives[0].nc_mod.cyclic_data[0].monitor = {true, 0, sizeof(MonitorData), nullptr};
+  }
+};
+
+TEST_F(InitMachines, TheParametersAreTakenEvenWhenTheManagerHasSentThemBefore) {
+  app.initialised = 1;
+  app.limits.maximum.positive_speed = 1234;
+  axis.init = {InitState::SendParameters};
+  run_axis(axis);
+  EXPECT_EQ(axis.init.state, InitState::AwaitParameters);
+  run_axis(axis);
+  EXPECT_EQ(axis.init.state, InitState::WriteMessageMode);
+  EXPECT_EQ(axis.positive_speed_limit, 1234) << "the speed limit of every positioning move";
+
+  axis.init = {InitState::SendParameters, false, false, true};
+  run_axis(axis);
+  EXPECT_EQ(axis.init.state, InitState::WriteMessageMode) << "once is enough";
+}
+
+TEST_F(InitMachines, AnInterruptedSelectorSetUpIsDoneAgain) {
+  channel.valid = false;
+  for (const auto& [ready, next] :
+       {std::pair{ReadReady::BeingConfigured, CyclicState::PlaceSelector},
+        std::pair{ReadReady::No, CyclicState::PlaceSelector},
+        std::pair{ReadReady::Yes, CyclicState::Running}}) {
+    channel.cyclic.read_ready = ready;
+    channel.cyclic.state = CyclicState::CheckDataPoints;
+    (void)run_channel(channel);
+    EXPECT_EQ(channel.cyclic.state, next) << "read-ready " << int{to_underlying(ready)};
+  }
+}
+
+TEST_F(InitMachines, ARestartedDriveStopsTheExternalEncodersUntilTheyAreRegisteredAgain) {
+  EndlessPosExtRecord record{};
+  ExternalEncoder& encoder = channel.encoders[1];
+  encoder = {.record = &record, .enabled = true, .read_position = 4, .range = 1000};
+  store_le(channel.cyclic.reads.buffer, 4, std::int32_t{300});
+  channel.cyclic.state = CyclicState::Running;
+  (void)run_channel(channel);
+  ASSERT_EQ(record.a.position, 300);
+
+  app.network.system_started = 1;
+  channel.cyclic.state = CyclicState::AwaitNetwork;
+  (void)run_channel(channel);
+  channel.cyclic.state = CyclicState::Running;
+  store_le(channel.cyclic.reads.buffer, 4, std::int32_t{-5000});  // Whatever is read there now.
+  (void)run_channel(channel);
+  EXPECT_EQ(record.a.position, 300);
+  EXPECT_FALSE(encoder.read_position);
+}
+
+}  // namespace
+}  // namespace kvx10::mc
