@@ -74,6 +74,41 @@ TEST_F(Commands, AGlobalInitOfASoftwareDriveLeavesOutWhatItDoesNotHave) {
   EXPECT_EQ(take_errors(ax1), ErrorRecords{});
 }
 
+TEST_F(Commands, AGlobalInitGoesOnAfterAFailedGroupUnlessTheLibraryIsThere) {
+  use_emulated_drives();
+  for (const bool with_library : {false, true}) {
+    if (with_library) machine.omitted_modules.erase(host::module_names::library);
+    start();
+    drive().refuse(ParId::PositionGain, ErrorCode{1008});
+    drive().requests.clear();
+    EXPECT_EQ(execute(ax1, actions::global_init), NcStatus::Ok);
+    EXPECT_EQ(ax1.limits.initialised, 1);
+    EXPECT_EQ(ax1.controller.initialised, 0);
+    EXPECT_EQ(ax1.homing.initialised, with_library ? 0 : 1);
+    EXPECT_EQ(ax1.initialised, 0);
+    // The group itself stops at its first refusal.
+    EXPECT_TRUE(drive().writes_of(ParId::PositionIntegralTime).empty());
+    EXPECT_EQ(drive().writes_of(ParId::CountDirection).size(), with_library ? 0U : 1U);
+    EXPECT_EQ(take_errors(ax1), only(ErrorCode{1008}, 0, ParId::PositionGain));
+  }
+}
+
+TEST_F(Commands, AGroupInitShowsEveryRefusalAndPassesOverWarnings) {
+  use_emulated_drives();
+  start();
+  drive().refuse(ParId::PositionGain, ErrorCode{1008});
+  drive().refuse(ParId::PositionIntegralTime, ErrorCode{40000});
+  EXPECT_EQ(execute(ax1, {Subject::Controller, Action::Init}), NcStatus::Ok);
+  EXPECT_EQ(drive().writes_of(ParId::MaxIntegralAction).size(), 1U);
+  EXPECT_EQ(ax1.controller.initialised, 0);
+  EXPECT_THAT(take_error_numbers(ax1), testing::ElementsAre(ErrorCode{1008}, ErrorCode{40000}));
+
+  drive().faults.answers.erase(ParId::PositionGain);
+  EXPECT_EQ(execute(ax1, {Subject::Controller, Action::Init}), NcStatus::Ok);
+  EXPECT_EQ(ax1.controller.initialised, 1);
+  EXPECT_THAT(take_error_numbers(ax1), testing::ElementsAre(ErrorCode{40000}));
+}
+
 TEST_F(Commands, ASecondMovementStartReachesTheDriveWhileTheFirstRuns) {
   use_emulated_drives();
   make_ready(ax1);
