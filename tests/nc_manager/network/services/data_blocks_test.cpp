@@ -92,14 +92,19 @@ TEST_F(DataBlocks, TheLastSegmentCarriesUpTo252Bytes) {
   }
 }
 
-TEST_F(DataBlocks, AReadLeftOpenIsAbortedAndBegunAgain) {
+TEST_F(DataBlocks, AnAccessLeftOpenIsAbortedAndBegunAgain) {
   machine.add_module(host::make_data_module("given", NcModuleType::UploadedDataBlock, counting(9)));
   start();
+  drive().faults.answers[EmulatedDrive::block_par_id] = {
+      .error = ErrorCode::BlockWriteAlreadyOpen, .times = 1, .kind = RequestKind::Write};
+  drive().requests.clear();
   name("given");
   ASSERT_TRUE(run(actions::download_data_block));
+  EXPECT_EQ(drive().writes_of(ParId::AbortBlockWrite).size(), 1U);
+  EXPECT_EQ(drive().writes_of(EmulatedDrive::block_par_id).size(), 2U);
+
   drive().refuse(EmulatedDrive::block_par_id, ErrorCode::BlockReadAlreadyOpen, 0, 1);
   drive().requests.clear();
-
   Buffer buffer(9);
   name("");
   block().buffer = buffer.data();
