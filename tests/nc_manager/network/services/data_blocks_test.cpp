@@ -190,5 +190,24 @@ TEST_F(DataBlocks, AModuleForANodeReachesItsDriveAtEveryStart) {
   EXPECT_THAT(take_error_numbers(ax2), ElementsAre(ErrorCode::BlockWriteNotOpen));
 }
 
+TEST_F(DataBlocks, AWarningOnTheWayIsEnteredAndTheBlockStillArrives) {
+  const Buffer content = counting(600);
+  machine.add_module(host::make_data_module("given", NcModuleType::UploadedDataBlock, content));
+  start();
+  drive().refuse(ParId::WriteSegment, ErrorCode::ParameterLimited, 5, 1);
+  name("given");
+  ASSERT_TRUE(run(actions::download_data_block));
+  EXPECT_EQ(segments(ParId::WriteSegment), 2U);
+  EXPECT_EQ(segments(ParId::WriteLastSegment), 1U);
+  EXPECT_THAT(take_errors(ax1), ElementsAre(Error(ErrorCode::ParameterLimited, 5)));
+
+  Buffer buffer(600);
+  name("");
+  block().buffer = buffer.data();
+  block().buffer_length = 600;
+  ASSERT_TRUE(run(actions::read_data_block));
+  EXPECT_EQ(buffer, content);
+}
+
 }  // namespace
 }  // namespace kvx10::test
