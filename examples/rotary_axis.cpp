@@ -1,6 +1,7 @@
-// A rotary table that keeps its position over a restart, also when it is turned meanwhile. Its period is 360 degrees, in tenths of a
-// degree on the drive. The position lives in a retained record, attached to the axis after every
-// start; homing with `Restore` then takes it back without moving, from the encoder's count.
+// A rotary table that keeps its position over a restart, also when it is turned meanwhile. Its
+// period is 360 degrees, in tenths of a degree on the drive. The position lives in a retained
+// record, attached to the axis after every start; homing with `Restore` then takes it back without
+// moving, from the encoder's count.
 
 #include <cstdio>
 #include <memory>
@@ -40,10 +41,10 @@ int main() {
   kvx10::host::Machine machine;
   // An absolute encoder on the table's shaft: 65536 increments in one turn of 3600 drive units,
   // a count that it keeps while the controller is off.
-  auto plant = std::make_shared<kvx10::host::ServoPlant>(kvx10::host::Mechanics{
-      .encoder = {.type = kvx10::GdvIfType::Encoder16,
-                  .increments_per_unit = 65536.0 / 3600,
-                  .increments_per_revolution = 65536}});
+  auto plant = std::make_shared<kvx10::host::ServoPlant>(
+      kvx10::host::Mechanics{.encoder = {.type = kvx10::GdvIfType::Encoder16,
+                                         .increments_per_unit = 65536.0 / 3600,
+                                         .increments_per_revolution = 65536}});
   machine.add_axis("Table", table)
       .on_software_drive(1)
       .with_plant(plant)
