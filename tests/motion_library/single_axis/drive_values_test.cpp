@@ -94,5 +94,30 @@ TEST_F(DriveValues, AMoveFirstTakesTheAxisOutOfTorqueMode) {
   EXPECT_EQ(sent[3].value<float>(), axis.limits.maximum.positive_deceleration);
 }
 
+TEST_F(DriveValues, AHaltThatTheDriveAnswersWithAWarningStillTakesTheAxisToRest) {
+  make_ready();
+  auto& move = add(MC_MoveVelocity, {.Velocity = 20, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  drive().refuse(ParId::HaltWithDeceleration, ErrorCode{36001}, 0, 1);  // It limits the ramp.
+  EXPECT_EQ(execute(MC_Halt, {.Deceleration = 100}), Outcome::done());
+  EXPECT_EQ(Outcome::of(move), Outcome::aborted());
+  EXPECT_EQ(axis.movement.state, MovementState::None);
+  EXPECT_EQ(axis.message.current.number, ErrorCode{36001}) << "the list has failed";
+}
+
+TEST_F(DriveValues, AnOutputOnAModuleIsConfiguredBeforeItIsSet) {
+  machine.powerlink().drive(1).korvex_id = 4;
+  power_on();
+  drive().requests.clear();
+  EXPECT_EQ(execute(MC_WriteDigitalOutput, {.Output = {3, 9}, .Value = true}), Outcome::done());
+  std::vector<std::pair<ParId, std::uint16_t>> sent;
+  for (const host::DriveRequest& request : drive().requests) {
+    if (request.is_write()) sent.emplace_back(request.par_id, request.value<std::uint16_t>());
+  }
+  EXPECT_THAT(sent, testing::ElementsAre(std::pair{ParId{5923}, std::uint16_t{0x300}},
+                                         std::pair{ParId{5907}, std::uint16_t{0x100}}));
+}
+
 }  // namespace
 }  // namespace kvx10::test

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <kvx10/host/plants.hpp>
+
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
@@ -154,6 +156,81 @@ TEST_F(Move, PositionsThatNoDrivePositionMatchesAreRefusedBeforeAnythingIsSent) 
   EXPECT_EQ(execute(MC_Home, {.Position = NAN, .HomingMode = HomingMode::PeriodOffset}),
             Outcome::done())
       << "without a period the position is not used";
+}
+
+TEST_F(Move, AnAdditiveMoveAddsToTheTargetOfTheRunningOne) {
+  make_ready();
+  const float velocity = 50, ramp = 100;
+  auto& absolute =
+      add(MC_MoveAbsolute,
+          {.Position = 100, .Velocity = velocity, .Acceleration = ramp, .Deceleration = ramp});
+  trigger(absolute);
+  run_for(200ms);
+  auto& additive =
+      add(MC_MoveAdditive,
+          {.Distance = 10, .Velocity = velocity, .Acceleration = ramp, .Deceleration = ramp});
+  trigger(additive);
+  EXPECT_EQ(await(absolute), Outcome::aborted());
+  EXPECT_EQ(await(additive), Outcome::done());
+  EXPECT_EQ(position(), 110);
+
+  EXPECT_EQ(execute(additive), Outcome::done()) << "from where the axis stands";
+  EXPECT_EQ(position(), 120);
+}
+
+TEST_F(Move, ANewEdgeWhileTheMoveRunsTakesTheNewTarget) {
+  make_ready();
+  auto& move = add(MC_MoveAbsolute,
+                   {.Position = 100, .Velocity = 50, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  run_for(300ms);
+  move.Position = 20;
+  trigger(move);
+  EXPECT_TRUE(move.Busy);
+  EXPECT_EQ(await(move), Outcome::done());
+  EXPECT_EQ(position(), 20);
+}
+
+TEST_F(Move, AVelocityMoveIsNeverDoneAndEndsWhenAHaltTakesTheAxis) {
+  make_ready();
+  EXPECT_EQ(execute(MC_Halt, {.Deceleration = 100}), Outcome::done()) << "also at a standstill";
+
+  auto& move = add(MC_MoveVelocity, {.Velocity = 20, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  run_for(1s);
+  EXPECT_TRUE(move.InVelocity);
+  EXPECT_TRUE(move.Busy);
+  move.Execute = false;
+  run_cycles();
+  EXPECT_FALSE(move.InVelocity) << "it follows Execute";
+  EXPECT_TRUE(move.Busy);
+
+  auto& halt = add(MC_Halt, {.Deceleration = 0});  // The limit of the axis stands in.
+  trigger(halt);
+  EXPECT_EQ(await(move), Outcome::aborted());
+  EXPECT_EQ(await(halt), Outcome::done());
+  EXPECT_EQ(speed(), 0);
+  EXPECT_EQ(execute(MC_MoveVelocity, {.Velocity = -1}), Outcome::failed(ErrorCode::InvalidInput));
+}
+
+TEST_F(Move, ATriggerEdgeEndsTheMoveAtTheStopDistanceBehindIt) {
+  described.with_servo_plant();
+  auto& plant = described.plant_as<host::AxisPlant>();
+  plant.mechanics.triggers[0].mark = host::Zone{.from = 300};  // 30 units.
+  make_ready();
+  EXPECT_EQ(execute(MC_QX_MoveAbsoluteTriggStop,
+                    {.TriggerInput = {TriggerSource::Trigger1, TriggerEdge::Rising},
+                     .Position = 100,
+                     .Velocity = 10,
+                     .Acceleration = 100,
+                     .Deceleration = 100,
+                     .StopDistance = 5}),
+            Outcome::done());
+  EXPECT_NEAR(position(), 35, 0.2);
+  EXPECT_EQ(
+      execute(MC_QX_MoveVelocityTriggStop, {.TriggerInput = {TriggerSource{21}}, .Velocity = 10}),
+      Outcome::failed(ErrorCode::TriggerInputInvalid));
 }
 
 }  // namespace
