@@ -21,13 +21,14 @@ Buffer configuration_bytes() {
   return data;
 }
 
-std::string deployment_text(const char* second_name = "Ax2") {
+std::string deployment_text(const std::string& first_name = "Ax1",
+                            const std::string& second_name = "Ax2") {
   const auto object = [](const std::string& name, int node) {
     return R"(<NcObject Name=")" + name +
            R"(" Type="ncAXIS" InterfaceType="GDV" InterfaceName="If1" NodeNumber=")" +
            std::to_string(node) + R"(" InitParameterModule="axinit" KorvexSimulation="STANDARD"/>)";
   };
-  return "<NcDeployment>" + object("Ax1", 1) + object(second_name, 2) + "</NcDeployment>";
+  return "<NcDeployment>" + object(first_name, 1) + object(second_name, 2) + "</NcDeployment>";
 }
 
 Buffer init_bytes() {
@@ -58,11 +59,12 @@ Buffer init_bytes() {
 struct StartUp : ManagerTest {
   StartUp() { machine.add_task_class(host::TaskClass{1}, 2ms, 0ms); }
 
-  void use_hand_written_modules(const char* second_name = "Ax2") {
+  void use_hand_written_modules(const std::string& first_name = "Ax1",
+                                const std::string& second_name = "Ax2") {
     machine.add_module(
         host::make_data_module("kvx10cfg", NcModuleType::Configuration, configuration_bytes()));
-    machine.add_module(
-        host::make_data_module("KVX10MAP", NcModuleType::Deployment, deployment_text(second_name)));
+    machine.add_module(host::make_data_module("KVX10MAP", NcModuleType::Deployment,
+                                              deployment_text(first_name, second_name)));
     machine.add_module(
         host::make_data_module("axinit", NcModuleType::InitParameters, Bytes{init_bytes()}));
   }
@@ -101,7 +103,7 @@ TEST_F(StartUp, TheSameMachineStartsFromModulesWrittenByHand) {
 }
 
 TEST_F(StartUp, ANameUsedTwiceStopsIt) {
-  use_hand_written_modules("Ax1");
+  use_hand_written_modules("Ax1", "Ax1");
   power_on();
   plc().run_for(100ms);
   const host::LogEntry* twice = plc().logged("AccessName multiple used");
@@ -111,6 +113,15 @@ TEST_F(StartUp, ANameUsedTwiceStopsIt) {
   EXPECT_LT(twice, aborted);
   void* found = nullptr;
   EXPECT_EQ(ncalloc({0x8081, 2, 1, 1}, found), NcStatus::NoManager);
+}
+
+TEST_F(StartUp, ALongNameIsCutInTheStructure) {
+  const std::string name(60, 'N');
+  use_hand_written_modules(name);
+  power_on();  // Its drive will not start: the name of its hardware variable is too long.
+  const auto* structure = allocate<KVX10AXIS_typ>({0x8081, 1, 1, 1});
+  ASSERT_NE(structure, nullptr);
+  EXPECT_EQ(text_of(structure->identity.name), name.substr(0, sizeof structure->identity.name - 1));
 }
 
 }  // namespace
