@@ -148,6 +148,7 @@ TEST_P(CombiningBlock, TheIoBlocksKeepOnlyTheirConnections) {
                   get(DioOutputSource1 + 15), get(DioOutputs), get(DioChecks)}),
       ElementsAre(292, 310, 310, 292, 0, 0));
   set({{AioFilter1, 1}, {AioComparatorMode2, 1, E::FunctionNotSupported}});
+  EXPECT_EQ(drive.try_read(id(DioSetOutputs)), E::ParameterWriteOnly);
 }
 
 }  // namespace

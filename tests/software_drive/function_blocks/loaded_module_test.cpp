@@ -98,7 +98,7 @@ class LoadedDrive : public AxisRig {
     DatBlockUser request{.length = static_cast<std::uint32_t>(data.size()), .index = index};
     request.data = data.data();
     axis.service.data = &request;
-    NcObj* object = reinterpret_cast<const Ptr32<NcObj>*>(&axis)->get();
+    NcObj* object = axis.nc_object.get();
     NcStatus status{};
     ASSERT_TRUE(run_until([&] {
       status = object->entries->action(object, actions::download_cam_profile);
