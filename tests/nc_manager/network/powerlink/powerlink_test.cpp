@@ -168,6 +168,16 @@ TEST_F(Powerlink, EachChannelGetsItsOwnSafetyData) {
     };
     EXPECT_EQ(inputs_of(ax3), status);
     EXPECT_EQ(inputs_of(ax1), host::Buffer(10));
+
+    // The record says which of the two it came from.
+    const auto answer = [&](std::uint16_t request, std::size_t size) {
+      host::Buffer output(size);
+      NcObj* object = ax3.nc_object.get();
+      return object->entries->safety_status(object, request, output.data(), size);
+    };
+    const bool shared = module == host::SafetyModule::Shared;
+    EXPECT_EQ(answer(/*shared inputs*/ 5, 44), shared ? NcStatus::Ok : NcStatus::WrongRecordFormat);
+    EXPECT_EQ(answer(/*inputs*/ 3, 40), shared ? NcStatus::WrongRecordFormat : NcStatus::Ok);
   }
 }
 
