@@ -54,6 +54,42 @@ TEST_F(AxisStart, AfterTheGroupsOfTheAxisStructure) {
   EXPECT_LT(first_of(ParId::VirtualJoltTime), first_of(ParId{1079}));
 }
 
+struct Refusal {
+  ParId par_id;
+  ErrorCode error;
+};
+
+struct AxisStartRefused : AxisStart, testing::WithParamInterface<Refusal> {};
+
+TEST_P(AxisStartRefused, FailsTheAxisUntilAReset) {
+  described.with_period(3600, units_factor);
+  use_emulated_drive();
+  switch_controller_on();
+  drive().refuse(GetParam().par_id, ErrorCode::ParameterOutOfRange, 0, 1);
+  ASSERT_TRUE(run_until([&] { return axis.plcopen_state == PlcopenState::ErrorStop; }, 60s));
+  std::int32_t value = 0;
+  const MC_QX_CyclicRead_typ read{
+      .ParID = ParId::UserInteger1, .DataAddress = &value, .DataType = ParType::I4};
+  EXPECT_EQ(execute(MC_QX_CyclicRead, read), Outcome::failed(GetParam().error));
+
+  auto& power = add(MC_Power, {.Enable = true});
+  run_cycles(5);
+  power.Enable = false;
+  run_cycles(5);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::ErrorStop) << "switching off is no reset";
+
+  EXPECT_EQ(execute(MC_Reset), Outcome::done());
+  const mc::McObj& object = mc::object_of(axis);
+  EXPECT_TRUE(run_until([&] { return object.init.state == mc::InitState::Running; }, 60s))
+      << to_underlying(object.init.state);
+  EXPECT_EQ(execute(MC_QX_CyclicRead, read), Outcome::done());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByTheDrive, AxisStartRefused,
+                         testing::Values(Refusal{ParId{798}, ErrorCode::AxisInitFailed},
+                                         Refusal{ParId::PositionPeriod, ErrorCode::AxisInitFailed},
+                                         Refusal{ParId{128}, ErrorCode::SwLimitInitFailed}));
+
 TEST_F(AxisStart, AtItsExitTheLibraryTakesItsRecordsOutOfTheManagersObjects) {
   use_virtual_axis();
   run_cycles();

@@ -134,6 +134,17 @@ TEST_F(CyclicBlocksOnPowerlink, ADriveThatAnswersLateFillsAllRecordsOfItsFrame) 
   }
   EXPECT_EQ(Outcome::of(*reads.back().block), Outcome::failed(ErrorCode::CyclicReadFull));
 
+  auto& info = add(MC_QX_CyclicReadDataInfo, {.Enable = true});
+  ASSERT_EQ(await(info), Outcome::done());
+  EXPECT_EQ(info.Info.RecordsInUse, 8);
+  EXPECT_EQ(info.Info.SlotsInUse, 32);
+  EXPECT_EQ(info.Info.RefreshTime, 8 * info.Info.RecordTime);
+  for (const CyclicReadRecordInfo& record : info.Info.Record) {
+    EXPECT_EQ(record.BytesUsed, 16);
+    EXPECT_EQ(record.FourByteCount, 4);
+  }
+  EXPECT_EQ(info.Info.Record[7].ParID[3], ParId{four_byte_par_ids[31]});
+
   std::int32_t value = 0;
   for (const std::uint16_t par_id : {584, 585, 586, 587}) {
     EXPECT_EQ(
