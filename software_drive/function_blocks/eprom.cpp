@@ -29,13 +29,14 @@ DriveError eprom_block_idx(Eprom& eprom, std::uint32_t index) {
   return {};
 }
 
+/// The software drive has no identification memory to read or write.
 void no_data() {}
 
 using Row = ParRow<Eprom>;
 constexpr Row rows[] = {
     Row::accepted(DfbPar::EpromId).writer<eprom_id>(),
     Row::parameter<&Eprom::block_index>(DfbPar::EpromBlockIndex).writer<eprom_block_idx>(),
-    Row::accepted(DfbPar::EpromBlock, ParType::None).read_first<no_data>().not_cyclic(),
+    Row::data_block(DfbPar::EpromBlock).download<no_data>().upload<no_data>(),
     Row::constant<0>(DfbPar::EpromProductCode),
     Row::constant<0>(DfbPar::EpromSerialNumber),
     Row::reading<&Eprom::product_type>(DfbPar::EpromProductType),

@@ -149,6 +149,9 @@ TEST_P(CombiningBlock, TheIoBlocksKeepOnlyTheirConnections) {
       ElementsAre(292, 310, 310, 292, 0, 0));
   set({{AioFilter1, 1}, {AioComparatorMode2, 1, E::FunctionNotSupported}});
   EXPECT_EQ(drive.try_read(id(DioSetOutputs)), E::ParameterWriteOnly);
+  ASSERT_EQ(drive.poke(ParId::CreateFunctionBlock, id(EpromBlock)), ok);
+  EXPECT_EQ(drive.download(id(EpromBlock), bytes_of(std::array<std::uint32_t, 20>{})), ok);
+  EXPECT_TRUE(drive.upload(id(EpromBlock)).empty());
 }
 
 }  // namespace
