@@ -123,6 +123,28 @@ TEST_F(Commands, ASecondMovementStartReachesTheDriveWhileTheFirstRuns) {
   EXPECT_EQ(take_errors(ax1), ErrorRecords{});
 }
 
+TEST_F(Commands, ALostDriveDropsTheStartThatItNeverAnswered) {
+  use_emulated_drives();
+  make_ready(ax1);
+  drive().ignore(ParId::StartAbsoluteMove);
+  ax1.basis.target = 100000;
+  ASSERT_EQ(send(ax1, {Subject::AbsoluteMove, Action::Start}), NcStatus::Ok);
+  plc().run_cycles(2);
+  drive().unplug();
+  ASSERT_TRUE(until([&] { return ax1.network.phase != NetPhase::Running; }));
+  drive().faults.answers.clear();
+  drive().plug_in();
+  ASSERT_TRUE(until([&] { return ax1.network.phase == NetPhase::Running; }, 60s));
+  const std::vector<ErrorCode> errors = take_error_numbers(ax1);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), ErrorCode::CyclicDataTimeout);
+
+  // The drive has run on meanwhile, with its controller on.
+  drive().requests.clear();
+  EXPECT_EQ(execute(ax1, {Subject::AbsoluteMove, Action::Start}), NcStatus::Ok);
+  EXPECT_EQ(drive().writes_of(ParId::StartAbsoluteMove).size(), 1U);
+}
+
 TEST_F(Commands, AStopCancelsTheMovementListThatItOvertakes) {
   use_emulated_drives();
   make_ready(ax1);
