@@ -54,6 +54,62 @@ struct MC_Home_typ {
 KVX10_ASSERT_LAYOUT(MC_Home_typ, 44, (HomingMode, 8), (ErrorID, 10), (State, 24),
                     (PositionValue, 28), (Execute, 32), (ErrorLatch, 40));
 
+namespace kvx10 {
+
+/// How `MC_QX_HomeKvxEncoder` homes its encoder.
+enum class EncoderHomingMode : std::uint8_t {
+  Direct = 1,          ///< The encoder's present position becomes `Position`.
+  Absolute = 4,        ///< The encoder's absolute position plus `AbsoluteOffset`.
+  ReferencePulse = 5,  ///< At the encoder's next reference pulse, which becomes `Position`.
+  Restore = 11,        ///< The position kept in the encoder's endless-position record.
+};
+
+}  // namespace kvx10
+
+/// Homes an encoder of the drive other than the axis's position encoder. Which `EncoderIndex`
+/// names which encoder depends on the drive: on the software drive it is 2, the second encoder
+/// interface. It leaves the axis and its state alone.
+struct MC_QX_HomeKvxEncoder_typ {
+  kvx10::AxisRef Axis;
+  std::uint8_t EncoderIndex{};
+  std::uint8_t reserved[3]{};
+  kvx10::EncoderHomingMode HomingMode{};
+  /// 1: reads the homing offset back also for an encoder without an endless-position record.
+  std::uint8_t ReadOffset{};
+  float Position{};               ///< [encoder units] With `Direct` and `ReferencePulse`.
+  std::int32_t AbsoluteOffset{};  ///< [encoder units] With `Absolute`.
+
+  kvx10::ErrorCode ErrorID{};
+  std::int32_t HomingOffset{};  ///< [encoder units] As the drive has it after the homing, else 0.
+
+  // Internal
+  kvx10::AxisRef StoredAxis;
+  bool LastExecute{}, DoneLatch{}, BusyLatch{}, AbortedLatch{}, ErrorLatch{};
+  std::uint8_t ReadKey{};
+  kvx10::ErrorCode InternalErrorID{};
+  std::int32_t HomingOffsetValue{};
+  kvx10::EncoderHomingMode HomingModeValue{};
+  std::uint8_t ModeBits{}, ReadOffsetValue{}, EncoderChannel{}, State{}, ListKey{};
+  std::uint16_t BitInstance{};
+  std::int32_t PositionValue{}, OffsetValue{};
+  std::uint16_t ReadPosition{};
+  std::uint8_t ReadRecord{}, CommandNumber{};
+  std::uint32_t StartTick{};
+  std::uint8_t DriveHomingMode{};
+  std::uint8_t reserved_2[3]{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, CommandAborted{}, Error{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_HomeKvxEncoder_typ, 80, (EncoderIndex, 4), (HomingMode, 8),
+                    (ReadOffset, 9), (Position, 12), (AbsoluteOffset, 16), (ErrorID, 20),
+                    (HomingOffset, 24), (StoredAxis, 28), (LastExecute, 32), (ReadKey, 37),
+                    (InternalErrorID, 38), (HomingOffsetValue, 40), (HomingModeValue, 44),
+                    (EncoderChannel, 47), (State, 48), (BitInstance, 50), (PositionValue, 52),
+                    (OffsetValue, 56), (ReadPosition, 60), (CommandNumber, 63), (StartTick, 64),
+                    (DriveHomingMode, 68), (Execute, 72), (Error, 76));
+
 extern "C" {
 KVX10_EXPORT void MC_Home(MC_Home_typ* fb);
+KVX10_EXPORT void MC_QX_HomeKvxEncoder(MC_QX_HomeKvxEncoder_typ* fb);
 }
