@@ -4,6 +4,7 @@
 
 #include <kvx10/host/plants.hpp>
 
+#include "frame/records/mc_list.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
@@ -29,6 +30,87 @@ TEST_F(Home, TheEdgeOfTheReferenceSwitchBecomesThePosition) {
   // The encoder counts whole drive units, and a cycle at the trigger speed travels 0.01 units.
   const double edge = position() - (plant.position() - switch_from) / units_factor;
   EXPECT_NEAR(edge, 5, 0.1 + 0.02);
+}
+
+TEST_F(Home, ModesThatTheAxisCannotTakeAreRefused) {
+  described.with_period(3600, units_factor);
+  use_virtual_axis();
+  const std::tuple<HomingMode, float, KVX10AXIS_typ*, ErrorCode> cases[] = {
+      {HomingMode{15}, 0, nullptr, ErrorCode::InvalidInput},
+      {HomingMode::SwitchGate, 0, &virtual_axis, ErrorCode::InvalidInput},
+      // `Position` is compared with the period in drive units.
+      {HomingMode::Direct, 3600.5F, nullptr, ErrorCode::TargetOutsidePeriod},
+      {HomingMode::ReferenceSwitch, 0, nullptr, ErrorCode::ControllerOff},
+  };
+  for (const auto& [mode, position, which, error] : cases) {
+    EXPECT_EQ(execute(MC_Home, {.Axis = which, .Position = position, .HomingMode = mode}),
+              Outcome::failed(error))
+        << to_underlying(mode);
+  }
+  EXPECT_EQ(execute(MC_Home, {.Position = 360, .HomingMode = HomingMode::Direct}), Outcome::done())
+      << "the period itself passes; the controller may be off";
+  EXPECT_EQ(axis.nc_object->mc_obj->state, McAxisState::Disabled);
+}
+
+TEST_F(Home, ModeAxisStructureSendsTheStructuresOwnHomingGroup) {
+  power_on();
+  axis.homing.mode = 0;
+  axis.homing.position = 77;
+  ASSERT_EQ(execute(MC_Home, {.Position = 5, .HomingMode = HomingMode::AxisStructure}),
+            Outcome::done());
+  EXPECT_EQ(axis.homing.position, 77);
+  EXPECT_EQ(axis.monitor.position, 77);
+}
+
+TEST_F(Home, ModeDefaultUsesTheModeThatTheAxisStartedWith) {
+  power_on();
+  axis.homing.mode = 1;  // The application's, which the block does not take.
+  ASSERT_EQ(execute(MC_Home, {.Position = 3, .HomingMode = HomingMode::Default}), Outcome::done());
+  EXPECT_EQ(axis.homing.mode, 0);
+  EXPECT_EQ(position(), 3);
+}
+
+TEST_F(Home, APeriodOffsetRenamesThePositionWithinThePeriod) {
+  described.with_period(3600, units_factor);
+  make_ready();
+  ASSERT_EQ(execute(MC_MoveAbsolute, {.Position = 400,
+                                      .Velocity = 500,
+                                      .Acceleration = 1000,
+                                      .Deceleration = 1000,
+                                      .Direction = Direction::BeyondPeriod}),
+            Outcome::done());
+  writes.clear();
+  ASSERT_EQ(execute(MC_Home, {.Position = 100, .HomingMode = HomingMode::PeriodOffset}),
+            Outcome::done());
+  EXPECT_THAT(writes, testing::ElementsAre(DriveWrite{ParId::PeriodOffset, 4000 - 1000}));
+  auto& read = add(MC_ReadActualPosition, {.Enable = true});
+  ASSERT_TRUE(run_until([&] { return read.Valid; }));
+  EXPECT_NEAR(read.Position, 100, 0.01);
+}
+
+TEST_F(Home, APeriodOffsetWithoutAPeriodSendsABaseOfZero) {
+  make_ready();
+  writes.clear();
+  ASSERT_EQ(execute(MC_Home, {.Position = 100, .HomingMode = HomingMode::PeriodOffset}),
+            Outcome::done());
+  EXPECT_THAT(writes, testing::ElementsAre(DriveWrite{ParId::PeriodOffset, 0}));
+  EXPECT_EQ(position(), 0);
+}
+
+TEST_F(Home, ANewEdgeWhileHomingRunsIsRefusedAndTheAxisLeavesHoming) {
+  described.with_parameters([](KVX10AXIS_typ& p) {
+    p.homing.search_speed = 200;
+    p.homing.trigger_speed = 10;
+    p.homing.acceleration = 1000;
+  });
+  power_on();
+  auto& home = add(MC_Home, {.HomingMode = HomingMode::ReferenceSwitch});
+  trigger(home);
+  run_cycles(5);
+  ASSERT_EQ(axis.nc_object->mc_obj->state, McAxisState::Homing);
+  EXPECT_EQ(execute(home), Outcome::failed(ErrorCode::MovementNotAllowed));
+  run_cycles();
+  EXPECT_EQ(axis.nc_object->mc_obj->state, McAxisState::StandStill);
 }
 
 /// An axis that keeps its position in a retained record.

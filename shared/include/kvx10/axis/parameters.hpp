@@ -171,9 +171,9 @@ struct HomingGroup {
   float reference_pulse_distance;  ///< Result of the last homing.
   std::int32_t offset;             ///< Result of the last homing.
   std::int32_t position;           ///< What the reference point is to be called.
-  float search_speed;              ///< [units/s]
-  float trigger_speed;             ///< [units/s]
-  float acceleration;              ///< [units/s²]
+  float search_speed;              ///< [drive units/s]
+  float trigger_speed;             ///< [drive units/s]
+  float acceleration;              ///< [drive units/s²]
   std::uint8_t mode;
   HomingOptions options;
   std::uint8_t reserved_3[2];
