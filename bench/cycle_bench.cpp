@@ -4,26 +4,153 @@
 //
 //     scripts/bench --benchmark_filter=moving
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
+#include <cmath>
 #include <deque>
-#include <memory>
+#include <limits>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <kvx10/actions.hpp>
+#include <kvx10/cam_profile.hpp>
 #include <kvx10/host/controller.hpp>
 #include <kvx10/mc.hpp>
+#include <kvx10/nc_records.hpp>
+#include <kvx10/par_list.hpp>
 
 namespace {
 
 using namespace std::chrono_literals;
+using kvx10::ParId;
 using kvx10::host::Controller;
 using kvx10::host::Machine;
 using Clock = std::chrono::steady_clock;
 
-enum class Load : std::uint8_t { Moving, Servo, Resting };
+enum class Load : std::uint8_t { Moving, Servo, Resting, Cam };
+
+constexpr std::uint16_t cam_profile_index = 1;
+constexpr std::int32_t cam_factor = 10;               // master and slave length of the profile
+constexpr float master_speed = 6400;                  // [units/s]: one period of 6400 a second
+constexpr std::uint32_t profile_master_period = 640;  // 64 sections of 10
+
+/// y = x - sin(2πx/P)·P/4π over one period P: the slave runs at 0.5 to 1.5 times the master's
+/// speed. Each section is the cubic through the values and slopes at its ends.
+kvx10::CamProfileData wavy_profile() {
+  constexpr std::uint32_t sections = kvx10::max_cam_polynomials;
+  constexpr double period = profile_master_period;
+  constexpr double length = period / sections;
+  constexpr double k = 2 * std::numbers::pi / period;
+  const auto value = [&](double x) { return x - std::sin(k * x) / (2 * k); };
+  const auto slope = [&](double x) { return 1 - std::cos(k * x) / 2; };
+
+  kvx10::CamProfileData profile{profile_master_period, static_cast<std::int32_t>(period), sections};
+  for (std::uint32_t i = 0; i < sections; ++i) {
+    const double x0 = i * length;
+    const double x1 = x0 + length;
+    const double rise = (value(x1) - value(x0)) / length;
+    const double d0 = slope(x0);
+    const double d1 = slope(x1);
+    profile.Polynomials[i] = {.A0 = static_cast<float>(value(x0)),
+                              .A1 = static_cast<float>(d0),
+                              .A2 = static_cast<float>((3 * rise - 2 * d0 - d1) / length),
+                              .A3 = static_cast<float>((d0 + d1 - 2 * rise) / (length * length)),
+                              .SectionEnd = static_cast<float>(x1)};
+  }
+  return profile;
+}
+
+kvx10::CamProfileData cam_profile = wavy_profile();
+
+/// A parameter as the drive stores it, in the bytes of a little-endian word.
+struct ParWrite {
+  ParId id;
+  std::uint32_t value;
+};
+
+/// The axis's virtual axis runs endlessly, and the automat follows it with the profile in state 1,
+/// which repeats it.
+const std::array<ParWrite, 8> cam_writes{{
+    {ParId::VirtualStartPositiveMove, std::bit_cast<std::uint32_t>(master_speed)},
+    {ParId::AutomatMaster, kvx10::to_underlying(ParId::VirtualPosition)},
+    {ParId::AutomatStateIndex, 1},
+    {ParId::AutomatCamIndex, cam_profile_index},
+    {ParId::AutomatMasterFactor, cam_factor},
+    {ParId::AutomatSlaveFactor, cam_factor},
+    {ParId::AutomatStartState, 1},
+    {ParId::AutomatCommand, kvx10::to_underlying(kvx10::Action::Start)},
+}};
+
+/// Loads the cam profile with the NC action and starts the automat through `MC_QX_WriteParID`, as
+/// an application does before cam blocks exist.
+class CamStart {
+ public:
+  void connect(KVX10AXIS_typ& axis) {
+    axis_ = &axis;
+    write_ = {.Axis = &axis, .DataAddress = &value_, .DataType = kvx10::ParTypeWord::any()};
+  }
+
+  /// One step in each cycle.
+  void cycle() {
+    switch (step_) {
+      case Step::Download: return download();
+      case Step::AwaitDownload:
+        if (request_.error) step_ = Step::Failed;
+        if (request_.done) step_ = Step::Write;
+        return;
+      case Step::Write: return write();
+      case Step::Following:
+      case Step::Failed: return;
+    }
+  }
+
+  [[nodiscard]] bool following() const { return step_ == Step::Following; }
+  [[nodiscard]] bool failed() const { return step_ == Step::Failed; }
+
+ private:
+  enum class Step : std::uint8_t { Download, AwaitDownload, Write, Following, Failed };
+
+  void download() {
+    request_ = {
+        .length = static_cast<std::uint32_t>(kvx10::cam_profile_size(cam_profile.PolynomialCount)),
+        .data = &cam_profile,
+        .index = cam_profile_index};
+    axis_->service.data = &request_;
+    kvx10::NcObj* object = axis_->nc_object.get();
+    const kvx10::NcStatus status =
+        object->entries->action(object, kvx10::actions::download_cam_profile);
+    if (status == kvx10::NcStatus::Ok) step_ = Step::AwaitDownload;
+    if (status != kvx10::NcStatus::Ok && status != kvx10::NcStatus::Busy) step_ = Step::Failed;
+  }
+
+  void write() {
+    if (write_.Done) {
+      write_.Execute = false;
+      MC_QX_WriteParID(&write_);
+      if (++written_ == cam_writes.size()) step_ = Step::Following;
+      return;
+    }
+    write_.ParID = cam_writes[written_].id;
+    value_ = cam_writes[written_].value;
+    write_.Execute = true;
+    MC_QX_WriteParID(&write_);
+    if (write_.Error) step_ = Step::Failed;
+  }
+
+  KVX10AXIS_typ* axis_ = nullptr;
+  Step step_ = Step::Download;
+  kvx10::DatBlockUser request_{};
+  MC_QX_WriteParID_typ write_{};
+  std::uint32_t value_ = 0;
+  std::size_t written_ = 0;
+};
 
 /// The blocks of one axis, as an application would declare them.
 struct AxisProgram {
@@ -32,19 +159,26 @@ struct AxisProgram {
   MC_Home_typ home{};
   MC_MoveAbsolute_typ move{};
   MC_ReadActualPosition_typ position{};
-  bool shuttling = false;
-  int moves_done = 0;
+  CamStart cam;
+  Load load = Load::Resting;
 
   [[nodiscard]] bool failed() const {
-    return power.Error || home.Error || move.Error || position.Error;
+    return power.Error || home.Error || move.Error || position.Error || cam.failed();
   }
 
-  void connect() {
+  /// Switched on, homed, and doing what its load says.
+  [[nodiscard]] bool ready() const {
+    return power.Status && home.Done && (load != Load::Cam || cam.following());
+  }
+
+  void connect(Load kind) {
+    load = kind;
     power = {.Axis = &axis, .Enable = true};
     home = {.Axis = &axis, .HomingMode = kvx10::HomingMode::Direct};
     // 10000 units at 10000 units/s with ramps of 0.1 s: about 1.1 s a move.
     move = {.Axis = &axis, .Velocity = 10000, .Acceleration = 100000, .Deceleration = 100000};
     position = {.Axis = &axis, .Enable = true};
+    cam.connect(axis);
   }
 
   void cycle() {
@@ -52,11 +186,11 @@ struct AxisProgram {
     if (!home.Done) {  // once, before the measured cycles
       home.Execute = power.Status;
       MC_Home(&home);
+    } else if (load == Load::Cam) {
+      cam.cycle();  // until the automat runs, before the measured cycles
     }
-    if (shuttling && move.Done) {
-      move.Position = move.Position == 0 ? 10000 : 0;
-      ++moves_done;
-    }
+    const bool shuttling = load == Load::Moving || load == Load::Servo;
+    if (shuttling && move.Done) move.Position = move.Position == 0 ? 10000 : 0;
     move.Execute = shuttling && home.Done && !move.Done;
     MC_MoveAbsolute(&move);
     MC_ReadActualPosition(&position);
@@ -66,11 +200,10 @@ struct AxisProgram {
 /// A controller with `count` axes on software drives, each with its program.
 class Fleet {
  public:
-  Fleet(int count, Load load) {
+  Fleet(int count, Load load) : load_{load} {
     for (int i = 0; i < count; ++i) {
       AxisProgram& program = programs_.emplace_back();
-      program.connect();
-      program.shuttling = load != Load::Resting;
+      program.connect(load);
       auto& axis = machine_.add_axis("Ax" + std::to_string(i + 1), program.axis)
                        .on_software_drive(static_cast<unsigned>(i + 1));
       if (load == Load::Servo) {
@@ -79,41 +212,77 @@ class Fleet {
     }
   }
 
-  /// Powers on and runs until every axis's controller is on and it is homed.
+  /// Powers on and runs until every axis is switched on, homed and, for a cam, follows it.
   void start() {
     plc_.emplace(machine_);
     plc_->add_program(kvx10::host::TaskClass{1}, [this] {
       for (AxisProgram& program : programs_) program.cycle();
     });
-    if (!plc_->run_until([this] { return all_powered(); }, 60s)) {
-      throw std::runtime_error{"not every axis was switched on:\n" + plc_->log_text()};
+    if (!plc_->run_until([this] { return all_ready(); }, 60s)) {
+      throw std::runtime_error{"not every axis got ready:\n" + plc_->log_text()};
     }
   }
 
-  bool all_powered() const {
+  [[nodiscard]] bool all_ready() const {
     for (const AxisProgram& program : programs_) {
-      if (!program.power.Status) return false;
+      if (!program.ready()) return false;
     }
     return true;
   }
 
+  /// Notes which axes have moved since the last sample, and how far.
+  void sample() {
+    ++samples_;
+    for (std::size_t i = 0; i < programs_.size(); ++i) {
+      const float now = programs_[i].position.Position;
+      const float distance = std::abs(now - last_positions_[i]);
+      if (samples_ > 1 && distance != 0) ++moved_samples_[i];
+      if (samples_ > 1) {
+        shortest_[i] = std::min(shortest_[i], distance);
+        longest_[i] = std::max(longest_[i], distance);
+      }
+      last_positions_[i] = now;
+    }
+  }
+
   /// Why the run does not show what it should, or empty.
-  [[nodiscard]] std::string fault(Load load) const {
-    for (const AxisProgram& program : programs_) {
-      if (program.failed())
-        return "a block of " + std::string{program.axis.identity.name} + " failed";
-      if (load != Load::Resting && program.moves_done == 0) return "an axis did not move";
+  [[nodiscard]] std::string fault() const {
+    const bool moves = load_ != Load::Resting;
+    for (std::size_t i = 0; i < programs_.size(); ++i) {
+      const AxisProgram& program = programs_[i];
+      const std::string name{program.axis.identity.name};
+      if (program.failed()) return "a block of " + name + " failed";
+      if (!program.ready()) return name + " is no longer ready";
+      // Between two samples lie 100 cycles; a move ends in fewer than that.
+      if (moves && moved_samples_[i] + 1 < samples_ - 1) return name + " stood still";
+      if (!moves && moved_samples_[i] != 0) return name + " moved";
+      // The master covers the same distance between two samples, the slave 0.5 to 1.5 times it.
+      if (load_ == Load::Cam && longest_[i] < 2 * shortest_[i])
+        return name + " ran without the cam";
     }
     return {};
   }
 
   Controller& plc() { return *plc_; }
+  KVX10AXIS_typ& axis(std::size_t index) { return programs_[index].axis; }
   [[nodiscard]] int size() const { return static_cast<int>(programs_.size()); }
 
+  void prepare_samples() {
+    last_positions_.assign(programs_.size(), 0);
+    moved_samples_.assign(programs_.size(), 0);
+    shortest_.assign(programs_.size(), std::numeric_limits<float>::max());
+    longest_.assign(programs_.size(), 0);
+  }
+
  private:
+  Load load_;
   Machine machine_;
   std::deque<AxisProgram> programs_;
   std::optional<Controller> plc_;
+  std::vector<float> last_positions_;
+  std::vector<int> moved_samples_;
+  std::vector<float> shortest_, longest_;
+  int samples_ = 0;
 };
 
 void report(benchmark::State& state, Clock::duration spent, std::int64_t cycles, Fleet& fleet) {
@@ -128,7 +297,9 @@ void report(benchmark::State& state, Clock::duration spent, std::int64_t cycles,
 void run_cycles(benchmark::State& state, Load load) {
   Fleet fleet{static_cast<int>(state.range(0)), load};
   fleet.start();
-  fleet.plc().run_for(3s);  // every axis is homed and, unless resting, has made a move
+  fleet.plc().run_for(1s);  // moves and the automat are under way
+  fleet.prepare_samples();
+  fleet.sample();
   Clock::duration spent{};
   std::int64_t cycles = 0;
   for (auto _ : state) {
@@ -136,32 +307,36 @@ void run_cycles(benchmark::State& state, Load load) {
     fleet.plc().run_cycles(100);
     spent += Clock::now() - began;
     cycles += 100;
+    fleet.sample();
   }
   report(state, spent, cycles, fleet);
-  if (const std::string fault = fleet.fault(load); !fault.empty())
-    state.SkipWithError(fault.c_str());
+  if (const std::string fault = fleet.fault(); !fault.empty()) state.SkipWithError(fault.c_str());
 }
 
 void moving(benchmark::State& state) { run_cycles(state, Load::Moving); }
 void servo(benchmark::State& state) { run_cycles(state, Load::Servo); }
 void resting(benchmark::State& state) { run_cycles(state, Load::Resting); }
+void cam(benchmark::State& state) { run_cycles(state, Load::Cam); }
 
 /// A call that has nothing to do: the cost of a block that an application keeps calling.
 void idle_block(benchmark::State& state) {
   Fleet fleet{1, Load::Resting};
   fleet.start();
-  MC_MoveAbsolute_typ move{};
+  MC_MoveAbsolute_typ move{.Axis = &fleet.axis(0)};
   for (auto _ : state) {
     MC_MoveAbsolute(&move);
     benchmark::DoNotOptimize(move);
   }
 }
 
-/// Wall time from power-on until every axis shows `Status`.
+/// Wall time from power-on until every axis shows `Status`; describing the machine and switching
+/// it off are not counted.
 void start_up(benchmark::State& state) {
   for (auto _ : state) {
     Fleet fleet{static_cast<int>(state.range(0)), Load::Resting};
+    const auto began = Clock::now();
     fleet.start();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
   }
 }
 
@@ -172,8 +347,9 @@ void axis_counts(benchmark::internal::Benchmark* bench) {
 BENCHMARK(moving)->Apply(axis_counts);
 BENCHMARK(servo)->Apply(axis_counts);
 BENCHMARK(resting)->Apply(axis_counts);
+BENCHMARK(cam)->Apply(axis_counts);
 BENCHMARK(idle_block);
-BENCHMARK(start_up)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(start_up)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
