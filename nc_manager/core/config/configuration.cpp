@@ -18,60 +18,41 @@ constexpr SearchErrors configuration_errors{
     ErrorCode::ConfigMissing,        ErrorCode::ConfigNotDataModule,  ErrorCode::ConfigWrongType,
     ErrorCode::ConfigTypeUnreadable, ErrorCode::ConfigDataUnreadable, ErrorCode::ConfigEmpty};
 
-/// The start of the module's data; a switch is on unless it is 0.
-struct SettingsRecord {
-  static constexpr std::uint16_t expected_marker = 0xFFFE;
-  static constexpr std::uint16_t ignore_cnc = 0x1;
+constexpr std::uint16_t expected_marker = 0xFFFE;
+constexpr std::size_t max_segment_length_offset = 4;
+constexpr std::uint16_t ignore_cnc_option = 0x1;
 
-  std::uint16_t marker;
-  std::uint16_t trace_records_per_node;
-  std::uint16_t max_segment_length;
-  std::uint8_t task_class;
-  std::uint8_t link_variables;  ///< On only when it is 1.
-  std::uint8_t reset_after_download;
-  std::uint8_t report_boot_delays;
-  std::uint8_t import_safety_logbook;
-  std::uint8_t reserved;
-  NetworkInitMode init_mode;
-  std::uint8_t automatic_init;
-  std::uint8_t broadcast_download;
-  std::uint8_t live_sign;
-  std::uint8_t allow_reserved_par_ids;
-  std::uint8_t trace_action_calls;
-  std::uint8_t trace_at_start;
-  std::uint8_t long_trace_ring;
-  std::uint8_t parallel_cam_transfer;
-  std::uint8_t cam_transfer_task_class;
-  std::uint16_t reserved_2;
-  std::uint16_t options;
-};
-KVX10_ASSERT_SIZE(SettingsRecord, 26);
-
+/// The settings at the start of the module's data, one field after the other. A switch is on unless
+/// it is 0. The shortest segment length is written back, for those that read the copy.
 NcSettings read_settings(MutableBytes data) {
-  SettingsRecord record{};
-  copy_bytes(mutable_bytes_of(record), data);
-  record.max_segment_length =
-      std::max<std::uint16_t>(record.max_segment_length, AcycFrame::max_data_size);
-  copy_bytes(data, bytes_of(record));
+  ByteReader record{data};
+  const auto on = [&record] { return record.byte() != 0; };
+  NcSettings settings;
+  record.skip(sizeof expected_marker);
+  settings.trace_records_per_node = record.le<std::uint16_t>();
+  settings.max_segment_length =
+      std::max<std::uint16_t>(record.le<std::uint16_t>(), AcycFrame::max_data_size);
+  settings.task_class = std::max<std::uint8_t>(record.byte(), 1);
+  settings.link_variables = record.byte() == 1;
+  settings.reset_after_download = on();
+  settings.report_boot_delays = on();
+  settings.import_safety_logbook = on();
+  record.skip(1);
+  settings.init_mode = NetworkInitMode{record.byte()};
+  settings.automatic_init = on();
+  settings.broadcast_download = on();
+  settings.live_sign = on();
+  settings.allow_reserved_par_ids = on();
+  settings.trace_action_calls = on();
+  settings.trace_at_start = on();
+  settings.long_trace_ring = on();
+  settings.parallel_cam_transfer = on();
+  settings.cam_transfer_task_class = record.byte();
+  record.skip(sizeof(std::uint16_t));
+  settings.ignore_cnc = (record.le<std::uint16_t>() & ignore_cnc_option) != 0;
 
-  return {.trace_records_per_node = record.trace_records_per_node,
-          .max_segment_length = record.max_segment_length,
-          .task_class = std::max<std::uint8_t>(record.task_class, 1),
-          .link_variables = record.link_variables == 1,
-          .reset_after_download = record.reset_after_download != 0,
-          .report_boot_delays = record.report_boot_delays != 0,
-          .import_safety_logbook = record.import_safety_logbook != 0,
-          .init_mode = record.init_mode,
-          .automatic_init = record.automatic_init != 0,
-          .broadcast_download = record.broadcast_download != 0,
-          .live_sign = record.live_sign != 0,
-          .allow_reserved_par_ids = record.allow_reserved_par_ids != 0,
-          .trace_action_calls = record.trace_action_calls != 0,
-          .trace_at_start = record.trace_at_start != 0,
-          .long_trace_ring = record.long_trace_ring != 0,
-          .parallel_cam_transfer = record.parallel_cam_transfer != 0,
-          .cam_transfer_task_class = record.cam_transfer_task_class,
-          .ignore_cnc = (record.options & SettingsRecord::ignore_cnc) != 0};
+  store_le(data, max_segment_length_offset, settings.max_segment_length);
+  return settings;
 }
 
 Result<NcDataModule> find_configuration(const ConfigEnvironment& environment) {
@@ -82,7 +63,7 @@ Result<NcDataModule> find_configuration(const ConfigEnvironment& environment) {
     return ErrorCode::ConfigVersion;
   }
   const auto marker = load_le<std::uint16_t>(module->data);
-  if (marker != SettingsRecord::expected_marker) {
+  if (marker != expected_marker) {
     return error_of(ErrorCode::ConfigMarkerInvalid, marker);
   }
   if (module->data.size() < min_configuration_length) {
