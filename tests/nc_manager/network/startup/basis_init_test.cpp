@@ -219,5 +219,18 @@ TEST_F(BasisInit, ReadsAnOlderDriveOverWhicheverChannelWorks) {
   }
 }
 
+TEST_F(BasisInit, AStartUpErrorLeavesTheDrivesAlone) {
+  // A safety controller that is too old for this manager.
+  machine.add_module(host::make_library_module("TutaMC", 0x3000));
+  power_on();
+  plc().run_for(10s);
+  EXPECT_THAT(drive(1).requests, IsEmpty());
+  EXPECT_THAT(drive(2).requests, IsEmpty());
+  for (KVX10AXIS_typ* axis : {&ax1, &ax2}) {
+    EXPECT_EQ(axis->network.phase, NetPhase::NotInitialised);
+    EXPECT_THAT(take_errors(*axis), ElementsAre(Error(ErrorCode::SafetyVersionTooOld)));
+  }
+}
+
 }  // namespace
 }  // namespace kvx10::test
