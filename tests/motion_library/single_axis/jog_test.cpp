@@ -84,5 +84,44 @@ TEST_F(Jog, AWindowThatIsEmptyOrNotANumberIsRefused) {
   }
 }
 
+TEST_F(Jog, ASpeedJogFollowsTheButtonsAndTheSpeedInput) {
+  make_ready();
+  auto& jog = add(MC_QX_JogVelocity,
+                  {.Velocity = 10, .Acceleration = 100, .Deceleration = 100, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return jog.Active; }));
+  jog.JogNegative = true;
+  ASSERT_TRUE(run_until([&] { return speed() == -10; }));
+  EXPECT_TRUE(jog.Jogging);
+
+  jog.Velocity = 20;
+  ASSERT_TRUE(run_until([&] { return speed() == -20; })) << "without stopping on the way";
+
+  jog.JogNegative = false;
+  ASSERT_TRUE(run_until([&] { return speed() > -10; }));
+  jog.JogNegative = true;  // Before the axis has come to rest.
+  EXPECT_TRUE(run_until([&] { return speed() == -20; }));
+
+  jog.JogNegative = false;
+  ASSERT_TRUE(run_until([&] { return !jog.Jogging; }));
+  EXPECT_EQ(speed(), 0);
+  jog.Enable = false;
+  run_cycles(2);
+  EXPECT_EQ(Outcome::of(jog), Outcome::none());
+  EXPECT_FALSE(jog.Busy);
+}
+
+TEST_F(Jog, AStopTakesTheAxisFromTheJog) {
+  make_ready();
+  auto& jog = add(MC_QX_JogVelocity, {.Velocity = 10,
+                                      .Acceleration = 100,
+                                      .Deceleration = 100,
+                                      .Enable = true,
+                                      .JogPositive = true});
+  ASSERT_TRUE(run_until([&] { return jog.Jogging; }));
+  EXPECT_EQ(execute(MC_Stop, {.Deceleration = 100}), Outcome::done());
+  EXPECT_EQ(Outcome::of(jog), Outcome::aborted());
+  EXPECT_FALSE(jog.Jogging);
+}
+
 }  // namespace
 }  // namespace kvx10::test

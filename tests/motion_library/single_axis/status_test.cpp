@@ -121,5 +121,41 @@ TEST_F(Status, BufferInputsThatDoNotFitTogetherAreRefused) {
   }
 }
 
+TEST_F(Status, ACyclicPositionThatTheDriveSendsStaysWithinThePeriod) {
+  described.with_period(3600, units_factor);
+  make_ready();
+  auto& sent = add(MC_QX_ReadCyclicPosition, {.ParID = ParId::SetPosition, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return sent.Valid; })) << to_underlying(sent.ErrorID);
+  EXPECT_EQ(sent.CyclicPosition.Integer, 0);
+
+  double highest = 0;
+  each_cycle([&] {
+    const double shown = sent.CyclicPosition.Integer + double{sent.CyclicPosition.Real};
+    highest = std::max(highest, shown);
+    EXPECT_GE(shown, 0);
+    EXPECT_LT(shown, 360);
+  });
+  EXPECT_EQ(execute(MC_MoveAbsolute, {.Position = 12.5F,
+                                      .Velocity = 500,
+                                      .Acceleration = 1000,
+                                      .Deceleration = 1000,
+                                      .Direction = Direction::BeyondPeriod}),
+            Outcome::done());
+  run_cycles(5);
+  EXPECT_EQ(axis.monitor.position, 125);
+  EXPECT_EQ(sent.CyclicPosition.Integer, 12);
+  EXPECT_FLOAT_EQ(sent.CyclicPosition.Real, 0.5F);
+  EXPECT_EQ(execute(MC_MoveAbsolute, {.Position = 400,
+                                      .Velocity = 500,
+                                      .Acceleration = 1000,
+                                      .Deceleration = 1000,
+                                      .Direction = Direction::BeyondPeriod}),
+            Outcome::done());
+  run_cycles(5);
+  EXPECT_GT(highest, 359);
+  EXPECT_EQ(axis.monitor.position, 4000);
+  EXPECT_EQ(sent.CyclicPosition.Integer, 40);
+}
+
 }  // namespace
 }  // namespace kvx10::test
