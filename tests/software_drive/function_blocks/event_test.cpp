@@ -51,6 +51,12 @@ TEST_P(EventBlock, EvwrConvertsItsValueAndKeepsItsTargetWhenANewOneIsRefused) {
   drive.set(x, -3.9);
   EXPECT_THAT(feed(a, {2, 1}, VarInteger0), ElementsAre(0, -3));
   EXPECT_THAT(feed(x, {5}, VarInteger0), ElementsAre(-3));
+  // A real too large for an integer saturates, and one that is no number gives 0.
+  for (const auto& [real, integer] : {std::pair{1e10, 2147483647.0}, {std::nan(""), 0.0}}) {
+    drive.set(x, real);
+    EXPECT_THAT(feed(a, {0, 1}, VarInteger0), ElementsAre(-3, integer)) << real;
+    drive.set(id(VarInteger0), -3);
+  }
   set({{EvwrMode, 2}, {EvwrInput, b}, {EvwrTarget, VarReal0}});
   EXPECT_THAT(feed(b, {-6, 7}, VarReal0), ElementsAre(-6, 7));
 
@@ -125,6 +131,21 @@ TEST_P(EventBlock, LatchInterpolatesToATriggersTimeStamp) {
   axis.set(a, 100);
   EXPECT_EQ(axis.peek(id(LatchStatus)), 1);
   EXPECT_EQ(axis.peek(id(LatchResult)), 97);
+}
+
+TEST_P(EventBlock, LatchTakesTheReferencePulseOfEncoder1WhereItLies) {
+  for (const double speed : {20'000.0, 33'333.0}) {
+    host::ServoPlant plant{{.start_position = 500}};
+    DriveBench axis{plant};
+    axis.make_ready();
+    set(axis, {{LatchInput, ParId::Encoder1Position},
+               {LatchTriggerInput, ParId::Encoder1ReferencePulse},
+               {LatchMode, 4}});
+    axis.set(ParId::PositiveSpeed, speed);
+    axis.set(ParId::StartAbsoluteMove, 25'000, 0);
+    axis.run_until([&] { return axis.peek(id(LatchStatusCount)) != 0; }, 2000);
+    EXPECT_NEAR(axis.peek(id(LatchResult)), 10'000, 1) << speed;
+  }
 }
 
 TEST_P(EventBlock, LatchTakesTheEdgeOfAPulseThatItsTypeNames) {
@@ -234,7 +255,8 @@ TEST_P(Camcon, CanWaitForTheNextIntervalOrForAnEvent) {
 TEST_P(Camcon, ChangesOnlyToARecordThatHasCams) {
   set({{CamconCamEnd, 5}, {CamconMode, 1, E::SwitchPositionsNotAscending}});
   set_cam(0, 100, 200);
-  set({{CamconCamCount, 2, {E::UnsignedAboveMaximum, 1}},
+  set({{CamconCamCount, 0, {E::UnsignedBelowMinimum, 1}},
+       {CamconCamCount, 2, {E::UnsignedAboveMaximum, 1}},
        {CamconCamEnd, 99, E::SwitchPositionsNotAscending},
        {CamconEditedRecord, 1},
        {CamconCamEnd, 300, {E::UnsignedAboveMaximum, 0}},

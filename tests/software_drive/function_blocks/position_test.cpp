@@ -32,6 +32,20 @@ TEST_P(PositionBlock, MpgenMovesTheAxisAsAnAdditiveSlave) {
   EXPECT_EQ(drive.slave, 100);
 }
 
+TEST_P(PositionBlock, MpgenTakesTheShortWayRoundThe32BitCircle) {
+  constexpr std::int32_t start = 2147483600;
+  set({{MpgenMaxSpeed, 1000}, {MpgenMaxAcceleration, 1000}, {MpgenTarget, start}});
+  set({{MpgenMode, 1}, {MpgenTarget, -start}});
+  for (int cycle = 0; cycle < 700; ++cycle) {
+    const auto travel = wrapping_sub(static_cast<std::int32_t>(get(MpgenOutput)), start);
+    ASSERT_GE(travel, 0) << cycle;
+    ASSERT_LE(travel, 96) << cycle;
+    drive.run();
+  }
+  EXPECT_EQ(get(MpgenOutput), -start);
+  EXPECT_EQ(get(MpgenStatus), 1);
+}
+
 TEST_P(PositionBlock, MpgenIsPacedByTheMastersDistanceFromItsStart) {
   set({{MpgenMasterInput, a}, {MpgenMaxMasterSpeed, 100}, {MpgenMaxSpeed, 10}});
   set({{MpgenMaxAcceleration, 10}, {MpgenTarget, 20}, {MpgenTargetInput, b}, {MpgenMode, 2}});
