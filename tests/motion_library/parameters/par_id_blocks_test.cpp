@@ -1,6 +1,9 @@
 // The blocks that read and write one drive parameter, on a whole controller.
 
+#include <array>
+#include <bit>
 #include <string_view>
+#include <utility>
 
 #include "../frame/bare_axes.hpp"
 
@@ -77,6 +80,28 @@ TEST_F(ParIdBlocks, AFreshInstanceWithoutAxisFails) {
   each_cycle([&] { MC_QX_ReadParID(&read); });
   run_cycles(2);
   EXPECT_EQ(Outcome::of(read), Outcome::failed(ErrorCode::AxisInvalid));
+}
+
+TEST_F(ParIdBlocks, AStructureThatIsNoAxisIsAnError) {
+  run_cycles();
+  KVX10AXIS_typ zeroed{};
+  std::array<std::uint8_t, sizeof(KVX10AXIS_typ)> bytes;
+  bytes.fill(0xA5);
+  const auto garbage = std::bit_cast<KVX10AXIS_typ>(bytes);
+  const KVX10AXIS_typ copy = axis;  // It names the axis's NC object, which does not name it.
+  const std::pair<const KVX10AXIS_typ*, ErrorCode> cases[] = {
+      {&zeroed, ErrorCode::AxisStructureInvalid},
+      {&garbage, ErrorCode::AxisInvalid},
+      {&copy, ErrorCode::AxisInvalid},
+  };
+  for (const auto& [structure, error] : cases) {
+    std::int32_t value = 0;
+    EXPECT_EQ(execute(MC_QX_ReadParID, {.Axis = const_cast<KVX10AXIS_typ*>(structure),
+                                        .ParID = ParId::UserInteger1,
+                                        .DataAddress = &value,
+                                        .DataType = ParType::I4}),
+              Outcome::failed(error));
+  }
 }
 
 TEST_F(ParIdBlocks, AParameterWithoutDescriptionIsRefusedAtOnce) {
