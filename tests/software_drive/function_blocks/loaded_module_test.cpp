@@ -1,8 +1,7 @@
 // Drive function blocks on a controller that has loaded the NC manager, the motion library and the
 // software drive. Every parameter travels as an application's ParID write would, and what happens
-// on the drive is seen in the axis structure or in other blocks. An application may set up
-// instances 0 to 7 only: the NC manager keeps 8 to 15 for the motion library (32191). The tests of
-// the kernel beside this one run on instance 15 as well.
+// on the drive is seen in the axis structure or in other blocks. Each test runs on instance 0 and
+// on instance 15, which the configuration must allow an application to write (else 32191).
 #include <cmath>
 #include <utility>
 
@@ -32,14 +31,15 @@ struct Value {
   std::optional<DfbPar> par;
 };
 
-class LoadedDrive : public AxisRig {
+class LoadedDrive : public AxisRig, public testing::WithParamInterface<unsigned> {
  public:
-  static constexpr unsigned instance = 0;
+  LoadedDrive() { machine.manager.allow_reserved_par_ids = true; }
+
   static constexpr ParId input = ParId::UserInteger1;
 
-  ParId id(DfbPar par) const { return dfb_par_id(par, instance); }
+  ParId id(DfbPar par) const { return dfb_par_id(par, GetParam()); }
   /// For a second block of one type.
-  ParId other(DfbPar par) const { return dfb_par_id(par, instance + 1); }
+  ParId other(DfbPar par) const { return dfb_par_id(par, GetParam() ^ 1); }
 
   static ParType type_of(ParId id) {
     const auto address = decode_dfb_par_id(id);
@@ -113,13 +113,15 @@ class LoadedDrive : public AxisRig {
   std::vector<std::shared_ptr<std::vector<std::int32_t>>> recordings_;
 };
 
+INSTANTIATE_TEST_SUITE_P(Dfb, LoadedDrive, testing::Values(0u, 15u));
+
 /// The index of the first cycle in which `positions` reach `value`.
 std::ptrdiff_t reaching(const std::vector<std::int32_t>& positions, std::int32_t value) {
   return std::ranges::find_if(positions, [&](std::int32_t each) { return each >= value; }) -
          positions.begin();
 }
 
-TEST_F(LoadedDrive, MpgenMovesTheAxisAsTheAdditiveSlaveOfAWaitingAutomat) {
+TEST_P(LoadedDrive, MpgenMovesTheAxisAsTheAdditiveSlaveOfAWaitingAutomat) {
   make_ready();
   set({{MpgenMaxSpeed, 10}, {MpgenMaxAcceleration, 10}, {MpgenMode, 1}});
   start_automat(id(MpgenOutput));
@@ -136,7 +138,7 @@ TEST_F(LoadedDrive, MpgenMovesTheAxisAsTheAdditiveSlaveOfAWaitingAutomat) {
   EXPECT_EQ(get(MpgenStatus), 1);
 }
 
-TEST_F(LoadedDrive, CmpSignalsTheAutomatThroughEvwrInTheCycleOfTheCrossing) {
+TEST_P(LoadedDrive, CmpSignalsTheAutomatThroughEvwrInTheCycleOfTheCrossing) {
   std::vector<std::ptrdiff_t> delays;
   for (const bool writer_first : {false, true}) {
     if (writer_first) restart();
@@ -174,7 +176,7 @@ TEST_F(LoadedDrive, CmpSignalsTheAutomatThroughEvwrInTheCycleOfTheCrossing) {
   EXPECT_EQ(delays, (std::vector<std::ptrdiff_t>{1, 2}));
 }
 
-TEST_F(LoadedDrive, CamconSwitchesEarlyByItsDelaysInEveryInterval) {
+TEST_P(LoadedDrive, CamconSwitchesEarlyByItsDelaysInEveryInterval) {
   make_ready();
   prepare_input(1000);
   set({{CamconInput, MpgenOutput}, {CamconInterval, 360}, {CamconCamCount, 1}});
@@ -196,7 +198,7 @@ TEST_F(LoadedDrive, CamconSwitchesEarlyByItsDelaysInEveryInterval) {
   EXPECT_NEAR(std::fmod(get(other(LatchResult)), 360), 180, 1);
 }
 
-TEST_F(LoadedDrive, LatchInterpolatesToTheTimeStampOfATrigger) {
+TEST_P(LoadedDrive, LatchInterpolatesToTheTimeStampOfATrigger) {
   described.with_servo_plant();
   make_ready();
   prepare_input(10'000);
@@ -217,7 +219,7 @@ TEST_F(LoadedDrive, LatchInterpolatesToTheTimeStampOfATrigger) {
   EXPECT_EQ(get(LatchResult), get(other(LatchResult)) - 3);
 }
 
-TEST_F(LoadedDrive, PidIntegratesUpToWhatItsProportionalPartLeaves) {
+TEST_P(LoadedDrive, PidIntegratesUpToWhatItsProportionalPartLeaves) {
   put(input, 10);
   set({{PidInput, input}, {PidGain, 2}, {PidIntegralTime, 0.1}, {PidMaxIntegral, 25}});
   set({{PidEnableInput, ParId::ConstantOne}});
@@ -231,7 +233,7 @@ TEST_F(LoadedDrive, PidIntegratesUpToWhatItsProportionalPartLeaves) {
   EXPECT_EQ(get(PidResult), 25);
 }
 
-TEST_F(LoadedDrive, CurveRepeatsADownloadedProfile) {
+TEST_P(LoadedDrive, CurveRepeatsADownloadedProfile) {
   download(parabola, 20);
   put(input, 0);
   set({{CurveInput, input}, {CurveCamIndex, 20}, {CurveInputFactor, 2}, {CurveOutputFactor, 3}});
