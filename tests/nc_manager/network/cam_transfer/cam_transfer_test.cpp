@@ -126,5 +126,20 @@ TEST_F(CamTransfer, TheLossOfTheDriveEndsIt) {
   download_to_both(ax1, ax2);
 }
 
+TEST_F(CamTransfer, ACommandOfTheIdleTaskWaitsForItsEnd) {
+  machine.add_module(host::make_data_module(
+      "table", NcModuleType::ParameterTable,
+      std::string_view{R"(<KorvexParameters><Parameter ID="584" Value="7"/></KorvexParameters>)"}));
+  start();
+  DatBlockUser cam = request();
+  DatBlockUser table{};
+  set_text(table.name, "table");
+  begin(ax1, actions::download_cam_profile, cam);
+  begin(ax2, actions::download_table, table);
+  ASSERT_TRUE(until([&] { return cam.done && table.done; }));
+  EXPECT_GT(drive(2).writes_of(ParId::UserInteger1).at(0).time,
+            drive(1).writes_of(ParId::WriteLastSegment).at(0).time);
+}
+
 }  // namespace
 }  // namespace kvx10::test
