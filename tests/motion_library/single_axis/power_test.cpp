@@ -117,5 +117,32 @@ TEST_F(Power, OverrideFactorsOutsideTheirRangesAreRefused) {
   EXPECT_EQ(axis.basis.override.acceleration, 1);
 }
 
+TEST_F(Power, AStopCanUseAStopConfigurationOfTheDrive) {
+  make_ready();
+  ASSERT_EQ(set_parameter(Parameter::StopSetting, 1), Outcome::done());
+  auto& move = add(MC_MoveVelocity, {.Velocity = 50, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  auto& stop = add(MC_Stop, {});
+  EXPECT_EQ(execute(stop), Outcome::done());
+  EXPECT_EQ(axis.stop.index, 1);
+  EXPECT_EQ(speed(), 0);
+  EXPECT_EQ(Outcome::of(move), Outcome::aborted());
+  stop.Execute = false;
+  run_cycles(2);
+  EXPECT_EQ(state(), axis.controller.on != 0 ? McAxisState::StandStill : McAxisState::Disabled);
+}
+
+TEST_F(Power, ABlockThatStartsWhileTheAxisIsInitialisedWaitsForIt) {
+  switch_controller_on();
+  ASSERT_TRUE(plc().run_until_axes_ready());
+  ASSERT_FALSE(axis.nc_object->mc_obj->init.done) << "the library has yet to initialise it";
+  auto& on = add(MC_Power, {.Enable = true});
+  run_cycles();
+  EXPECT_TRUE(on.Busy);
+  EXPECT_FALSE(on.Error);
+  EXPECT_EQ(await(on), Outcome::done());
+}
+
 }  // namespace
 }  // namespace kvx10::test

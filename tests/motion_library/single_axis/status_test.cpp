@@ -157,5 +157,16 @@ TEST_F(Status, ACyclicPositionThatTheDriveSendsStaysWithinThePeriod) {
   EXPECT_EQ(sent.CyclicPosition.Integer, 40);
 }
 
+TEST_F(Status, TheRecordsOfTheWholeNetworkAreReadWithoutAnAxis) {
+  make_ready();
+  auto& records = add(MC_QX_ReadAxisError, {.Axis = whole_network, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return records.Valid; })) << to_underlying(records.ErrorID);
+  EXPECT_FALSE(records.Error);
+  EXPECT_FALSE(records.ErrorRecordAvailable);
+  records.Enable = false;
+  run_cycles();
+  EXPECT_EQ(Outcome::of(records), Outcome::none());
+}
+
 }  // namespace
 }  // namespace kvx10::test
