@@ -101,3 +101,46 @@ TEST_F(TouchProbe, RefusesWhatItCannotDo) {
 
 }  // namespace
 }  // namespace kvx10::test
+
+namespace kvx10::test {
+namespace {
+
+TEST_F(TouchProbe, TheContinuousProbeRecordsEachEdgeWithinItsPeriod) {
+  run_cycles();
+  ASSERT_EQ(execute(MC_Home, {.Position = 100, .HomingMode = HomingMode::Direct}), Outcome::done());
+  auto& probe = add(MC_QX_TouchProbe, {.TriggerParID = ParId::Trigger1Status,
+                                       .PositionParID = ParId::ActualPosition,
+                                       .TriggerEdgeMode = TriggerEdgeMode::Rising,
+                                       .Period = 1000,
+                                       .WindowPosition = 200,
+                                       .Window1 = 50,
+                                       .Window2 = 50,
+                                       .Mode = 2});
+  trigger(probe);
+  ASSERT_EQ(await(probe), Outcome::done());
+  EXPECT_EQ(probe.RecordedCount, 0U);
+
+  run_at(1000);
+  for (const double edge : {1200.0, 2200.0, 3200.0}) {
+    mark_at(edge / units_factor - 100);
+    ASSERT_TRUE(run_until([&] { return position() * units_factor > edge + 100; }, 2s));
+  }
+  ASSERT_TRUE(run_until([&] { return probe.RecordedCount == 3; }, 1s));
+  EXPECT_NEAR(probe.RecordedValue, 200, 2);
+  EXPECT_EQ(probe.TriggerErrorCount, 0U);
+  EXPECT_TRUE(probe.Valid && probe.Busy);
+}
+
+TEST_F(TouchProbe, TheContinuousProbeRefusesWidthsThatContradictEachOther) {
+  run_cycles();
+  EXPECT_EQ(execute(MC_QX_TouchProbe, {.TriggerEdgeMode = TriggerEdgeMode::Both, .Mode = 4}),
+            Outcome::failed(ErrorCode::TriggerInputInvalid));
+  EXPECT_EQ(execute(MC_QX_TouchProbe, {.TriggerEdgeMode = TriggerEdgeMode::Rising, .Mode = 0}),
+            Outcome::failed(ErrorCode::NoPeriodDefined));
+  EXPECT_EQ(execute(MC_QX_TouchProbe, {.PositionParID = ParId::Encoder1Position,
+                                       .Mode = touch_probe_mode::axis_period}),
+            Outcome::failed(ErrorCode::InvalidInput));
+}
+
+}  // namespace
+}  // namespace kvx10::test
