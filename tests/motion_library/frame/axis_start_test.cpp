@@ -90,6 +90,32 @@ INSTANTIATE_TEST_SUITE_P(ByTheDrive, AxisStartRefused,
                                          Refusal{ParId::PositionPeriod, ErrorCode::AxisInitFailed},
                                          Refusal{ParId{128}, ErrorCode::SwLimitInitFailed}));
 
+TEST_F(AxisStart, ARestartedDriveIsAcknowledgedAndGetsItsCyclicDataAnew) {
+  use_emulated_drive();
+  std::int32_t value = 0;
+  auto& read = add(MC_QX_CyclicRead, {.ParID = ParId::UserInteger1,
+                                      .DataAddress = &value,
+                                      .DataType = ParType::I4,
+                                      .Enable = true});
+  ASSERT_EQ(await(read), Outcome::done());
+
+  drive().power_cycle();
+  ASSERT_TRUE(run_until([&] { return axis.network.system_started != 0; }, 60s));
+  EXPECT_EQ(Outcome::of(read), Outcome::failed(ErrorCode::CommunicationLost));
+  ASSERT_TRUE(run_until([&] { return axis.network.initialised != 0; }, 60s));
+  EXPECT_EQ(execute(MC_Reset), Outcome::done());
+  const mc::McObj& object = mc::object_of(axis);
+  ASSERT_TRUE(run_until([&] { return object.init.state == mc::InitState::Running; }, 60s));
+  EXPECT_EQ(axis.network.system_started, 0) << "acknowledged";
+
+  ASSERT_EQ(drive().write(ParId::UserInteger1, std::int32_t{-77}), ErrorCode::None);
+  read.Enable = false;
+  run_cycles();
+  read.Enable = true;
+  EXPECT_TRUE(run_until([&] { return read.Valid && value == -77; }))
+      << "the block has registered its value again";
+}
+
 TEST_F(AxisStart, AtItsExitTheLibraryTakesItsRecordsOutOfTheManagersObjects) {
   use_virtual_axis();
   run_cycles();
