@@ -119,5 +119,20 @@ TEST_F(DriveValues, AnOutputOnAModuleIsConfiguredBeforeItIsSet) {
                                          std::pair{ParId{5907}, std::uint16_t{0x100}}));
 }
 
+TEST_F(DriveValues, BusyBlocksFailWhenTheDriveIsLost) {
+  make_ready();
+  auto& move = add(MC_MoveVelocity, {.Velocity = 20, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  auto& position = add(MC_ReadActualPosition, {.Enable = true});
+  run_cycles(2);
+  drive().unplug();
+  ASSERT_TRUE(run_until([&] { return power->Error && position.Error && move.Error; }));
+  EXPECT_EQ(power->ErrorID, ErrorCode::CommunicationLost);
+  EXPECT_EQ(position.ErrorID, ErrorCode::CommunicationLost);
+  EXPECT_FALSE(power->Status);
+  EXPECT_FALSE(move.Busy);
+}
+
 }  // namespace
 }  // namespace kvx10::test
