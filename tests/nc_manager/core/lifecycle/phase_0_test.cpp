@@ -55,6 +55,9 @@ TEST_F(Phase0, AMessageFifoOfItsNameIsAStartUpErrorOfEveryAxis) {
   plc().start_libraries();
   plc().run_for(100ms);
   EXPECT_EQ(axis_allocation(), NcStatus::StartupError);
+  void* trace = nullptr;
+  EXPECT_EQ(ncalloc(ncalloc_requests::parameter_trace, trace), NcStatus::StartupError);
+  EXPECT_NE(trace, nullptr);
   EXPECT_EQ(take_errors(ax1), only(ErrorCode::MessageFifoExists));
   EXPECT_EQ(take_errors(ax2), only(ErrorCode::MessageFifoExists));
   EXPECT_NE(ax1.network.phase, NetPhase::Running);
