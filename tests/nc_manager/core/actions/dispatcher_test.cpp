@@ -97,6 +97,17 @@ TEST_F(Dispatcher, ANetworkInitForAllDrivesShowsInTheNetworkTrace) {
   EXPECT_TRUE(until([] { return network().initialised != 0; }, 60s));
 }
 
+TEST_F(Dispatcher, ANetworkStartedOnRequestWaitsForTheAction) {
+  machine.manager.network_start = host::NetworkStart::OnRequest;
+  power_on();
+  plc().run_for(1s);
+  EXPECT_EQ(ax1.network.phase, NetPhase::NotInitialised);
+  EXPECT_EQ(send(ax1, actions::init_network), NcStatus::NotReady);
+  EXPECT_EQ(send(network(), actions::init_network), NcStatus::Ok);
+  EXPECT_TRUE(plc().run_until_axes_ready());
+  EXPECT_EQ(take_errors(ax1), ErrorRecords{});
+}
+
 TEST_F(Dispatcher, TheTraceStartIndexStaysInsideTheRing) {
   start();
   NetTraceGlobal& net = network();
