@@ -185,5 +185,16 @@ TEST_F(CouplingDrives, TwoSlavesShareOneSendChannel) {
   EXPECT_EQ(within_the_drive.result.slave_par_id, ParId::VirtualPosition);
 }
 
+TEST_F(CouplingDrives, EqualNodeNumbersOnTwoInterfacesAreTwoDrives) {
+  KVX10AXIS_typ slave{};
+  machine.add_axis("Slave", slave).on_software_drive(1, "If2");
+  make_ready();
+  ASSERT_EQ(slave.identity.node, axis.identity.node);
+  Link link{object_of(axis), &object_of(slave)};
+  ASSERT_TRUE(run_until([&] { return !waits(link.call()); }));
+  EXPECT_FALSE(link.result.same_channel);
+  EXPECT_EQ(link.result.slave_par_id, ParId::ReceiveChannel1Position);
+}
+
 }  // namespace
 }  // namespace kvx10::mc
