@@ -19,4 +19,5 @@
 #include <kvx10/mc/parameters.hpp>
 #include <kvx10/mc/power.hpp>
 #include <kvx10/mc/status.hpp>
+#include <kvx10/mc/torque.hpp>
 #include <kvx10/mc/touch_probe.hpp>

@@ -1,0 +1,52 @@
+// What the torque blocks share: which axes have a torque controller, the axis states from which
+// torque mode may start, the values in the drive's units and the torque shadows.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/block.hpp"
+
+namespace kvx10::mc {
+
+/// The bits of the drive's torque status word.
+namespace torque_status {
+inline constexpr std::uint16_t active = 1 << 0;   ///< Torque mode runs on the drive.
+inline constexpr std::uint16_t reached = 1 << 1;  ///< The set torque has been reached.
+inline constexpr std::uint16_t bit_2 = 1 << 2;
+}  // namespace torque_status
+
+/// 29235 unless the axis is real and its drive has a torque controller; also used by the load
+/// limiters and speed control.
+[[nodiscard]] ErrorCode check_torque_drive(const McObj& axis);
+
+/// The axis states in which torque mode may begin.
+[[nodiscard]] bool allows_torque_mode(McAxisState state);
+
+/// Makes the next list send every torque value again.
+void invalidate_torque_shadows(McObj& axis);
+
+/// Once after each drive restart, while the drive is there.
+void renew_stale_torque_shadows(McObj& axis);
+
+/// A speed or acceleration in drive units as the torque controller takes it, in encoder revolutions.
+[[nodiscard]] float drive_to_motor(const McObj& axis, float value);
+
+/// A speed or acceleration [units] of the axis as the torque controller takes it.
+[[nodiscard]] inline float to_motor(const McObj& axis, float value) {
+  return drive_to_motor(axis, axis.modulo.to_drive(value));
+}
+
+/// The acceleration limit: at most the axis's maximum, which is also taken for 0 or below.
+[[nodiscard]] float torque_acceleration(const McObj& axis, float acceleration);
+
+[[nodiscard]] inline bool counts_inverted(const McObj& axis) {
+  return axis.app->encoder.count_direction == CountDirection::Inverted;
+}
+
+/// The torque ramp as the drive takes it: 0 is a step.
+[[nodiscard]] float torque_ramp(float ramp);
+
+/// The torque status word that a block reads cyclically.
+[[nodiscard]] std::uint16_t torque_status_word(const McObj& axis, std::uint16_t read_position);
+
+}  // namespace kvx10::mc
