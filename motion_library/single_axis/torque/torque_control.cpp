@@ -67,8 +67,8 @@ Step read_status(Instance& fb, McObj& axis) {
                               .list_key = fb.ListKey,
                               .restarted = is_new_edge(fb),
                               .command = fb.CommandNumber};
-  const CycReadEntry status{ParId::TorqueStatus, sizeof(std::uint16_t), &fb.ReadPosition,
-                            nullptr, &fb.ReadSlot};
+  const CycReadEntry status{ParId::TorqueStatus, sizeof(std::uint16_t), &fb.ReadPosition, nullptr,
+                            &fb.ReadSlot};
   return CyclicReadInit(axis, request, {status}).value_or(go_to(State::Load));
 }
 

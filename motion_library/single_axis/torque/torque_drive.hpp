@@ -28,7 +28,8 @@ void invalidate_torque_shadows(McObj& axis);
 /// Once after each drive restart, while the drive is there.
 void renew_stale_torque_shadows(McObj& axis);
 
-/// A speed or acceleration in drive units as the torque controller takes it, in encoder revolutions.
+/// A speed or acceleration in drive units as the torque controller takes it, in encoder
+/// revolutions.
 [[nodiscard]] float drive_to_motor(const McObj& axis, float value);
 
 /// A speed or acceleration [units] of the axis as the torque controller takes it.

@@ -58,8 +58,8 @@ TEST_F(Torque, ReachesTheSetTorqueAndAFollowingMoveEndsTorqueModeFirst) {
   EXPECT_THAT(torque_commands(), ElementsAre(torque_on));
 
   drive().requests.clear();
-  auto& move = add(MC_MoveAdditive, {.Distance = 10, .Velocity = 100, .Acceleration = 1000,
-                                     .Deceleration = 1000});
+  auto& move = add(MC_MoveAdditive,
+                   {.Distance = 10, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000});
   ASSERT_EQ(execute(move), Outcome::done());
   EXPECT_THAT(torque_commands(), ElementsAre(torque_off));
   EXPECT_LT(first_write(ParId::TorqueCommand), first_write(ParId::StartAbsoluteMove));

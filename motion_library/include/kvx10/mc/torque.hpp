@@ -29,9 +29,9 @@ inline constexpr std::uint16_t all = 0xF;
 /// movement of another block takes the axis back to the position controller.
 struct MC_TorqueControl_typ {
   kvx10::AxisRef Axis;
-  float Torque{};      ///< The set torque.
-  float TorqueRamp{};  ///< [torque unit/s]; 0 is no ramp, below 0 is refused.
-  float Velocity{};    ///< [units/s]: the speed limit in the direction of the torque.
+  float Torque{};        ///< The set torque.
+  float TorqueRamp{};    ///< [torque unit/s]; 0 is no ramp, below 0 is refused.
+  float Velocity{};      ///< [units/s]: the speed limit in the direction of the torque.
   float Acceleration{};  ///< [units/s²]; 0 or below is the axis's maximum acceleration.
 
   kvx10::ErrorCode ErrorID{};
@@ -70,8 +70,8 @@ KVX10_ASSERT_LAYOUT(MC_TorqueControl_typ, 84, (ErrorID, 20), (StoredAxis, 24), (
 /// takes changed inputs on `Update`, and ends torque mode when `Execute` falls or a fault occurs.
 struct MC_QX_TorqueControl_typ {
   kvx10::AxisRef Axis;
-  float Torque{};      ///< The set torque; not sent with `SetTorqueParID`.
-  float TorqueRamp{};  ///< [torque unit/s]; 0 is no ramp, below 0 is refused.
+  float Torque{};              ///< The set torque; not sent with `SetTorqueParID`.
+  float TorqueRamp{};          ///< [torque unit/s]; 0 is no ramp, below 0 is refused.
   float PositiveSpeedLimit{};  ///< [units/s]: the top of the speed window.
   float NegativeSpeedLimit{};  ///< [units/s], with its sign: the bottom of the window.
   float Acceleration{};        ///< [units/s²]; 0 or below is the axis's maximum acceleration.
