@@ -113,6 +113,17 @@ TEST_F(Home, ANewEdgeWhileHomingRunsIsRefusedAndTheAxisLeavesHoming) {
   EXPECT_EQ(axis.nc_object->mc_obj->state, McAxisState::StandStill);
 }
 
+TEST_F(Home, TheSoftwareDriveRefusesTheModesOfOtherDrives) {
+  power_on();
+  for (const HomingMode mode :
+       {HomingMode::DrivePulse, HomingMode::DrivePulseCorrected, HomingMode::DriveBlock}) {
+    EXPECT_EQ(execute(MC_Home, {.HomingMode = mode}), Outcome::failed(ErrorCode::HomingFailed))
+        << to_underlying(mode);
+    EXPECT_EQ(axis.message.current.number, ErrorCode{31240});
+    EXPECT_EQ(execute(MC_Reset, {}), Outcome::done());
+  }
+}
+
 /// An axis that keeps its position in a retained record.
 struct Restore : Home, testing::WithParamInterface<bool> {
   EndlessPosRecord record{};  ///< Retained: it outlives the restarts.
