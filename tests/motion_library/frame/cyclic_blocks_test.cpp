@@ -91,6 +91,28 @@ TEST_F(CyclicBlocks, AStopFreesTheListOfAMoveThatHasNotStartedYet) {
             Outcome::done());
 }
 
+TEST_F(CyclicBlocks, ATaskClassOfTheirOwnExchangesTheDataAndTheMonitorCopy) {
+  machine.add_task_class(host::TaskClass{2}, 2ms);
+  use_emulated_drive();
+  described.with_attribute("PLCopen_CyclicData_TaskClass", "2");
+  make_ready(12.5f);
+  const mc::McObj& object = mc::object_of(axis);
+  ASSERT_EQ(object.channel->data_points->task_class, 2);
+
+  std::int32_t read = 0;
+  std::int32_t written = 4321;
+  add(MC_QX_CyclicWrite, {.ParID = ParId::UserInteger1,
+                          .DataAddress = &written,
+                          .DataType = ParType::I4,
+                          .Enable = true});
+  auto& reader = add(MC_QX_CyclicRead, {.ParID = ParId::UserInteger1,
+                                        .DataAddress = &read,
+                                        .DataType = ParType::I4,
+                                        .Enable = true});
+  EXPECT_TRUE(run_until([&] { return reader.Valid && read == 4321; }));
+  EXPECT_EQ(object.monitor.position, 125) << "from the drive's monitor data";
+}
+
 struct CyclicBlocksOnPowerlink : AxisRig {
   /// Of the drive's user variables, and its limits, homing and controller settings: parameters
   /// that the controller leaves alone while the axis is off.
