@@ -13,23 +13,13 @@
 #include <kvx10/par_catalogue.hpp>
 #include <kvx10/par_list.hpp>
 
-#include "software_drive/cam/automat_bench.hpp"
+#include "block_fixture.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
 namespace {
 
 using enum DfbPar;
-
-/// A number, a ParID, or a parameter of a block of the test's instance.
-struct Value {
-  Value(double value) : number{value} {}
-  Value(ParId id) : number{static_cast<double>(to_underlying(id))} {}
-  Value(DfbPar source) : par{source} {}
-
-  double number = 0;
-  std::optional<DfbPar> par;
-};
 
 class LoadedDrive : public AxisRig, public testing::WithParamInterface<unsigned> {
  public:
@@ -46,7 +36,7 @@ class LoadedDrive : public AxisRig, public testing::WithParamInterface<unsigned>
     return address ? find_dfb_parameter(address->par)->type : find_par(id)->type;
   }
 
-  void put(ParId id, Value value) {
+  void put(ParId id, BlockValue value) {
     const double number = value.par ? to_underlying(this->id(*value.par)) : value.number;
     if (type_of(id) == ParType::R4) {
       write_par(id, static_cast<float>(number));
@@ -62,7 +52,7 @@ class LoadedDrive : public AxisRig, public testing::WithParamInterface<unsigned>
   double get(DfbPar par) { return get(id(par)); }
 
   /// Creates each block as it is first named. `of` gives the ParID of each parameter.
-  void set(std::initializer_list<std::pair<DfbPar, Value>> writes,
+  void set(std::initializer_list<std::pair<DfbPar, BlockValue>> writes,
            ParId (LoadedDrive::*of)(DfbPar) const = &LoadedDrive::id) {
     for (const auto& [par, value] : writes) {
       const ParId id = (this->*of)(par);
