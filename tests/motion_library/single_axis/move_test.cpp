@@ -228,6 +228,27 @@ TEST_F(Move, ATriggerEdgeEndsTheMoveAtTheStopDistanceBehindIt) {
                      .StopDistance = 5}),
             Outcome::done());
   EXPECT_NEAR(position(), 35, 0.2);
+
+  plant.mechanics.triggers[0].mark = host::Zone{.from = 500};
+  EXPECT_EQ(execute(MC_QX_MoveAdditiveTriggStop,
+                    {.TriggerInput = {TriggerSource::Trigger1, TriggerEdge::Rising},
+                     .Distance = 100,
+                     .Velocity = 10,
+                     .Acceleration = 100,
+                     .Deceleration = 100,
+                     .StopDistance = 2}),
+            Outcome::done());
+  EXPECT_NEAR(position(), 52, 0.2);
+
+  plant.mechanics.triggers[0].mark = host::Zone{.from = 600};
+  EXPECT_EQ(execute(MC_QX_MoveVelocityTriggStop,
+                    {.TriggerInput = {TriggerSource::Trigger1, TriggerEdge::Rising},
+                     .Velocity = 10,
+                     .Acceleration = 100,
+                     .Deceleration = 100,
+                     .StopDistance = 3}),
+            Outcome::done());
+  EXPECT_NEAR(position(), 63, 0.2);
   EXPECT_EQ(
       execute(MC_QX_MoveVelocityTriggStop, {.TriggerInput = {TriggerSource{21}}, .Velocity = 10}),
       Outcome::failed(ErrorCode::TriggerInputInvalid));
