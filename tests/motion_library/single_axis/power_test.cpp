@@ -144,5 +144,42 @@ TEST_F(Power, ABlockThatStartsWhileTheAxisIsInitialisedWaitsForIt) {
   EXPECT_EQ(await(on), Outcome::done());
 }
 
+TEST_F(Power, ASecondInstanceCannotTakeAPoweredAxis) {
+  power_on();
+  EXPECT_EQ(execute(MC_Power, {}), Outcome::failed(ErrorCode::NotInThisState));
+}
+
+TEST_F(Power, SwitchingOffAbortsAHeldStop) {
+  make_ready();
+  auto& stop = add(MC_Stop, {.Deceleration = 100});
+  ASSERT_EQ(execute(stop), Outcome::done());
+  power->Enable = false;
+  ASSERT_TRUE(run_until([&] { return stop.CommandAborted; }));
+  EXPECT_FALSE(stop.Done);
+  ASSERT_TRUE(run_until([&] { return power->State == 0; }));
+  EXPECT_EQ(state(), McAxisState::Disabled);
+}
+
+TEST_F(Power, AnOverrideOfZeroHoldsMovesUntilItIsRaised) {
+  make_ready();
+  auto& override = add(MC_SetOverride, {.VelFactor = 0, .AccFactor = 1, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return override.Enabled; }));
+  auto& move = add(MC_MoveAbsolute,
+                   {.Position = 10, .Velocity = 50, .Acceleration = 100, .Deceleration = 100});
+  trigger(move);
+  run_for(500ms);
+  EXPECT_EQ(position(), 0);
+  EXPECT_TRUE(move.Busy);
+
+  override.Enable = false;
+  run_cycles(2);
+  run_for(500ms);
+  EXPECT_EQ(position(), 0) << "the last factors stay in force";
+  override.VelFactor = 1;
+  override.Enable = true;
+  EXPECT_EQ(await(move), Outcome::done());
+  EXPECT_EQ(position(), 10);
+}
+
 }  // namespace
 }  // namespace kvx10::test
