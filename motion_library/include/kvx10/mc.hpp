@@ -8,6 +8,7 @@
 #include <kvx10/mc/axis_error.hpp>
 #include <kvx10/mc/brake.hpp>
 #include <kvx10/mc/cyclic_data.hpp>
+#include <kvx10/mc/cyclic_move.hpp>
 #include <kvx10/mc/digital_io.hpp>
 #include <kvx10/mc/endless_position.hpp>
 #include <kvx10/mc/event_move.hpp>

@@ -1,0 +1,89 @@
+// Cyclic set values on the software drive, sent by the library in every cycle.
+
+#include <cmath>
+
+#include <gmock/gmock.h>
+
+#include "support/axis_rig.hpp"
+
+namespace kvx10::test {
+namespace {
+
+struct CyclicMove : AxisRig {
+  static constexpr std::int32_t period_units = 360;
+
+  CyclicMove() { described.with_period(period_units * units_factor, units_factor); }
+
+  /// [units] The whole and the fraction of a set position.
+  static std::pair<std::int32_t, float> split(double position) {
+    const double whole = std::floor(position);
+    return {static_cast<std::int32_t>(whole), static_cast<float>(position - whole)};
+  }
+};
+
+TEST_F(CyclicMove, APositionFollowsItsSetValueOverTheEndOfThePeriod) {
+  make_ready(300);
+  double set_position = 300;
+  int steps = 0;  // Of 0.1 units, one a cycle, up to 1000.
+  MC_QX_MoveCyclicPosition_typ* move = nullptr;
+  each_cycle([&] {
+    if (move == nullptr || !move->Active || steps == 1000) return;
+    ++steps;
+    set_position = std::fmod(300 + 0.1 * steps, period_units);
+    std::tie(move->CyclicPositionWhole, move->CyclicPositionFraction) = split(set_position);
+  });
+  move = &add(MC_QX_MoveCyclicPosition, {.CyclicPositionWhole = 300,
+                                         .Velocity = 1000,
+                                         .Acceleration = 100000,
+                                         .Deceleration = 100000,
+                                         .Enable = true});
+  ASSERT_TRUE(run_until([&] { return move->Active; }, 1s)) << to_underlying(move->ErrorID);
+  EXPECT_NE(move->SetValueParID, ParId::None);
+  const std::int32_t start = axis.monitor.position;
+  std::int32_t lowest_step = 1;
+  std::int32_t previous = start;
+  for (int cycle = 0; cycle < 1000; ++cycle) {
+    run_cycles();
+    lowest_step = std::min(lowest_step, axis.monitor.position - previous);
+    previous = axis.monitor.position;
+  }
+  run_for(50ms);
+  EXPECT_NEAR(set_position, 40, 0.01);
+  EXPECT_NEAR(axis.monitor.position - start, 1000, 15);
+  EXPECT_GE(lowest_step, 0) << "the axis ran back";
+  EXPECT_EQ(move->ErrorID, ErrorCode::None);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::ContinuousMotion);
+
+  move->Enable = false;
+  ASSERT_TRUE(run_until([&] { return !move->Busy; }, 2s));
+  EXPECT_EQ(Outcome::of(*move), Outcome::none());
+  run_cycles(2);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
+}
+
+TEST_F(CyclicMove, ASpeedFollowsItsSetValueAndAStopTakesTheAxis) {
+  make_ready();
+  auto& move = add(MC_QX_MoveCyclicVelocity, {.CyclicVelocity = 20,
+                                              .Direction = Direction::Negative,
+                                              .Acceleration = 1000,
+                                              .Deceleration = 1000,
+                                              .Enable = true});
+  ASSERT_TRUE(run_until([&] { return move.Active; }, 1s)) << to_underlying(move.ErrorID);
+  run_for(200ms);
+  EXPECT_NEAR(speed(), -20, 0.5);
+  EXPECT_EQ(execute(MC_Stop, {.Deceleration = 1000}), Outcome::done());
+  EXPECT_EQ(Outcome::of(move), Outcome::aborted());
+}
+
+TEST_F(CyclicMove, RefusesWhatItCannotDo) {
+  make_ready();
+  auto& bad_direction = add(MC_QX_MoveCyclicVelocity, {.Direction = Direction{3}, .Enable = true});
+  auto& bad_interpolation =
+      add(MC_QX_MoveCyclicPositionExt, {.InterpolationMode = 5, .Enable = true});
+  run_cycles(2);
+  EXPECT_EQ(Outcome::of(bad_direction), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(Outcome::of(bad_interpolation), Outcome::failed(ErrorCode::InvalidInput));
+}
+
+}  // namespace
+}  // namespace kvx10::test
