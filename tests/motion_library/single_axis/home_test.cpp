@@ -125,7 +125,26 @@ TEST_F(Home, TheSoftwareDriveRefusesTheModesOfOtherDrives) {
 }
 
 /// An axis that keeps its position in a retained record.
-struct Restore : Home, testing::WithParamInterface<bool> {
+/// The axis's position encoder, whose revolutions have 10000 increments.
+enum class Encoder {
+  Simulated,
+  Within31Bits,  ///< It counts 4096 revolutions.
+  Beyond31Bits,  ///< It counts all 2^32 increments, which are no power of two of revolutions.
+};
+
+/// With or without a period of 360 units.
+struct Restore : Home, testing::WithParamInterface<std::tuple<Encoder, bool>> {
+  Restore() { describe(std::get<0>(GetParam()), std::get<1>(GetParam())); }
+
+  void describe(Encoder encoder, bool with_period) {
+    if (encoder != Encoder::Simulated) described.with_servo_plant();
+    if (encoder == Encoder::Within31Bits) {
+      described.with_parameter_table(
+          "encrange", {{ParId::Encoder1CountingRange, std::to_string(4096 * 10000)}});
+    }
+    if (with_period) described.with_period(3600, units_factor);
+  }
+
   EndlessPosRecord record{};  ///< Retained: it outlives the restarts.
 
   void attach() {
@@ -138,7 +157,6 @@ struct Restore : Home, testing::WithParamInterface<bool> {
 };
 
 TEST_P(Restore, TheRecordBringsThePositionBackAfterARestart) {
-  if (GetParam()) described.with_servo_plant();
   power_on();
   attach();
   ASSERT_EQ(home(HomingMode::Direct, 123.4F), Outcome::done());
@@ -158,7 +176,6 @@ TEST_P(Restore, TheRecordBringsThePositionBackAfterARestart) {
 }
 
 TEST_P(Restore, ADamagedCopyIsRepairedFromTheOtherAndTwoFailWithoutDriveTraffic) {
-  if (GetParam()) described.with_servo_plant();
   power_on();
   attach();
   ASSERT_EQ(home(HomingMode::Direct, 10), Outcome::done());
@@ -178,7 +195,26 @@ TEST_P(Restore, ADamagedCopyIsRepairedFromTheOtherAndTwoFailWithoutDriveTraffic)
   EXPECT_THAT(writes, testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(SimulatedAndWithEncoder, Restore, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(SimulatedAndWithEncoder, Restore,
+                         testing::Values(std::tuple{Encoder::Simulated, false},
+                                         std::tuple{Encoder::Simulated, true},
+                                         std::tuple{Encoder::Within31Bits, false},
+                                         std::tuple{Encoder::Within31Bits, true},
+                                         std::tuple{Encoder::Beyond31Bits, false}));
+
+struct LargeRange : Home {};
+
+TEST_F(LargeRange, ThatIsNoPowerOfTwoCannotBeFollowedInAPeriod) {
+  described.with_servo_plant().with_period(3600, units_factor);
+  power_on();
+  EndlessPosRecord record{};
+  EXPECT_EQ(execute(MC_QX_InitEndlessPosition, {.DataAddress = &record}), Outcome::done());
+  EXPECT_EQ(execute(MC_Home, {.HomingMode = HomingMode::Direct}),
+            Outcome::failed(ErrorCode::HomingFailed));
+  EXPECT_EQ(record.a.crc, 0U) << "the record is left as it was";
+  run_cycles();
+  EXPECT_EQ(axis.nc_object->mc_obj->state, McAxisState::StandStill) << "out of Homing";
+}
 
 }  // namespace
 }  // namespace kvx10::test
