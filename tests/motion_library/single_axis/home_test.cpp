@@ -125,6 +125,25 @@ TEST_F(Home, TheSoftwareDriveRefusesTheModesOfOtherDrives) {
 }
 
 /// An axis that keeps its position in a retained record.
+TEST_F(Home, AVirtualAxisTakesThePeriodOffsetAndTheRestoreToo) {
+  use_virtual_axis().with_period(3600, units_factor);
+  power_on(&virtual_axis);
+  EXPECT_EQ(
+      execute(MC_Home,
+              {.Axis = &virtual_axis, .Position = 20, .HomingMode = HomingMode::PeriodOffset}),
+      Outcome::done());
+  EndlessPosRecord record{};
+  EXPECT_EQ(execute(MC_QX_InitEndlessPosition, {.Axis = &virtual_axis, .DataAddress = &record}),
+            Outcome::done());
+  EXPECT_EQ(
+      execute(MC_Home, {.Axis = &virtual_axis, .Position = 30, .HomingMode = HomingMode::Direct}),
+      Outcome::done());
+  EXPECT_EQ(record.a.position, 300);
+  EXPECT_EQ(execute(MC_Home, {.Axis = &virtual_axis, .HomingMode = HomingMode::Restore}),
+            Outcome::done());
+  EXPECT_EQ(virtual_axis.monitor.position, 300);
+}
+
 /// The axis's position encoder, whose revolutions have 10000 increments.
 enum class Encoder {
   Simulated,
