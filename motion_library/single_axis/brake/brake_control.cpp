@@ -82,12 +82,22 @@ std::uint16_t mode_word(const BrakeConfiguration& flags, bool software_drive) {
   return word;
 }
 
-/// [drive units] of the motor per [units] of the load.
-float load_scaling(const McObj& axis) {
+/// The test's position error limit from [units] of the load to [drive units] of the motor. An
+/// encoder group without its ratio counts as one revolution per load revolution.
+float to_motor_units(float limit, const McObj& axis) {
+  const EncoderGroup& encoder = axis.app->encoder;
+  const float scaled = limit * static_cast<float>(axis.modulo.factor);
+  if (encoder.units == 0 || encoder.revolutions == 0) return scaled;
+  return scaled * (static_cast<float>(encoder.revolutions) / static_cast<float>(encoder.units));
+}
+
+/// The measured position error from [drive units] of the motor to [units] of the load.
+float to_load_units(float measured, const McObj& axis) {
   const EncoderGroup& encoder = axis.app->encoder;
   const float factor = static_cast<float>(axis.modulo.factor);
-  if (encoder.units == 0 || encoder.revolutions == 0) return factor;
-  return factor * static_cast<float>(encoder.revolutions) / static_cast<float>(encoder.units);
+  if (encoder.units == 0 || encoder.revolutions == 0) return measured / factor;
+  return static_cast<float>(encoder.units) * measured /
+         (static_cast<float>(encoder.revolutions) * factor);
 }
 
 bool is_known(BrakeControlCommand command) {
@@ -135,10 +145,10 @@ Step choose_road(Instance& fb, const McObj& axis) {
   fb.ModeWord = 0;
   const BrakeControlCommand command = fb.CommandValue;
   if (command == ReadStatus) return go_to(State::ReadStatus);
-  if (has(command, WriteTestParameters) || has(command, WriteConfiguration)) {
-    return go_to(State::ReadMode);
-  }
-  return go_to(State::Write);
+  // Writing both rebuilds the whole mode word, which then needs no reading.
+  const bool keeps_mode_bits =
+      is_one_of(command, WriteTestParameters, WriteParametersAndRunTest, WriteConfiguration);
+  return go_to(keeps_mode_bits ? State::ReadMode : State::Write);
 }
 
 Step read_mode(Instance& fb, McObj& axis) {
@@ -151,7 +161,7 @@ Step read_mode(Instance& fb, McObj& axis) {
 void add_test_parameters(Instance& fb, ListWriter& list, const McObj& axis) {
   const BrakeTestParameters& test = fb.TestParametersValue;
   list.add(ParId::BrakeTestTorque, test.TestTorque);
-  list.add(ParId::BrakeTestPositionErrorLimit, test.PositionErrorLimit * load_scaling(axis));
+  list.add(ParId::BrakeTestPositionErrorLimit, to_motor_units(test.PositionErrorLimit, axis));
   list.add(ParId::BrakeTestDuration,
            test.TestDuration == 0 ? default_test_duration_s : test.TestDuration);
   fb.ModeWord = static_cast<std::uint16_t>((fb.ModeWord & ~test_mode_bit) |
@@ -269,10 +279,15 @@ Step pass(Instance& fb, McObj& axis) {
 }
 
 void show_results(Instance& fb) {
+  // What a run has read is shown until its `Execute` falls.
+  if (is_in(fb, CommonState::Idle)) {
+    fb.MeasuredError = 0;
+    fb.BrakeStatusLatch = false;
+  }
   fb.BrakeStatus = fb.BrakeStatusLatch;
   const McObj* axis = stored_axis(fb);
   if (!fb.Done || axis == nullptr) return;
-  fb.PositionError = fb.MeasuredError / load_scaling(*axis);
+  fb.PositionError = to_load_units(fb.MeasuredError, *axis);
 }
 
 }  // namespace

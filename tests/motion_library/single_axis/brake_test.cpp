@@ -48,6 +48,11 @@ TEST_F(Brake, ReleaseOpensTheBrakeAfterItsDelayAndEngageClosesIt) {
   EXPECT_FALSE(plant->brake_holds());
   EXPECT_TRUE(control(BrakeControlCommand::ReadStatus).BrakeStatus);
 
+  auto& status = control(BrakeControlCommand::ReadStatus);
+  status.Execute = false;
+  run_cycles();
+  EXPECT_FALSE(status.BrakeStatus) << "shown only while Execute stays true";
+
   ASSERT_EQ(operate(BrakeCommand::Engage), Outcome::done());
   EXPECT_EQ(plant->signals().release_brake, 0);
   EXPECT_NE(brake_status(), 0U);
@@ -154,6 +159,25 @@ TEST_F(BrakeTest, AFailedTestGivesItsErrorAndLeavesTheAxisAtStandStill) {
   EXPECT_EQ(await(block), Outcome::failed(ErrorCode::BrakeTestFailed));
   run_cycles(2);
   EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
+}
+
+TEST_F(BrakeTest, AStatusThatCannotBeReadEndsTheTestAtStandStill) {
+  make_ready();
+  drive().refuse(ParId::BrakeStatus, ErrorCode{1});
+  auto& block = test({.TestTorque = 2});
+  EXPECT_EQ(execute(block), Outcome::failed(ErrorCode::ParListTransferFailed));
+  run_cycles(2);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
+  EXPECT_EQ(execute(MC_Halt, {}), Outcome::done()) << "the axis takes movements again";
+}
+
+TEST_F(BrakeTest, TheMeasuredErrorIsShownInUnits) {
+  make_ready();
+  drive().set(ParId::BrakeTestPositionError, 30.0f);
+  auto& block = add(MC_QX_BrakeControl, {.Command = BrakeControlCommand::RunTest});
+  ASSERT_EQ(execute(block), Outcome::done());
+  EXPECT_FLOAT_EQ(block.PositionError,
+                  30.0f * axis.encoder.units / (axis.encoder.revolutions * units_factor));
 }
 
 TEST_F(BrakeTest, TheDurationMayNotBeTooShort) {
