@@ -52,11 +52,12 @@ TEST_F(Move, PowerHomeAndMoveAbsoluteEndAtTheTargetInTheTimeOfTheProfile) {
   auto& move = add(MC_MoveAbsolute,
                    {.Position = 100, .Velocity = 50, .Acceleration = 100, .Deceleration = 100});
   trigger(move);
-  ASSERT_TRUE(run_until([&] { return axis.monitor.position != 0; }));
-  const host::Duration started = plc().now();
+  // The axis starts when its speed is first above 0; it is then 1 cycle into the profile.
+  ASSERT_TRUE(run_until([&] { return axis.monitor.speed != 0; }));
+  const host::Duration started = plc().now() - machine.cycle;
   ASSERT_EQ(await(move), Outcome::done());
   const double seconds = std::chrono::duration<double>(plc().now() - started).count();
-  EXPECT_NEAR(seconds, 2.5, 0.05);
+  EXPECT_NEAR(seconds, 2.5, 0.003);
   EXPECT_EQ(axis.monitor.position, 1000);
   run_cycles(2);
   EXPECT_THAT(states, ElementsAre("Disabled", "StandStill", "Homing", "StandStill",
