@@ -54,6 +54,12 @@ float drive_to_motor(const McObj& axis, float value) {
   return value * static_cast<float>(encoder.revolutions) / static_cast<float>(encoder.units);
 }
 
+float motor_to_drive(const McObj& axis, float value) {
+  const EncoderGroup& encoder = axis.app->encoder;
+  if (encoder.revolutions == 0) return value;
+  return value * static_cast<float>(encoder.units) / static_cast<float>(encoder.revolutions);
+}
+
 float torque_acceleration(const McObj& axis, float acceleration) {
   const float maximum = axis.app->limits.maximum.positive_acceleration;
   const float limited =

@@ -32,6 +32,9 @@ void renew_stale_torque_shadows(McObj& axis);
 /// revolutions.
 [[nodiscard]] float drive_to_motor(const McObj& axis, float value);
 
+/// The other way round.
+[[nodiscard]] float motor_to_drive(const McObj& axis, float value);
+
 /// A speed or acceleration [units] of the axis as the torque controller takes it.
 [[nodiscard]] inline float to_motor(const McObj& axis, float value) {
   return drive_to_motor(axis, axis.modulo.to_drive(value));

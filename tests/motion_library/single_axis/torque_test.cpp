@@ -112,6 +112,152 @@ TEST_F(Torque, IsRefusedWhereItCannotRun) {
   EXPECT_EQ(execute(MC_TorqueControl, {.Torque = 1}), Outcome::failed(ErrorCode::ControllerOff));
 }
 
+struct QxTorque : Torque {
+  MC_QX_TorqueControl_typ& add_torque(MC_QX_TorqueControl_typ inputs) {
+    if (inputs.PositiveSpeedLimit == 0) inputs.PositiveSpeedLimit = 50;
+    if (inputs.NegativeSpeedLimit == 0) inputs.NegativeSpeedLimit = -50;
+    return add(MC_QX_TorqueControl, inputs);
+  }
+};
+
+TEST_F(QxTorque, EndsTorqueModeWhenExecuteFallsAndHandsTheAxisBack) {
+  make_ready();
+  drive().requests.clear();
+  auto& torque = add_torque({.Torque = 2, .StartTorque = true});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  EXPECT_TRUE(torque.Active);
+  EXPECT_FALSE(torque.ReadyToStart);
+  EXPECT_THAT(torque_commands(), ElementsAre(torque_on));
+
+  drive().requests.clear();
+  torque.Execute = false;
+  ASSERT_TRUE(run_until([&] { return !torque.Busy; }));
+  EXPECT_EQ(Outcome::of(torque), Outcome::none());
+  EXPECT_THAT(torque_commands(), ElementsAre(torque_off));
+  EXPECT_EQ(written_real(ParId::EnableInputPositiveDeceleration),
+            axis.limits.maximum.positive_deceleration);
+  EXPECT_EQ(written_real(ParId::EnableInputNegativeDeceleration),
+            axis.limits.maximum.negative_deceleration);
+  run_cycles(2);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
+  EXPECT_EQ(drive().read<std::uint16_t>(ParId::TorqueStatus) & 1, 0);
+}
+
+TEST_F(QxTorque, ATorqueHeldAtItsLimitTooLongIsEndedWithAnError) {
+  make_ready();
+  drive().requests.clear();
+  auto& torque = add_torque({.Torque = 2,
+                             .Mode = torque_mode::supervise_time_limit,
+                             .TimeLimit = 0.1f,
+                             .StartTorque = true});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.Active; }));
+  drive().set(ParId::TorqueStatus, drive().read<std::uint16_t>(ParId::TorqueStatus) | 4);
+  run_for(90ms);
+  EXPECT_TRUE(torque.Active);
+  EXPECT_TRUE(torque.StatusBit2);
+  EXPECT_EQ(await(torque), Outcome::failed(ErrorCode::TorqueTimeLimitExceeded));
+  EXPECT_THAT(torque_commands(), ElementsAre(torque_on, torque_off));
+  EXPECT_FALSE(torque.Active);
+  EXPECT_FALSE(torque.StatusBit2);
+}
+
+TEST_F(QxTorque, WaitsForStartTorqueAndTakesAnUpdateWithOnlyWhatChanged) {
+  make_ready();
+  auto& torque = add_torque({.Torque = 2});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.ReadyToStart; }));
+  EXPECT_FALSE(torque.Active);
+  EXPECT_TRUE(torque_commands().empty());
+
+  torque.StartTorque = true;
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  EXPECT_FALSE(torque.ReadyToStart);
+
+  drive().requests.clear();
+  torque.TorqueRamp = 5;
+  torque.Update = true;
+  ASSERT_TRUE(run_until([&] { return torque.Updated; }));
+  EXPECT_THAT(drive().written_par_ids(), ElementsAre(ParId::TorqueRamp));
+  EXPECT_EQ(written_real(ParId::TorqueRamp), 5.0f);
+  EXPECT_TRUE(torque.Active);
+
+  drive().requests.clear();
+  torque.Update = false;
+  run_cycles();
+  torque.Update = true;
+  ASSERT_TRUE(run_until([&] { return torque.Updated; }));
+  EXPECT_TRUE(drive().written_par_ids().empty()) << "nothing has changed";
+}
+
+TEST_F(QxTorque, ExecuteFallingDuringAnUpdateStillEndsTorqueMode) {
+  make_ready();
+  float load = 1;
+  // Called before the torque block, it keeps the parameter list from it for a while.
+  auto& writer =
+      add(MC_QX_WriteParID,
+          {.ParID = ParId::FeedForwardLoadTorque, .DataAddress = &load, .DataType = ParType::R4});
+  auto& torque = add_torque({.Torque = 2, .StartTorque = true});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  drive().requests.clear();
+  torque.Torque = 3;
+  torque.Update = true;
+  writer.Execute = true;
+  run_cycles();
+  ASSERT_EQ(torque.State, 30) << "the update waits for the list";
+  torque.Execute = false;
+  ASSERT_TRUE(run_until([&] { return !torque.Busy; }));
+  EXPECT_THAT(torque_commands(), ElementsAre(torque_off));
+  EXPECT_EQ(drive().read<std::uint16_t>(ParId::TorqueStatus) & 1, 0);
+}
+
+TEST_F(QxTorque, ANewWindowMovesTheBoundAwayFromTheOldOneFirst) {
+  make_ready();
+  auto& torque = add_torque({.Torque = 2, .StartTorque = true});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.Active; }));
+  const auto update = [&](float negative, float positive) {
+    drive().requests.clear();
+    torque.NegativeSpeedLimit = negative;
+    torque.PositiveSpeedLimit = positive;
+    torque.Update = false;
+    run_cycles();
+    torque.Update = true;
+    EXPECT_TRUE(run_until([&] { return torque.Updated; }));
+    return drive().written_par_ids();
+  };
+  EXPECT_THAT(update(60, 70), ElementsAre(ParId::TorqueMaxSpeed, ParId::TorqueMinSpeed));
+  EXPECT_THAT(update(-20, -10), ElementsAre(ParId::TorqueMinSpeed, ParId::TorqueMaxSpeed));
+}
+
+TEST_F(QxTorque, RefusesInputsThatMakeNoWindowOrNoMode) {
+  const struct {
+    std::uint16_t mode;
+    float time_limit;
+    float positive;
+    ErrorCode error;
+  } cases[] = {
+      {torque_mode::window_from_axis | torque_mode::narrow_window, 0, 50, ErrorCode::InvalidInput},
+      {16, 0, 50, ErrorCode::InvalidInput},
+      {0, 3600.1f, 50, ErrorCode::InvalidInput},
+      {0, -1, 50, ErrorCode::InvalidInput},
+      {0, 0, -50, ErrorCode::InvalidInput},  // The window is closed.
+  };
+  make_ready();
+  for (const auto& each : cases) {
+    auto& torque = add(MC_QX_TorqueControl, {.PositiveSpeedLimit = each.positive,
+                                             .NegativeSpeedLimit = -50,
+                                             .Mode = each.mode,
+                                             .TimeLimit = each.time_limit});
+    EXPECT_EQ(execute(torque), Outcome::failed(each.error)) << each.mode << " " << each.time_limit;
+  }
+  auto& longest = add_torque({.TimeLimit = 3600});
+  trigger(longest);
+  EXPECT_TRUE(run_until([&] { return longest.ReadyToStart; }));
+}
+
 struct TorqueOnTheSoftwareDrive : AxisRig {};
 
 TEST_F(TorqueOnTheSoftwareDrive, IsNotForThisAxisType) {

@@ -126,4 +126,5 @@ KVX10_ASSERT_LAYOUT(MC_QX_TorqueControl_typ, 132, (Mode, 24), (TimeLimit, 28), (
 
 extern "C" {
 KVX10_EXPORT void MC_TorqueControl(MC_TorqueControl_typ* fb);
+KVX10_EXPORT void MC_QX_TorqueControl(MC_QX_TorqueControl_typ* fb);
 }
