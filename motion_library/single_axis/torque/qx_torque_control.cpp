@@ -9,9 +9,9 @@
 // Every list is awaited in AwaitList, which goes on in NextState. An error that comes while the
 // drive is in torque mode waits in PendingErrorID until EndTorqueMode has ended it.
 
-#include <kvx10/mc/torque.hpp>
-
 #include <cmath>
+
+#include <kvx10/mc/torque.hpp>
 
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/cyclic/slots.hpp"
@@ -147,9 +147,8 @@ Step start(Instance& fb, McObj& axis) {
   if (const auto obstacle = fail_on(check_torque_drive(axis))) return *obstacle;
   renew_stale_torque_shadows(axis);
   if (const auto obstacle = fail_on(input_error(fb))) return *obstacle;
-  const Checks checks = has(fb.Mode, ignore_homing)
-                            ? Checks{Check::Initialised, Check::ControllerOn}
-                            : ready_to_move;
+  const Checks checks =
+      has(fb.Mode, ignore_homing) ? Checks{Check::Initialised, Check::ControllerOn} : ready_to_move;
   if (const auto obstacle = check(axis, checks)) return *obstacle;
   if (!allows_torque_mode(axis.state)) return fail(ErrorCode::NotInThisState);
   fb.StartLatch = fb.StartTorque;
@@ -261,9 +260,9 @@ void add_speed_window(Instance& fb, ListWriter& list, McObj& axis) {
   const auto add_minimum = [&] {
     list.add_if_changed(ParId::TorqueMinSpeed, fb.MinSpeedValue, shadows.min_speed);
   };
-  const bool below_old_window =
-      !has(fb.ModeValue, window_from_axis) && !(fb.MinSpeedValue > shadows.max_speed) &&
-      fb.MaxSpeedValue <= shadows.min_speed;
+  const bool below_old_window = !has(fb.ModeValue, window_from_axis) &&
+                                !(fb.MinSpeedValue > shadows.max_speed) &&
+                                fb.MaxSpeedValue <= shadows.min_speed;
   if (below_old_window) {
     add_minimum();
     add_maximum();
@@ -330,9 +329,8 @@ Step start_later(Instance& fb, McObj& axis) {
 
 void follow_in_torque(Instance& fb, const McObj& axis) {
   const CyclicData& cyclic = axis.channel->cyclic;
-  if (fb.NewTorqueSent &&
-      has_reached(cyclic.exchange.sent_counter,
-                  fb.FrameSnapshot + unsigned{cyclic.reads.records_in_use})) {
+  if (fb.NewTorqueSent && has_reached(cyclic.exchange.sent_counter,
+                                      fb.FrameSnapshot + unsigned{cyclic.reads.records_in_use})) {
     fb.NewTorqueSent = false;
   }
   fb.InTorqueLatch = !fb.NewTorqueSent && (fb.StatusWord & torque_status::reached) != 0;
@@ -451,11 +449,8 @@ Step await_list(Instance& fb, McObj& axis) {
   switch (poll_list(axis, fb.ListKey)) {
     case Transfer::Running: return stay();
     case Transfer::Done: return list_done(fb, axis);
-    case Transfer::Cancelled:
-      return fb.ActiveLatch ? go_to(State::EndTorqueMode) : aborted();
-    default:
-      invalidate_torque_shadows(axis);
-      return fault(fb, ErrorCode::ParListTransferFailed);
+    case Transfer::Cancelled: return fb.ActiveLatch ? go_to(State::EndTorqueMode) : aborted();
+    default: invalidate_torque_shadows(axis); return fault(fb, ErrorCode::ParListTransferFailed);
   }
 }
 
@@ -464,8 +459,8 @@ Step await_list(Instance& fb, McObj& axis) {
 
 void read_status_word(Instance& fb, const McObj& axis) {
   const bool awaits_torque_mode = fb.NextState == to_underlying(State::InTorqueMode);
-  const bool reads = is_in(fb, State::AwaitList) ? awaits_torque_mode
-                                                 : is_between(fb, State::Load, State::Ended);
+  const bool reads =
+      is_in(fb, State::AwaitList) ? awaits_torque_mode : is_between(fb, State::Load, State::Ended);
   if (!reads) return;
   fb.StatusWord = torque_status_word(axis, fb.ReadPosition);
   fb.ActiveLatch = (fb.StatusWord & torque_status::active) != 0;
