@@ -547,11 +547,9 @@ void note_update_error(const Record& fb, McObj& axis, State from, Step step) {
   if (fb.CommandNumber == axis.owner.number) axis.update_error = true;
 }
 
+/// An error or an abort shows nothing else: the drive's event start is no longer the block's.
 void show_event_outputs(EventMoveRecord& fb) {
-  if (fb.Error || fb.CommandAborted) {
-    fb.InVelocityLatch = fb.EventArmedLatch = false;
-    return;
-  }
+  if (fb.Error || fb.CommandAborted) fb.InVelocityLatch = fb.EventArmedLatch = false;
   fb.InVelocity = fb.InVelocityLatch;
   fb.EventArmed = fb.EventArmedLatch;
 }

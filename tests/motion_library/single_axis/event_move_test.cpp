@@ -86,6 +86,7 @@ TEST_F(EventMove, AVelocityMoveReachesItsSpeedAndIsTakenByAStop) {
   EXPECT_NEAR(speed(), -50, 0.5);
   EXPECT_EQ(execute(MC_Stop, {.Deceleration = 1000}), Outcome::done());
   EXPECT_EQ(Outcome::of(move), Outcome::aborted());
+  EXPECT_FALSE(move.InVelocity);
 }
 
 TEST_F(EventMove, ASecondBlockUsesTheDriveFunctionBlocksOfTheFirst) {
@@ -104,6 +105,7 @@ TEST_F(EventMove, ASecondBlockUsesTheDriveFunctionBlocksOfTheFirst) {
   ASSERT_TRUE(run_until([&] { return second.EventArmed; }, 1s));
   run_cycles();
   EXPECT_EQ(Outcome::of(first), Outcome::aborted());
+  EXPECT_FALSE(first.EventArmed) << "the event start is the second block's now";
   ASSERT_FALSE(writes.empty());
   // The instances exist and hold their values, so only the arming entry is sent.
   EXPECT_EQ(writes.back().par_id, ParId::EventStartMode);
