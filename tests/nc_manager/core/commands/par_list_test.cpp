@@ -73,12 +73,17 @@ TEST_F(ParLists, ABadHeaderSendsNothing) {
     ErrorCode error;
   };
   const Case cases[] = {
-      {"no entries", {.length = 16, .format = ParListFormat::Value}, ErrorCode::ListDataAddressZero},
-      {"no length", {.length = 0, .entries = entries.data(), .format = ParListFormat::Value},
+      {"no entries",
+       {.length = 16, .format = ParListFormat::Value},
+       ErrorCode::ListDataAddressZero},
+      {"no length",
+       {.length = 0, .entries = entries.data(), .format = ParListFormat::Value},
        ErrorCode::ListDataLengthZero},
-      {"short", {.length = 6, .entries = entries.data(), .format = ParListFormat::Value},
+      {"short",
+       {.length = 6, .entries = entries.data(), .format = ParListFormat::Value},
        ErrorCode::ListDataLengthInvalid},
-      {"format", {.length = 16, .entries = entries.data(), .format = ParListFormat{7}},
+      {"format",
+       {.length = 16, .entries = entries.data(), .format = ParListFormat{7}},
        ErrorCode::ListFormatInvalid},
   };
   drive().requests.clear();
@@ -105,8 +110,8 @@ TEST_F(ParLists, AnEntryThatCannotBeSentEndsTheList) {
   std::array<ParListValueEntry, 1> reserved{{{ParId{0x8000}}}};
 
   EXPECT_TRUE(run(actions::write_list, overlong, ParListFormat::ShortText).error);
-  EXPECT_THAT(take_errors(ax1), ElementsAre(testing::Field(&ErrorRecord::number,
-                                                           ErrorCode::ListTextTooLong)));
+  EXPECT_THAT(take_errors(ax1),
+              ElementsAre(testing::Field(&ErrorRecord::number, ErrorCode::ListTextTooLong)));
   EXPECT_TRUE(run(actions::write_list, unaddressed, ParListFormat::Address).error);
   EXPECT_THAT(take_error_numbers(ax1), ElementsAre(ErrorCode::ListValueAddressZero));
   EXPECT_TRUE(run(actions::write_list, reserved, ParListFormat::Value).error);
