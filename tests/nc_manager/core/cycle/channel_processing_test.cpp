@@ -19,6 +19,15 @@ TEST_F(ChannelProcessing, TheControllerBitOfTheStatusWordShowsInTheAxis) {
   EXPECT_TRUE(until([&] { return ax1.controller.on == 0; }));
 }
 
+TEST_F(ChannelProcessing, AnAxisIsHomedOnceItsHomingResultsAreRead) {
+  start();
+  drive().requests.clear();
+  make_ready(ax1);
+  EXPECT_EQ(ax1.homing.homed, 1);
+  EXPECT_EQ(drive().reads_of(ParId::HomingPulseDistance).size(), 1U);
+  EXPECT_EQ(drive().reads_of(ParId::HomingOffset).size(), 1U);
+}
+
 TEST_F(ChannelProcessing, ADriveErrorIsFetchedIntoTheMessageBlock) {
   start();
   drive().requests.clear();
@@ -39,6 +48,21 @@ TEST_F(ChannelProcessing, AnErrorRecordWithoutANumberIsNoError) {
   plc().run_cycles(10);
   EXPECT_EQ(ax1.message.count(), 0);
   EXPECT_EQ(take_errors(ax1), ErrorRecords{});
+}
+
+TEST_F(ChannelProcessing, ANewOverrideIsSentOnce) {
+  start();
+  drive().requests.clear();
+  ax1.basis.override = {Override::full, Override::full};
+  plc().run_cycles(20);
+  EXPECT_TRUE(drive().writes_of(ParId::Override).empty());
+
+  ax1.basis.override = {5000, 2500};
+  plc().run_cycles(20);
+  const auto writes = drive().writes_of(ParId::Override);
+  ASSERT_EQ(writes.size(), 1U);
+  EXPECT_EQ(writes[0].value<std::uint16_t>(0), 5000);
+  EXPECT_EQ(writes[0].value<std::uint16_t>(2), 2500);
 }
 
 TEST_F(ChannelProcessing, ADriveWhoseCyclicDataStopIsReportedOnce) {
