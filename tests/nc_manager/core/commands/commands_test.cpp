@@ -145,6 +145,26 @@ TEST_F(Commands, ALostDriveDropsTheStartThatItNeverAnswered) {
   EXPECT_EQ(drive().writes_of(ParId::StartAbsoluteMove).size(), 1U);
 }
 
+TEST_F(Commands, StopsAndHaltsReachTheDriveAsTheirObjectHasThem) {
+  use_emulated_drives();
+  use_virtual_axis();
+  start();
+  const struct {
+    KVX10AXIS_typ& structure;
+    NcAction action;
+    ParId sent;
+  } cases[] = {{ax1, actions::stop, ParId::Stop},
+               {vax1, actions::stop, ParId::VirtualStop},
+               {ax1, actions::halt, ParId::Halt}};
+  for (const auto& each : cases) {
+    drive().requests.clear();
+    EXPECT_EQ(execute(each.structure, each.action), NcStatus::Ok);
+    EXPECT_EQ(drive().written_par_ids(), std::vector{each.sent});
+  }
+  EXPECT_EQ(send(vax1, actions::halt), NcStatus::InvalidAction);
+  EXPECT_EQ(send(vax1, actions::stop_setup), NcStatus::InvalidObjectType);
+}
+
 TEST_F(Commands, AStopCancelsTheMovementListThatItOvertakes) {
   use_emulated_drives();
   make_ready(ax1);
