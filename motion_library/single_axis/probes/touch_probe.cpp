@@ -222,8 +222,10 @@ Step pass(Instance& fb, McObj& axis) {
   const Checks checks = state == State::SetUp ? Check::AxisUnchanged | Check::Initialised
                                               : Checks{Check::AxisUnchanged};
   if (const auto obstacle = check(fb, axis, checks)) return *obstacle;
+  // Another probe or MC_AbortTrigger has taken the slot; the trace names which of them.
   if (const McObjLock lock{axis}; lock && slot_of(fb, axis).owner != fb.OwnerTag) {
-    return aborted();  // Another probe or MC_AbortTrigger has taken the slot.
+    const bool freed = slot_of(fb, axis).owner == TriggerSlot::free;
+    return aborted(freed ? FbId::AbortTrigger : FbId::TouchProbe);
   }
   switch (state) {
     case State::SetUp: return set_up(fb, axis);

@@ -97,13 +97,28 @@ TEST_F(TouchProbe, RefusesWhatItCannotDo) {
   }
   EXPECT_EQ(execute(MC_AbortTrigger, {.TriggerInput = bad_slot}),
             Outcome::failed(ErrorCode::TriggerInputInvalid));
+  EXPECT_EQ(execute(MC_TouchProbe, {.TriggerInput = on_trigger1,
+                                    .FirstPosition = std::numeric_limits<float>::quiet_NaN(),
+                                    .WindowOnly = true}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_TouchProbe,
+                    {.TriggerInput = on_trigger1, .LastPosition = 3e8f, .WindowOnly = true}),
+            Outcome::failed(ErrorCode::InvalidInput));
 }
 
-}  // namespace
-}  // namespace kvx10::test
-
-namespace kvx10::test {
-namespace {
+TEST_F(TouchProbe, ASecondProbeOnTheSlotTakesItAndSetsTheLatchAnew) {
+  make_ready();
+  auto& first = add(MC_TouchProbe, {.TriggerInput = on_trigger1});
+  trigger(first);
+  ASSERT_TRUE(run_until([&] { return first.State == 10; }, 1s));
+  writes.clear();
+  auto& second = add(MC_TouchProbe, {.TriggerInput = on_trigger1});
+  trigger(second);
+  ASSERT_TRUE(run_until([&] { return second.State == 10; }, 1s));
+  EXPECT_EQ(Outcome::of(first), Outcome::aborted());
+  // Off, the input, the trigger, the edge, the preset and on again: the latch was another's.
+  EXPECT_EQ(writes.size(), 6U);
+}
 
 TEST_F(TouchProbe, TheContinuousProbeRecordsEachEdgeWithinItsPeriod) {
   run_cycles();
