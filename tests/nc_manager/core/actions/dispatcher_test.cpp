@@ -30,6 +30,18 @@ TEST_F(Dispatcher, AnAxisTakesCommandsOnlyOnceItsDriveRuns) {
   EXPECT_TRUE(until([&] { return ax1.initialised != 0; }));
 }
 
+TEST_F(Dispatcher, ARestartIsAcknowledgedOnlyOnARunningNetwork) {
+  power_on();
+  plc().run_cycles(1);
+  EXPECT_EQ(send(ax1, actions::acknowledge_restart), NcStatus::Refused);
+  EXPECT_EQ(take_error_numbers(ax1), std::vector{ErrorCode::RestartAcknowledgeNotAllowed});
+
+  ASSERT_TRUE(plc().run_until_axes_ready());
+  EXPECT_EQ(ax1.network.system_started, 1);
+  EXPECT_EQ(send(ax1, actions::acknowledge_restart), NcStatus::Ok);
+  EXPECT_EQ(ax1.network.system_started, 0);
+}
+
 TEST_F(Dispatcher, TheTextOfAMessageWaitsForTheOneBefore) {
   start();
   const ErrorRecord record{{}, ErrorCode::CyclicReadTimeout, 20000};
