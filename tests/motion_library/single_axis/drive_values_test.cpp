@@ -134,5 +134,15 @@ TEST_F(DriveValues, BusyBlocksFailWhenTheDriveIsLost) {
   EXPECT_FALSE(move.Busy);
 }
 
+TEST_F(DriveValues, AnInputOnBoardIsReadAndAVirtualAxisHasNoTorque) {
+  use_virtual_axis();
+  power_on();
+  auto& input = add(MC_ReadDigitalInput, {.Input = {1, 8}, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return input.Valid; })) << to_underlying(input.ErrorID);
+  EXPECT_FALSE(input.Error);
+  EXPECT_EQ(execute(MC_ReadActualTorque, {.Axis = &virtual_axis}),
+            Outcome::failed(ErrorCode::NotForThisAxisType));
+}
+
 }  // namespace
 }  // namespace kvx10::test
