@@ -83,6 +83,38 @@ TEST_F(Dispatcher, ObjectsAreFoundByTheirPlace) {
   }
 }
 
+TEST_F(Dispatcher, CyclicUserDataOfASoftwareDriveNeedItsTaskClass) {
+  start();
+  const auto user_data = [](std::uint16_t code) {
+    return NcallocRequest{0x8081, 1, to_underlying(DriveDataType::FromDriveNow), code};
+  };
+  const std::pair<std::uint16_t, NcStatus> cases[] = {
+      {0x1105, NcStatus::Ok},
+      {0x0105, NcStatus::Ok},
+      {0x1205, NcStatus::WrongTaskClass},
+      {0x1405, NcStatus::WrongTaskClass},
+      {0x1100, NcStatus::WrongLength},
+      {0x2105, NcStatus::ChannelNotPresent},
+      {0x4105, NcStatus::NotFound},
+  };
+  for (const auto& [code, status] : cases) {
+    EXPECT_EQ(allocation(user_data(code)), status) << std::hex << code;
+  }
+  EXPECT_EQ(allocation({0x8081, 1, to_underlying(DriveDataType::ModuleData), 0}), NcStatus::Ok);
+}
+
+TEST_F(Dispatcher, TheHardwareInformationIsEightBytes) {
+  start();
+  auto* entry = allocate<std::remove_pointer_t<HardwareInfoEntry>>(ncalloc_requests::hardware_info);
+  ASSERT_NE(entry, nullptr);
+  std::array<std::uint8_t, 8> output{};
+  EXPECT_EQ(entry(&ax1, output.data(), 7, 1), NcStatus::InvalidSize);
+  EXPECT_EQ(entry(&ax1, output.data(), 8, 2), NcStatus::InvalidRequest);
+  EXPECT_EQ(entry(nullptr, output.data(), 8, 1), NcStatus::InvalidHandle);
+  EXPECT_EQ(entry(&ax1, output.data(), 8, 1), NcStatus::Ok);
+  EXPECT_EQ(load_le<std::uint16_t>(Bytes{output}, 6), 128 << 8);
+}
+
 TEST_F(Dispatcher, TheTwoTraceStructuresSayWhatTheyAre) {
   power_on();
   const auto& parameters = *allocate<ParTraceGlobal>(ncalloc_requests::parameter_trace);
