@@ -139,29 +139,31 @@ Step start(Instance& fb, McObj& axis) {
 // The BIT instance and its cyclic read
 // ----------------------------------------------------------------
 
-/// Bit n of the result is the home-valid flag of encoder channel n.
+/// Bit n of the result is the home-valid flag of encoder channel n: input n, masked with operand
+/// a(n) and shifted by operand b(n).
 void add_bit_settings(ListWriter& list, Dfb bit, std::uint8_t hardware) {
   const bool software = hardware == software_drive_class;
-  struct Input {
-    std::int32_t mask, shift;
-    ParId source;
+  const auto nth = [bit](DfbPar first, unsigned n) {
+    return bit[DfbPar{static_cast<std::uint16_t>(to_underlying(first) + n)}];
   };
-  const Input inputs[] = {
-      {1, 0, software ? ParId::ConstantZero : ParId::VirtualEncoderHomePositionValid},
-      {1, 1, software ? ParId::Encoder2HomePositionValid : ParId::Encoder1HomePositionValid},
-      {1, 2, ParId::Encoder2HomePositionValid},
-      {1, 3, ParId::Encoder3HomePositionValid},
-  };
-  const bool has_four = hardware <= 1 || hardware == simulated_drive_class;
-  const unsigned count = has_four ? 4 : 2;
-  const auto nth = [](DfbPar first, unsigned n) {
-    return DfbPar{static_cast<std::uint16_t>(to_underlying(first) + n)};
-  };
-  for (unsigned n = 0; n < count; ++n) {
-    list.add(bit[nth(DfbPar::BitMask1, n)], inputs[n].mask);
-    list.add(bit[nth(DfbPar::BitShift1, n)], inputs[n].shift);
+  constexpr std::int32_t mask = 1;
+  list.add(nth(DfbPar::BitMask1, 0), mask);
+  list.add(nth(DfbPar::BitShift1, 0), std::int32_t{0});
+  list.add(nth(DfbPar::BitMask1, 1), mask);
+  list.add(nth(DfbPar::BitShift1, 1), std::int32_t{1});
+  list.add(nth(DfbPar::BitInput1, 0),
+           software ? ParId::ConstantZero : ParId::VirtualEncoderHomePositionValid);
+  list.add(nth(DfbPar::BitInput1, 1),
+           software ? ParId::Encoder2HomePositionValid : ParId::Encoder1HomePositionValid);
+  // Drives with encoders 2 and 3 beside encoder 1.
+  if (hardware <= 1 || hardware == simulated_drive_class) {
+    list.add(nth(DfbPar::BitMask1, 2), mask);
+    list.add(nth(DfbPar::BitMask1, 3), mask);
+    list.add(nth(DfbPar::BitShift1, 2), std::int32_t{2});
+    list.add(nth(DfbPar::BitShift1, 3), std::int32_t{3});
+    list.add(nth(DfbPar::BitInput1, 2), ParId::Encoder2HomePositionValid);
+    list.add(nth(DfbPar::BitInput1, 3), ParId::Encoder3HomePositionValid);
   }
-  for (unsigned n = 0; n < count; ++n) list.add(bit[nth(DfbPar::BitInput1, n)], inputs[n].source);
   list.add(bit[DfbPar::BitMode], BitMode::Gather);
 }
 

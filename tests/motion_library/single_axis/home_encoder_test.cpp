@@ -1,5 +1,7 @@
 // Homing a second encoder of the drive, which leaves the axis as it is.
 
+#include <cstring>
+
 #include <gmock/gmock.h>
 
 #include <kvx10/host/plants.hpp>
@@ -63,6 +65,72 @@ TEST_F(HomeEncoder, RefusesWhatTheDriveDoesNotHave) {
   for (const auto& each : cases) {
     EXPECT_EQ(execute(MC_QX_HomeKvxEncoder, each.inputs), Outcome::failed(each.error));
   }
+}
+
+/// Encoder 1 of an emulated drive that has one beside its motor encoder.
+struct HomeDriveEncoder : AxisRig {
+  EndlessPosExtRecord record{};
+
+  HomeDriveEncoder() {
+    use_emulated_drive();
+    machine.powerlink().drive(1).korvex_id = 5;
+  }
+
+  void attach_record() {
+    ASSERT_EQ(execute(MC_QX_InitEndlessPosKvxEnc, {.Encoder = 1, .DataAddress = &record}),
+              Outcome::done());
+  }
+};
+
+TEST_F(HomeDriveEncoder, KeepsTheHomedPositionAndItsOffsetInTheRecord) {
+  make_ready();
+  attach_record();
+  auto& home = add(MC_QX_HomeKvxEncoder,
+                   {.EncoderIndex = 1, .HomingMode = EncoderHomingMode::Direct, .Position = 700});
+  ASSERT_EQ(execute(home), Outcome::done());
+  EXPECT_EQ(drive().writes_of(ParId::Encoder1StartHoming).back().value<std::int32_t>(), 700);
+  const auto offset = drive().read<std::int32_t>(ParId::Encoder1HomingOffset);
+  EXPECT_NE(offset, 0);
+  EXPECT_EQ(home.HomingOffset, offset);
+  EXPECT_EQ(record.a.offset, offset);
+  EXPECT_EQ(std::memcmp(&record.a, &record.b, sizeof record.a), 0) << "both copies agree";
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill) << "the axis is not claimed";
+
+  // The record is a good one now, from which the next start restores the encoder.
+  drive().requests.clear();
+  auto& restore =
+      add(MC_QX_HomeKvxEncoder, {.EncoderIndex = 1, .HomingMode = EncoderHomingMode::Restore});
+  ASSERT_EQ(execute(restore), Outcome::done());
+  const auto command = drive().writes_of(ParId::Encoder1StartHoming);
+  ASSERT_EQ(command.size(), 1U);
+  EXPECT_EQ(command[0].value<std::int32_t>(), offset) << "the encoder has not moved since";
+  EXPECT_EQ(drive().read<std::int32_t>(ParId::Encoder1Position), 700);
+}
+
+TEST_F(HomeDriveEncoder, AnotherDriveNumbersItsEncoderChannelsUpToThree) {
+  machine.powerlink().drive(1).korvex_id = 3;
+  make_ready();
+  EXPECT_EQ(
+      execute(MC_QX_HomeKvxEncoder, {.EncoderIndex = 4, .HomingMode = EncoderHomingMode::Direct}),
+      Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_QX_HomeKvxEncoder,
+                    {.EncoderIndex = 1, .HomingMode = EncoderHomingMode::Direct, .Position = 9}),
+            Outcome::done());
+  EXPECT_EQ(drive().writes_of(ParId::Encoder1StartHoming).back().value<std::int32_t>(), 9);
+}
+
+TEST_F(HomeDriveEncoder, TheVirtualEncoderEndsWithoutReadingAnOffset) {
+  make_ready();
+  drive().requests.clear();
+  auto& home = add(MC_QX_HomeKvxEncoder, {.EncoderIndex = 0,
+                                          .HomingMode = EncoderHomingMode::ReferencePulse,
+                                          .ReadOffset = 1,
+                                          .Position = 2.5f});
+  ASSERT_EQ(execute(home), Outcome::done());
+  const auto command = drive().writes_of(ParId::VirtualEncoderStartHoming);
+  ASSERT_EQ(command.size(), 1U);
+  EXPECT_EQ(command[0].value<std::int32_t>(), 3);
+  EXPECT_TRUE(drive().reads_of(ParId::Encoder1HomingOffset).empty());
 }
 
 }  // namespace
