@@ -76,7 +76,7 @@ class TableReader {
     auto xml = init_xml_nc_obj_depl(table);
     if (!xml) return false;
     for (std::uint32_t number = 1; const auto name = nc_xmlElOpenNext(*xml); ++number) {
-      if (read_element(table, *xml, *name) == Verdict::Refused) {
+      if (read_element(table, *xml, *name) == ElementVerdict::Refused) {
         log_error("NC object number (see info)", number);
         log_table_name(table);
         return false;
@@ -86,11 +86,11 @@ class TableReader {
   }
 
  private:
-  Verdict read_element(const NcDataModule& table, XmlReader& xml, std::string_view name) {
+  ElementVerdict read_element(const NcDataModule& table, XmlReader& xml, std::string_view name) {
     const std::size_t count = config_.deployment.size();
     if (count == storage_.size()) {
       log_error("CntNcObjDepl exceeded", static_cast<std::uint32_t>(count));
-      return Verdict::Refused;
+      return ElementVerdict::Refused;
     }
     if (name != "NcObject") return refuse(name, "Element name not 'NcObject'");
 
@@ -105,8 +105,8 @@ class TableReader {
     // An axis must not start without the attributes that the end of the text has cut off.
     if (!nc_xmlElClose(xml)) return refuse("Element 'NcObject' not closed");
 
-    const Verdict verdict = read_nc_depl_rec(element);
-    if (verdict != Verdict::Accepted) return verdict;
+    const ElementVerdict verdict = read_nc_depl_rec(element);
+    if (verdict != ElementVerdict::Accepted) return verdict;
     if (element.record.is_axis()) complete_axis(element, element.record);
     storage_[count] = element.record;
     config_.deployment = storage_.first(count + 1);

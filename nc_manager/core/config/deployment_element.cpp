@@ -12,7 +12,7 @@
 namespace kvx10::nc {
 namespace {
 
-using enum Verdict;
+using enum ElementVerdict;
 
 template <class T>
 struct Spelling {
@@ -42,12 +42,12 @@ bool parse(const Spelling<T> (&spellings)[count], std::string_view text, T& valu
   return true;
 }
 
-Verdict drop_if_disabled(DeploymentElement& element) {
+ElementVerdict drop_if_disabled(DeploymentElement& element) {
   return nc_strupr(element.find("Disabled").value_or("")) == "TRUE" ? Dropped : Accepted;
 }
 
 /// A CNC's table also holds objects that are none of this manager's business.
-Verdict read_type(DeploymentElement& element) {
+ElementVerdict read_type(DeploymentElement& element) {
   const auto text = element.find("Type");
   if (!text) return Accepted;
   const bool known = parse(object_types, *text, element.record.type);
@@ -55,7 +55,7 @@ Verdict read_type(DeploymentElement& element) {
   return known ? Accepted : refuse(*text, "Invalid NC Object Type");
 }
 
-Verdict read_interface_type(DeploymentElement& element) {
+ElementVerdict read_interface_type(DeploymentElement& element) {
   const std::string_view text = element.find("InterfaceType").value_or("");
   InterfaceKind& kind = element.record.interface_kind;
   if (text.empty() || element.is_manager()) return Accepted;
@@ -63,7 +63,7 @@ Verdict read_interface_type(DeploymentElement& element) {
   return parse(interface_types, text, kind) ? Accepted : refuse(text, "Invalid Interface Type");
 }
 
-Verdict check_complete(DeploymentElement& element) {
+ElementVerdict check_complete(DeploymentElement& element) {
   const auto lacks = [&](std::string_view name) { return element.find(name).value_or("").empty(); };
   element.record.name = element.find("Name", "AccessName").value_or("");
   if (element.record.name.empty()) return refuse("'AccessName' not defined");
@@ -74,7 +74,7 @@ Verdict check_complete(DeploymentElement& element) {
   return Accepted;
 }
 
-Verdict read_node(DeploymentElement& element) {
+ElementVerdict read_node(DeploymentElement& element) {
   const auto text = element.find("NodeNumber");
   if (!text) return refuse("'NodeNumber' not defined");
   const std::uint32_t node = nc_text_to_ulong(*text);
@@ -85,7 +85,7 @@ Verdict read_node(DeploymentElement& element) {
   return Accepted;
 }
 
-Verdict read_channel(DeploymentElement& element) {
+ElementVerdict read_channel(DeploymentElement& element) {
   const std::uint32_t channel = nc_text_to_ulong(element.find("Channel").value_or("1"));
   if (channel == 0 || channel > max_drive_channels) return refuse("'Channel' invalid");
   element.record.channel = static_cast<std::uint16_t>(channel - 1);
@@ -103,7 +103,7 @@ bool strip_cnc_prefix(const DeploymentElement& element, std::string_view& interf
   return true;
 }
 
-Verdict read_place(DeploymentElement& element) {
+ElementVerdict read_place(DeploymentElement& element) {
   if (element.is_manager()) return Accepted;
   DeploymentRecord& record = element.record;
   std::string_view name = element.find("InterfaceName").value_or("");
@@ -126,7 +126,7 @@ bool same_object(const DeploymentRecord& a, const DeploymentRecord& b) {
          a.node == b.node && a.channel == b.channel;
 }
 
-Verdict check_unique(DeploymentElement& element) {
+ElementVerdict check_unique(DeploymentElement& element) {
   const DeploymentRecord& record = element.record;
   const auto earlier = element.config.deployment;
   if (std::ranges::any_of(earlier, [&](const auto& other) { return same_object(record, other); })) {
@@ -139,7 +139,7 @@ Verdict check_unique(DeploymentElement& element) {
 }
 
 /// The configuration lists only the drives whose first axis is not deployed.
-Verdict enter_node(DeploymentElement& element) {
+ElementVerdict enter_node(DeploymentElement& element) {
   const DeploymentRecord& record = element.record;
   if (!record.is_axis()) return Accepted;
   auto& interface = element.config.interfaces(record.interface_kind)[record.interface_index];
@@ -163,20 +163,20 @@ std::optional<std::string_view> DeploymentElement::find(std::string_view name,
   return value;
 }
 
-Verdict read_nc_depl_rec(DeploymentElement& element) {
+ElementVerdict read_nc_depl_rec(DeploymentElement& element) {
   for (const auto step : {drop_if_disabled, read_type, read_interface_type, check_complete,
                           apply_options, read_place, check_unique, enter_node}) {
-    if (const Verdict verdict = step(element); verdict != Accepted) return verdict;
+    if (const ElementVerdict verdict = step(element); verdict != Accepted) return verdict;
   }
   return Accepted;
 }
 
-Verdict refuse(std::string_view message) {
+ElementVerdict refuse(std::string_view message) {
   log_error(message);
   return Refused;
 }
 
-Verdict refuse(std::string_view subject, std::string_view message, std::uint32_t info) {
+ElementVerdict refuse(std::string_view subject, std::string_view message, std::uint32_t info) {
   log_error(subject);
   log_error(message, info);
   return Refused;

@@ -11,8 +11,8 @@
 
 namespace kvx10::nc {
 
-/// The reason for a refusal has been logged.
-enum class Verdict : std::uint8_t { Accepted, Dropped, Refused };
+/// What becomes of one element of the deployment. The reason for a refusal has been logged.
+enum class ElementVerdict : std::uint8_t { Accepted, Dropped, Refused };
 
 struct DeploymentElement {
   const ConfigEnvironment& environment;
@@ -32,14 +32,14 @@ struct DeploymentElement {
 
 /// Checks the element against the configuration and the records before it, and fills its record.
 /// The order of its attributes does not matter.
-Verdict read_nc_depl_rec(DeploymentElement& element);
+ElementVerdict read_nc_depl_rec(DeploymentElement& element);
 
 /// Applies the attributes that neither name nor place the object.
-Verdict apply_options(DeploymentElement& element);
+ElementVerdict apply_options(DeploymentElement& element);
 
 /// Logs what is wrong, after what it is about if that is given.
-Verdict refuse(std::string_view message);
-Verdict refuse(std::string_view subject, std::string_view message, std::uint32_t info = 0);
+ElementVerdict refuse(std::string_view message);
+ElementVerdict refuse(std::string_view subject, std::string_view message, std::uint32_t info = 0);
 
 /// Null, after logging it, when the configuration has no such interface.
 InterfaceConfig* find_interface(const NcConfig& config, InterfaceKind kind, std::string_view name);

@@ -11,7 +11,7 @@
 namespace kvx10::nc {
 namespace {
 
-using enum Verdict;
+using enum ElementVerdict;
 using Element = DeploymentElement;
 
 /// The information of the logger entries that repeat a setting.
@@ -42,19 +42,19 @@ constexpr Audience real_axes_and_manager{
     "Only for 'ncAXIS', 'ncMANAGER'"};
 
 template <std::string_view DeploymentRecord::*text>
-Verdict keep(Element& element, const XmlAttribute& attribute) {
+ElementVerdict keep(Element& element, const XmlAttribute& attribute) {
   element.record.*text = attribute.value;
   return Accepted;
 }
 
-Verdict set_plcopen_disabled(Element& element, const XmlAttribute& attribute) {
+ElementVerdict set_plcopen_disabled(Element& element, const XmlAttribute& attribute) {
   DeploymentRecord& record = element.record;
   record.plcopen_disabled = nc_text_to_ulong(attribute.value) != 0;
   if (!record.plcopen_disabled || !record.cnc_enabled) return Accepted;
   return refuse(attribute.name, "Not, if also 'CNC_Enabled' is set");
 }
 
-Verdict set_cnc_enabled(Element& element, const XmlAttribute& attribute) {
+ElementVerdict set_cnc_enabled(Element& element, const XmlAttribute& attribute) {
   if (element.in_cnc_table()) return refuse(attribute.name, "Not for axis of CNC software");
   DeploymentRecord& record = element.record;
   record.cnc_enabled = nc_text_to_ulong(attribute.value) != 0;
@@ -62,7 +62,7 @@ Verdict set_cnc_enabled(Element& element, const XmlAttribute& attribute) {
   return refuse(attribute.name, "Not, if also 'PLCopen_Disabled' is set");
 }
 
-Verdict set_simulation(Element& element, const XmlAttribute& attribute) {
+ElementVerdict set_simulation(Element& element, const XmlAttribute& attribute) {
   constexpr std::string_view modes[] = {"OFF", "STANDARD", "COMPLETE"};
   const auto* mode = std::ranges::find(modes, nc_strupr(attribute.value));
   if (mode == std::end(modes)) return refuse(attribute.value, "Invalid for 'KorvexSimulation':");
@@ -71,7 +71,7 @@ Verdict set_simulation(Element& element, const XmlAttribute& attribute) {
   return Accepted;
 }
 
-Verdict set_cyclic_data_task_class(Element& element, const XmlAttribute& attribute) {
+ElementVerdict set_cyclic_data_task_class(Element& element, const XmlAttribute& attribute) {
   if (on_software_drive(element.record)) return refuse(attribute.name, "Not for axes at GDV IF");
   if (!attribute.value.empty()) {
     element.record.cyclic_data_task_class = nc_text_to_ulong(attribute.value);
@@ -79,7 +79,7 @@ Verdict set_cyclic_data_task_class(Element& element, const XmlAttribute& attribu
   return Accepted;
 }
 
-Verdict set_modulo(Element& element, const XmlAttribute& attribute) {
+ElementVerdict set_modulo(Element& element, const XmlAttribute& attribute) {
   ModuloPosition& modulo = element.record.modulo = {};
   std::string_view text = attribute.value;
   if (take_integer(text, modulo.period) && !text.empty()) {
@@ -88,13 +88,13 @@ Verdict set_modulo(Element& element, const XmlAttribute& attribute) {
   return Accepted;
 }
 
-Verdict set_manager_flags(Element& element, const XmlAttribute& attribute) {
+ElementVerdict set_manager_flags(Element& element, const XmlAttribute& attribute) {
   if (!attribute.value.empty())
     element.record.manager_flags = nc_text_to_ulong(attribute.value, 16);
   return Accepted;
 }
 
-Verdict set_config_parameters_disabled(Element& element, const XmlAttribute& attribute) {
+ElementVerdict set_config_parameters_disabled(Element& element, const XmlAttribute& attribute) {
   element.config.config_parameters_disabled = nc_text_to_ulong(attribute.value);
   const std::string name{attribute.name};
   const std::string value{attribute.value};
@@ -102,14 +102,14 @@ Verdict set_config_parameters_disabled(Element& element, const XmlAttribute& att
   return Accepted;
 }
 
-Verdict set_idle_task_priority(Element& element, const XmlAttribute& attribute) {
+ElementVerdict set_idle_task_priority(Element& element, const XmlAttribute& attribute) {
   const std::uint32_t priority = nc_text_to_ulong(attribute.value);
   element.config.idle_task_priority = priority;
   log_warning(formatted("%s: %u", std::string{attribute.name}.c_str(), priority), setting_info);
   return Accepted;
 }
 
-Verdict assign_task_class(InterfaceConfig& interface, std::uint8_t task_class) {
+ElementVerdict assign_task_class(InterfaceConfig& interface, std::uint8_t task_class) {
   if (!is_one_of(interface.task_class, 0, task_class)) {
     return refuse("Different values for TaskClassNumber for one GDV IF");
   }
@@ -119,7 +119,7 @@ Verdict assign_task_class(InterfaceConfig& interface, std::uint8_t task_class) {
   return Accepted;
 }
 
-Verdict set_interface_task_class(Element& element, const XmlAttribute& attribute) {
+ElementVerdict set_interface_task_class(Element& element, const XmlAttribute& attribute) {
   constexpr std::string_view syntax = "GDV_IF_TaskClass=\"<GDV_IF_Name>,<TaskClassNumber>\"";
   std::string_view rest = attribute.value;
   if (rest.find(',') == std::string_view::npos) {
@@ -140,7 +140,7 @@ struct Option {
   std::string_view name;
   const Audience& audience;
   Read when;
-  Verdict (*apply)(Element&, const XmlAttribute&);
+  ElementVerdict (*apply)(Element&, const XmlAttribute&);
 };
 
 using Record = DeploymentRecord;
@@ -165,7 +165,7 @@ constexpr Option options[] = {
     {"PrioNcIdleTask", manager_setting, InOwnTables, set_idle_task_priority},
 };
 
-Verdict apply_option(Element& element, const Option& option, const XmlAttribute& attribute) {
+ElementVerdict apply_option(Element& element, const Option& option, const XmlAttribute& attribute) {
   if (option.when == InOwnTables && element.in_cnc_table()) return Accepted;
   if (option.when == WithoutFramework && element.environment.motion_framework) return Accepted;
   if (option.audience.includes(element.record)) return option.apply(element, attribute);
@@ -175,7 +175,7 @@ Verdict apply_option(Element& element, const Option& option, const XmlAttribute&
 
 }  // namespace
 
-Verdict apply_options(DeploymentElement& element) {
+ElementVerdict apply_options(DeploymentElement& element) {
   for (const XmlAttribute& attribute : element.attributes) {
     const auto* option = std::ranges::find(options, attribute.name, &Option::name);
     if (option != std::end(options) && apply_option(element, *option, attribute) == Refused) {
