@@ -1,6 +1,8 @@
 // The smallest program that moves an axis: switch the controller on, declare the present position
 // to be 0, and move to 100 units.
 
+#include <cstdio>
+
 #include <kvx10/host/controller.hpp>
 #include <kvx10/mc.hpp>
 
@@ -17,6 +19,7 @@ int main() {
   MC_Home_typ home{.Axis = &feeder, .Position = 0, .HomingMode = kvx10::HomingMode::Direct};
   MC_MoveAbsolute_typ move{
       .Axis = &feeder, .Position = 100, .Velocity = 50, .Acceleration = 100, .Deceleration = 100};
+  MC_ReadActualPosition_typ position{.Axis = &feeder, .Enable = true};
 
   plc.add_program(kvx10::host::TaskClass{1}, [&] {  // the application's cyclic program
     MC_Power(&power);
@@ -24,6 +27,10 @@ int main() {
     MC_Home(&home);
     move.Execute = home.Done;
     MC_MoveAbsolute(&move);
+    MC_ReadActualPosition(&position);
   });
-  return plc.run_until([&] { return move.Done; }, 30s) ? 0 : 1;
+  plc.run_until([&] { return move.Done || move.Error; }, 30s);
+  std::printf("Feeder at %.1f units: Done %d, ErrorID %u\n", double{position.Position}, move.Done,
+              static_cast<unsigned>(move.ErrorID));
+  return move.Done ? 0 : 1;
 }
