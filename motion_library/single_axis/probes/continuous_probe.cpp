@@ -85,14 +85,21 @@ bool widths_valid(const Instance& fb) {
   }
 }
 
+/// Refuses a value that does not fit into 32 bits wherever the block uses it: the period for the
+/// value within it, the window position unless the drive keeps its own, the rest for the window.
 ErrorCode take_window(Instance& fb) {
   const auto period = rounded(fb.Period);
   const auto extension = rounded_away_from_zero(fb.IntervalExtension);
   const auto position = rounded(fb.WindowPosition);
   const auto first = rounded(fb.Window1);
   const auto second = rounded(fb.Window2);
-  const bool all = period && extension && position && first && second;
-  if (!all && (fb.Mode & mode::no_window) == 0) return ErrorCode::InvalidInput;
+  const bool window = (fb.Mode & mode::no_window) == 0;
+  const bool own_period = !window || (fb.Mode & mode::axis_period) == 0;
+  const bool sends_position = (fb.Mode & mode::keep_window_position) == 0;
+  if ((own_period && !period) || (sends_position && !position) ||
+      (window && !(extension && first && second))) {
+    return ErrorCode::InvalidInput;
+  }
   fb.PeriodValue = period.value_or(0);
   fb.ExtensionValue = extension.value_or(0);
   fb.WindowPositionValue = position.value_or(0);
@@ -272,8 +279,9 @@ std::int32_t period_base(const Instance& fb, const McObj& axis) {
   if (fb.AxisPeriod) return axis.modulo.actual.base;
   const std::int32_t period = fb.PeriodValue;
   if (period == 0) return fb.PeriodBase;
-  const std::int32_t base = wrapping_sub(fb.InputValue, wrapping_rem(fb.InputValue, period));
-  return base < 0 ? wrapping_sub(base, period) : base;
+  const std::int32_t in_period = wrapping_rem(fb.InputValue, period);
+  const std::int32_t base = wrapping_sub(fb.InputValue, in_period);
+  return in_period < 0 ? wrapping_sub(base, period) : base;
 }
 
 Step arm(Instance& fb, McObj& axis) {
@@ -381,7 +389,7 @@ Step run_state(Instance& fb, McObj& axis) {
   const State state{fb.State};
   if (state == State::Idle) return start(fb, axis);
   if (!is_enabled(fb) && ends_without_enable(state)) return idle();
-  if (!is_one_of(state, State::AwaitInput, State::AwaitList)) {
+  if (state != State::AwaitInput) {
     const Checks checks = state == State::SetUp ? Check::AxisUnchanged | Check::Initialised
                                                 : Checks{Check::AxisUnchanged};
     if (const auto obstacle = check(fb, axis, checks)) return *obstacle;

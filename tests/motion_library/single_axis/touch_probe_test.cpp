@@ -1,7 +1,10 @@
 // Touch probes on the software drive, whose plant has a timed trigger input.
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
+#include <kvx10/dfb.hpp>
 #include <kvx10/host/plants.hpp>
 
 #include "support/axis_rig.hpp"
@@ -146,6 +149,26 @@ TEST_F(TouchProbe, TheContinuousProbeRecordsEachEdgeWithinItsPeriod) {
   EXPECT_TRUE(probe.Valid && probe.Busy);
 }
 
+TEST_F(TouchProbe, TheContinuousProbeCountsPeriodsFromTheOneThatHoldsItsStart) {
+  run_cycles();
+  ASSERT_EQ(execute(MC_Home, {.Position = -30, .HomingMode = HomingMode::Direct}), Outcome::done());
+  auto& probe = add(MC_QX_TouchProbe, {.TriggerParID = ParId::Trigger1Status,
+                                       .PositionParID = ParId::ActualPosition,
+                                       .TriggerEdgeMode = TriggerEdgeMode::Rising,
+                                       .Period = 1000,
+                                       .WindowPosition = 200,
+                                       .Window1 = 50,
+                                       .Window2 = 50,
+                                       .Mode = 2});
+  trigger(probe);
+  ASSERT_EQ(await(probe), Outcome::done());
+  const ParId window_position =
+      dfb_par_id(DfbPar::LatchWindowPosition, first_library_dfb_instance + probe.LatchInstance);
+  const auto sent = std::ranges::find(writes, window_position, &DriveWrite::par_id);
+  ASSERT_NE(sent, writes.end());
+  EXPECT_EQ(sent->value, -800) << "-300 lies in the period from -1000 on";
+}
+
 TEST_F(TouchProbe, TheContinuousProbeRefusesWidthsThatContradictEachOther) {
   run_cycles();
   EXPECT_EQ(execute(MC_QX_TouchProbe, {.TriggerEdgeMode = TriggerEdgeMode::Both, .Mode = 4}),
@@ -155,6 +178,18 @@ TEST_F(TouchProbe, TheContinuousProbeRefusesWidthsThatContradictEachOther) {
   EXPECT_EQ(execute(MC_QX_TouchProbe, {.PositionParID = ParId::Encoder1Position,
                                        .Mode = touch_probe_mode::axis_period}),
             Outcome::failed(ErrorCode::InvalidInput));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const auto& [period, window_position, probe_mode] :
+       {std::tuple{1000.0f, nan, std::uint16_t{2}},
+        std::tuple{3e9f, 0.0f, touch_probe_mode::no_window}}) {
+    EXPECT_EQ(execute(MC_QX_TouchProbe, {.TriggerParID = ParId::Trigger1Status,
+                                         .PositionParID = ParId::ActualPosition,
+                                         .Period = period,
+                                         .WindowPosition = window_position,
+                                         .Mode = probe_mode}),
+              Outcome::failed(ErrorCode::InvalidInput))
+        << period;
+  }
 }
 
 }  // namespace
