@@ -206,7 +206,9 @@ class Demo {
         if (servo_.status.Errorstop) next(Step::ShowError);
         return;
       case Step::ShowError:
-        if (show_errors()) next(Step::Reset);
+        if (!show_errors()) return;
+        // The blocked load must have stopped the axis with its lag error.
+        next(lag_error_shown_ ? Step::Reset : Step::Failed);
         return;
       case Step::Reset:
         servo_.reset.Execute = true;
@@ -251,6 +253,7 @@ class Demo {
     if (!error.Valid) return false;
     if (error.AxisErrorCount == 0) return true;
     print_text(error.AxisErrorID);
+    if (error.AxisErrorID == kvx10::ErrorCode::LagErrorStop) lag_error_shown_ = true;
     error.Acknowledge = true;
     return false;
   }
@@ -279,6 +282,7 @@ class Demo {
                                     .DataType = kvx10::ParType::I4};
   std::ofstream csv_;
   Step step_ = Step::PowerOn;
+  bool lag_error_shown_ = false;
 };
 
 }  // namespace
