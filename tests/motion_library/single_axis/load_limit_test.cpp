@@ -1,0 +1,115 @@
+// The load limiters on an emulated KORVEX drive, whose torque limiter takes its inputs by ParID.
+
+#include <gmock/gmock.h>
+
+#include "support/axis_rig.hpp"
+
+namespace kvx10::test {
+namespace {
+
+struct LoadLimit : AxisRig {
+  LoadLimit() { use_emulated_drive(); }
+
+  std::uint16_t limiter(ParId par_id) { return drive().read<std::uint16_t>(par_id); }
+  std::uint16_t limiter_mode() { return limiter(ParId::TorqueLimiterMode); }
+};
+
+TEST_F(LoadLimit, TheLimiterReturnsToItsOwnLimitsOnlyWhenBothDirectionsHaveEnded) {
+  run_cycles();
+  auto& positive = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return positive.Active; }, 1s)) << to_underlying(positive.ErrorID);
+  auto& negative = add(MC_LimitLoad, {.Load = 3, .Mode = LoadDirection::Negative, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return negative.Active; }, 1s)) << to_underlying(negative.ErrorID);
+  EXPECT_EQ(limiter_mode(), 2);
+  const auto positive_input = static_cast<ParId>(limiter(ParId::PositiveAccelerationTorqueSource));
+  const auto negative_input = static_cast<ParId>(limiter(ParId::NegativeAccelerationTorqueSource));
+  EXPECT_NE(positive_input, negative_input);
+  EXPECT_EQ(drive().read<float>(positive_input), 2.0f);
+  EXPECT_EQ(drive().read<float>(negative_input), 3.0f);
+
+  positive.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !positive.Busy; }, 1s));
+  EXPECT_EQ(limiter_mode(), 2);
+  EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource),
+            to_underlying(ParId::MaxPositiveAccelerationTorque));
+  negative.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !negative.Busy; }, 1s));
+  EXPECT_EQ(limiter_mode(), 1);
+  EXPECT_EQ(limiter(ParId::NegativeAccelerationTorqueSource),
+            to_underlying(ParId::MaxNegativeAccelerationTorque));
+  EXPECT_EQ(Outcome::of(positive), Outcome::none());
+  EXPECT_EQ(Outcome::of(negative), Outcome::none());
+}
+
+TEST_F(LoadLimit, OfTwoBlocksStartedTogetherForOneDirectionTheSecondFails) {
+  run_cycles();
+  auto& first = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Both, .Enable = true});
+  auto& second = add(MC_LimitLoad, {.Load = 1, .Mode = LoadDirection::Positive, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return first.Active || first.Error; }, 1s));
+  EXPECT_TRUE(first.Active);
+  EXPECT_EQ(await(second), Outcome::failed(ErrorCode::InstanceAlreadyActive));
+  EXPECT_EQ(limiter_mode(), 2);
+  EXPECT_EQ(execute(MC_QX_LimitLoad, {}), Outcome::failed(ErrorCode::InstanceAlreadyActive));
+}
+
+TEST_F(LoadLimit, TheMakerBlockSetsAllFourInputsAndPutsTheDefaultsBack) {
+  run_cycles();
+  auto& limit = add(MC_QX_LimitLoad, {.PositiveLimit1 = 1,
+                                      .PositiveLimit2 = 2,
+                                      .NegativeLimit1 = 3,
+                                      .NegativeLimit2ParID = ParId::UserReal1,
+                                      .Enable = true});
+  ASSERT_TRUE(run_until([&] { return limit.Active; }, 1s)) << to_underlying(limit.ErrorID);
+  EXPECT_EQ(limiter_mode(), 2);
+  EXPECT_EQ(limiter(ParId::NegativeDecelerationTorqueSource), to_underlying(ParId::UserReal1));
+  const auto input = static_cast<ParId>(limiter(ParId::NegativeAccelerationTorqueSource));
+  EXPECT_EQ(drive().read<float>(input), 3.0f);
+
+  drive().requests.clear();
+  limit.NegativeLimit1 = 4;
+  limit.Update = true;
+  ASSERT_TRUE(run_until([&] { return limit.Updated; }, 1s));
+  EXPECT_EQ(drive().read<float>(input), 4.0f);
+  EXPECT_TRUE(drive().writes_of(ParId::NegativeAccelerationTorqueSource).empty());
+
+  limit.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !limit.Busy; }, 1s));
+  EXPECT_EQ(limiter_mode(), 1);
+  EXPECT_EQ(limiter(ParId::NegativeDecelerationTorqueSource),
+            to_underlying(ParId::MaxNegativeDecelerationTorque));
+  EXPECT_EQ(Outcome::of(limit), Outcome::none());
+}
+
+TEST_F(LoadLimit, TheMakerBlocksValueOutlastsTheSlotThatAnEndedLimitLoadLeftBehind) {
+  run_cycles();
+  auto& load = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return load.Active; }, 1s));
+  const auto variable = static_cast<ParId>(limiter(ParId::PositiveAccelerationTorqueSource));
+  load.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !load.Busy; }, 1s));
+
+  auto& limit = add(MC_QX_LimitLoad, {.PositiveLimit1 = 5, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return limit.Active; }, 1s));
+  run_for(50ms);
+  EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource), to_underlying(variable));
+  EXPECT_EQ(drive().read<float>(variable), 5.0f);
+}
+
+TEST_F(LoadLimit, RefusesNegativeLimits) {
+  run_cycles();
+  EXPECT_EQ(execute(MC_LimitLoad, {.Load = -1}), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_LimitLoad, {.Mode = LoadDirection{3}}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_QX_LimitLoad, {.PositiveLimit2 = -1}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(limiter_mode(), 1);
+}
+
+TEST_F(LoadLimit, TheSoftwareDriveHasNoLimiter) {
+  described.on_software_drive(1);
+  run_cycles();
+  EXPECT_EQ(execute(MC_LimitLoad, {.Load = 1}), Outcome::failed(ErrorCode::NotForThisAxisType));
+}
+
+}  // namespace
+}  // namespace kvx10::test
