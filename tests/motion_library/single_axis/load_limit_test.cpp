@@ -95,6 +95,20 @@ TEST_F(LoadLimit, TheMakerBlocksValueOutlastsTheSlotThatAnEndedLimitLoadLeftBehi
   EXPECT_EQ(drive().read<float>(variable), 5.0f);
 }
 
+TEST_F(LoadLimit, TheCamBlockPutsTheDefaultsBackBeforeItReportsAMissingProfile) {
+  run_cycles();
+  auto& limit = add(MC_QX_LimitLoadCam, {.PositiveCamIndex = 1,
+                                         .PositiveInputFactor = 1000,
+                                         .PositiveOutputFactor = 2,
+                                         .Enable = true});
+  EXPECT_EQ(await(limit), Outcome::failed(ErrorCode::ParListTransferFailed));
+  EXPECT_EQ(limiter_mode(), 1);
+  EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource),
+            to_underlying(ParId::MaxPositiveAccelerationTorque));
+  EXPECT_EQ(execute(MC_QX_LimitLoadCam, {.PositiveCamIndex = 21}),
+            Outcome::failed(ErrorCode::DataObjectIndexInvalid));
+}
+
 TEST_F(LoadLimit, RefusesNegativeLimits) {
   run_cycles();
   EXPECT_EQ(execute(MC_LimitLoad, {.Load = -1}), Outcome::failed(ErrorCode::InvalidInput));

@@ -86,7 +86,48 @@ KVX10_ASSERT_LAYOUT(MC_QX_LimitLoad_typ, 92, (Mode, 20), (PositiveLimit1ParID, 2
                     (PositiveLimit1Value, 60), (PositiveLimit1ParIDValue, 76), (Enable, 84),
                     (Update, 85), (Busy, 86), (Updated, 90));
 
+/// Makes the torque limit of each direction a function of the axis position, through a cam profile
+/// of the drive that a CURVE function block evaluates.
+struct MC_QX_LimitLoadCam_typ {
+  kvx10::AxisRef Axis;
+  std::uint16_t PositiveCamIndex{};    ///< Of the drive's cam profile, 1 to 20; 0: no limit curve.
+  std::int32_t PositiveInputFactor{};  ///< Scales the position into the profile; not below 0.
+  float PositiveOutputFactor{};        ///< Scales the profile's value into a torque.
+  std::uint16_t NegativeCamIndex{};
+  std::int32_t NegativeInputFactor{};
+  float NegativeOutputFactor{};
+  kvx10::LimiterMode Mode{};
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredAxis;
+  kvx10::LimiterMode ModeValue{};
+  bool UpdateLatch{}, UpdatedLatch{};
+  std::uint16_t PositiveCamIndexValue{}, NegativeCamIndexValue{};
+  std::int32_t PositiveInputFactorValue{}, NegativeInputFactorValue{};
+  float PositiveOutputFactorValue{}, NegativeOutputFactorValue{};
+  bool BusyLatch{}, ActiveLatch{}, LimitActiveLatch{}, ErrorLatch{};
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t NextState{}, ListKey{}, CyclicKey{};
+  std::uint16_t ReadPosition{}, CurveInstance{};
+  kvx10::ErrorCode PendingErrorID{};
+  std::uint8_t SendFlags{}, State{};
+
+  bool Enable{};
+  bool Update{};  ///< A rising edge sends the inputs that have changed.
+  bool Busy{}, Active{}, LimitActive{}, Error{};
+  bool Updated{};  ///< The drive has taken the update.
+};
+KVX10_ASSERT_LAYOUT(MC_QX_LimitLoadCam_typ, 88, (PositiveInputFactor, 8), (NegativeCamIndex, 16),
+                    (Mode, 28), (ErrorID, 30), (StoredAxis, 32), (UpdatedLatch, 38),
+                    (PositiveCamIndexValue, 40), (PositiveInputFactorValue, 44),
+                    (NegativeOutputFactorValue, 56), (BusyLatch, 60), (InternalErrorID, 64),
+                    (NextState, 66), (ReadPosition, 70), (CurveInstance, 72), (PendingErrorID, 74),
+                    (SendFlags, 76), (State, 77), (Enable, 78), (Busy, 80), (Updated, 84));
+
 extern "C" {
 KVX10_EXPORT void MC_LimitLoad(MC_LimitLoad_typ* fb);
 KVX10_EXPORT void MC_QX_LimitLoad(MC_QX_LimitLoad_typ* fb);
+KVX10_EXPORT void MC_QX_LimitLoadCam(MC_QX_LimitLoadCam_typ* fb);
 }
