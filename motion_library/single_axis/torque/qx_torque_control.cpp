@@ -242,7 +242,7 @@ void add_set_torque(Instance& fb, ListWriter& list, McObj& axis) {
   if (list.add_if_changed(ParId::SetTorque, fb.TorqueValue, shadows.torque) && fb.UpdateLatch) {
     fb.NewTorqueSent = true;
     fb.InTorqueLatch = false;
-    fb.FrameSnapshot = axis.channel->cyclic.exchange.sent_counter;
+    fb.FrameSnapshot = axis.channel->cyclic.exchange.received_counter;
   }
 }
 
@@ -329,7 +329,7 @@ Step start_later(Instance& fb, McObj& axis) {
 
 void follow_in_torque(Instance& fb, const McObj& axis) {
   const CyclicData& cyclic = axis.channel->cyclic;
-  if (fb.NewTorqueSent && has_reached(cyclic.exchange.sent_counter,
+  if (fb.NewTorqueSent && has_reached(cyclic.exchange.received_counter,
                                       fb.FrameSnapshot + unsigned{cyclic.reads.records_in_use})) {
     fb.NewTorqueSent = false;
   }

@@ -101,7 +101,7 @@ Step load(Instance& fb, McObj& axis) {
   if (list.add_if_changed(ParId::SetTorque, fb.TorqueValue, shadows.torque.torque)) {
     fb.InTorqueLatch = false;
     fb.NewTorqueSent = true;
-    fb.FrameSnapshot = axis.channel->cyclic.exchange.sent_counter;
+    fb.FrameSnapshot = axis.channel->cyclic.exchange.received_counter;
   }
   add_speed_window(fb, list, axis);
   list.add_if_changed(ParId::TorqueSpeedRate, fb.AccelerationValue, shadows.torque.speed_rate);
@@ -141,14 +141,14 @@ void follow_in_torque(Instance& fb, const McObj& axis) {
   const CyclicData& cyclic = axis.channel->cyclic;
   if (fb.NewTorqueSent) {
     fb.InTorqueHold = true;
-    if (!has_reached(cyclic.exchange.sent_counter,
+    if (!has_reached(cyclic.exchange.received_counter,
                      fb.FrameSnapshot + unsigned{cyclic.reads.records_in_use})) {
       fb.InTorqueLatch = false;
       return;
     }
     fb.NewTorqueSent = fb.InTorqueHold = false;
   } else {
-    fb.FrameSnapshot = cyclic.exchange.sent_counter;
+    fb.FrameSnapshot = cyclic.exchange.received_counter;
   }
   if (fb.InTorqueHold) {
     fb.InTorqueLatch = false;
