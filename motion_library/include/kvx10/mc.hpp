@@ -23,3 +23,4 @@
 #include <kvx10/mc/status.hpp>
 #include <kvx10/mc/torque.hpp>
 #include <kvx10/mc/touch_probe.hpp>
+#include <kvx10/mc/velocity_control.hpp>
