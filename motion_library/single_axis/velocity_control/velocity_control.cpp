@@ -235,11 +235,10 @@ Step create_blocks(Instance& fb, McObj& axis) {
 
 Step set_up_writes(Instance& fb, McObj& axis) {
   const CycInitRecord request{.fb = kind.id, .cyclic_key = fb.CyclicKey, .list_key = fb.ListKey};
-  const Obstacle obstacle =
-      CyclicWriteInit(axis, request,
-                      {{variable(fb, 0), sizeof(float), &fb.WriteSlot1},
-                       {variable(fb, 1), sizeof(float), &fb.WriteSlot2},
-                       {variable(fb, 2), sizeof(float), &fb.WriteSlot3}});
+  const Obstacle obstacle = CyclicWriteInit(axis, request,
+                                            {{variable(fb, 0), sizeof(float), &fb.WriteSlot1},
+                                             {variable(fb, 1), sizeof(float), &fb.WriteSlot2},
+                                             {variable(fb, 2), sizeof(float), &fb.WriteSlot3}});
   if (!obstacle) {
     send_cyclic_values(fb, *axis.channel);
     return go_to(State::Reconfigure);
@@ -300,10 +299,10 @@ SpeedsAndRamps start_ramps(const Instance& fb, const McObj& axis) {
   const float acceleration = fb.AccelerationValue;
   const float deceleration = fb.DecelerationValue;
   SpeedsAndRamps ramps{0, 0, acceleration, deceleration, acceleration, deceleration};
-  const SpeedsAndRamps* set = axis.parameters.limit_set == LimitSet::Maximum ? &axis.app->limits.maximum
-                              : axis.parameters.limit_set == LimitSet::Basis
-                                  ? &axis.app->basis.parameters
-                                  : nullptr;
+  const SpeedsAndRamps* set =
+      axis.parameters.limit_set == LimitSet::Maximum ? &axis.app->limits.maximum
+      : axis.parameters.limit_set == LimitSet::Basis ? &axis.app->basis.parameters
+                                                     : nullptr;
   if (set == nullptr) return ramps;
   if (double{acceleration} <= least_ramp) {
     ramps.positive_acceleration = set->positive_acceleration;
@@ -349,7 +348,8 @@ Step run(Instance& fb, McObj& axis) {
   take_cyclic_values(fb, axis);
   send_cyclic_values(fb, *axis.channel);
   fb.ControllerFlag = fb.UseControllerParameters;
-  if (axis.state == McAxisState::ErrorStop) return fault(fb, ErrorCode::ContinuousMovementNotPossible);
+  if (axis.state == McAxisState::ErrorStop)
+    return fault(fb, ErrorCode::ContinuousMovementNotPossible);
   if (axis.state != McAxisState::VelocityControl) return go_to(State::Stop);
   if (fb.Mode != fb.ModeValue) return fault(fb, ErrorCode::InputChangedWhileEnabled);
   fb.ActiveLatch = true;

@@ -85,7 +85,8 @@ TEST_F(VelocityControl, AChangedModeEndsItAfterTheRestore) {
 TEST_F(VelocityControl, TheGainsAreSentOnceWhenAskedFor) {
   make_ready();
   const Settings before = settings();
-  auto& block = control({.Velocity = 10, .ProportionalAmplification = 3, .IntegralActionTime = 0.02f});
+  auto& block =
+      control({.Velocity = 10, .ProportionalAmplification = 3, .IntegralActionTime = 0.02f});
   block.Enable = true;
   ASSERT_TRUE(run_until([&] { return block.Active; }));
   EXPECT_FALSE(block.ControllerParametersSet);
@@ -131,8 +132,8 @@ TEST_F(VelocityControl, AFailedReadOfTheSettingsChangesNothing) {
 
 TEST_F(VelocityControl, RefusesWhatItCannotRun) {
   make_ready();
-  EXPECT_EQ(execute(MC_QX_VelocityControl, {.Mode = VelocityControlMode{33}, .Acceleration = 1,
-                                            .Deceleration = 1}),
+  EXPECT_EQ(execute(MC_QX_VelocityControl,
+                    {.Mode = VelocityControlMode{33}, .Acceleration = 1, .Deceleration = 1}),
             Outcome::failed(ErrorCode::InvalidInput));
 }
 
@@ -140,9 +141,10 @@ struct VelocityControlOnTheSoftwareDrive : AxisRig {};
 
 TEST_F(VelocityControlOnTheSoftwareDrive, IsNotForThisAxisType) {
   make_ready();
-  EXPECT_EQ(execute(MC_QX_VelocityControl, {.Mode = VelocityControlMode::FilterValueIsC0,
-                                            .Acceleration = 1, .Deceleration = 1}),
-            Outcome::failed(ErrorCode::NotForThisAxisType));
+  EXPECT_EQ(
+      execute(MC_QX_VelocityControl,
+              {.Mode = VelocityControlMode::FilterValueIsC0, .Acceleration = 1, .Deceleration = 1}),
+      Outcome::failed(ErrorCode::NotForThisAxisType));
 }
 
 }  // namespace
