@@ -75,6 +75,44 @@ TEST_F(CyclicMove, ASpeedFollowsItsSetValueAndAStopTakesTheAxis) {
   EXPECT_EQ(Outcome::of(move), Outcome::aborted());
 }
 
+TEST_F(CyclicMove, AnExtendedMoveFollowsADriveParameterPlusAnotherAtFullOverride) {
+  make_ready(10);
+  auto& slower = add(MC_SetOverride, {.VelFactor = 0.5f, .AccFactor = 0.5f, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return slower.Enabled; }, 1s));
+  slower.Enable = false;
+  std::int32_t set_position = 100;  // [drive units], written by the application
+  std::int32_t offset = 20;
+  auto& write_set = add(MC_QX_CyclicWrite, {.ParID = ParId::UserInteger1,
+                                            .DataAddress = &set_position,
+                                            .DataType = ParType::I4,
+                                            .Enable = true});
+  auto& write_offset = add(MC_QX_CyclicWrite, {.ParID = ParId::UserInteger2,
+                                               .DataAddress = &offset,
+                                               .DataType = ParType::I4,
+                                               .Enable = true});
+  ASSERT_TRUE(run_until([&] { return write_set.Valid && write_offset.Valid; }, 1s));
+  auto& move = add(MC_QX_MoveCyclicPositionExt, {.Velocity = 1000,
+                                                 .Acceleration = 100000,
+                                                 .Deceleration = 100000,
+                                                 .CyclicParID = ParId::UserInteger1,
+                                                 .AdditiveParID = ParId::UserInteger2,
+                                                 .SynchronizedMode = 1,
+                                                 .Enable = true});
+  ASSERT_TRUE(run_until([&] { return move.Active; }, 1s)) << to_underlying(move.ErrorID);
+  EXPECT_EQ(move.SetValueParID, ParId::UserInteger1);
+  EXPECT_EQ(axis.basis.override.speed, Override::full);
+  run_cycles(2);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::SynchronizedMotion);
+  for (const std::int32_t target : {150, 200, 250}) {
+    set_position = target;
+    run_for(100ms);
+    EXPECT_EQ(axis.monitor.position, target + offset);
+  }
+  move.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !move.Busy; }, 2s));
+  EXPECT_EQ(axis.basis.override.speed, Override::full / 2);
+}
+
 TEST_F(CyclicMove, RefusesWhatItCannotDo) {
   make_ready();
   auto& bad_direction = add(MC_QX_MoveCyclicVelocity, {.Direction = Direction{3}, .Enable = true});
