@@ -149,9 +149,9 @@ class Demo {
   void cycle(Controller& plc) {
     servo_.call_blocks();
     conveyor_.call_blocks();
-    sample_servo(plc);
     servo_.report_state(seconds(plc));
     conveyor_.report_state(seconds(plc));
+    sample_servo(plc);
     const bool error_expected = step_ >= Step::BlockedMove && step_ <= Step::Reset;
     if (servo_.failed(error_expected) || conveyor_.failed(false)) {
       std::printf("A block failed: servo %u/%u, conveyor %u/%u\n",
