@@ -440,13 +440,9 @@ Step await_start(Record& fb, McObj& axis, const Variant& variant) {
 
 Step run(Record& fb, McObj& axis, const Variant& variant) {
   if (fb.Enable) {
+    // The direction stays the one that the start took, also for `Current`.
     if (variant.position) {
       take_position(fb, axis);
-    } else if (fb.Direction != Direction::Current) {
-      // `Current` keeps the direction that the start found.
-      fb.DirectionValue =
-          fb.Direction == Direction::Negative ? Direction::Negative : Direction::Positive;
-      take_speed(fb, axis);
     } else {
       take_speed(fb, axis);
     }

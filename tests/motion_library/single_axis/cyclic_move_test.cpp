@@ -75,6 +75,22 @@ TEST_F(CyclicMove, ASpeedFollowsItsSetValueAndAStopTakesTheAxis) {
   EXPECT_EQ(Outcome::of(move), Outcome::aborted());
 }
 
+TEST_F(CyclicMove, ASpeedKeepsTheDirectionThatItsStartTook) {
+  make_ready(100);
+  ASSERT_EQ(execute(MC_MoveAdditive,
+                    {.Distance = -5, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000}),
+            Outcome::done());
+  auto& move = add(MC_QX_MoveCyclicVelocity, {.CyclicVelocity = 20,
+                                              .Direction = Direction::Current,
+                                              .Acceleration = 1000,
+                                              .Deceleration = 1000,
+                                              .Enable = true});
+  ASSERT_TRUE(run_until([&] { return move.Active; }, 1s)) << to_underlying(move.ErrorID);
+  move.Direction = Direction::Positive;
+  run_for(300ms);
+  EXPECT_NEAR(speed(), -20, 0.5) << "as the axis last moved";
+}
+
 TEST_F(CyclicMove, AnExtendedMoveFollowsADriveParameterPlusAnotherAtFullOverride) {
   make_ready(10);
   auto& slower = add(MC_SetOverride, {.VelFactor = 0.5f, .AccFactor = 0.5f, .Enable = true});
