@@ -113,6 +113,10 @@ TEST_F(Torque, IsRefusedWhereItCannotRun) {
 }
 
 struct QxTorque : Torque {
+  QxTorque() {
+    described.with_parameters([](KVX10AXIS_typ& p) { p.controller.speed.gain = 0.5f; });
+  }
+
   MC_QX_TorqueControl_typ& add_torque(MC_QX_TorqueControl_typ inputs) {
     if (inputs.PositiveSpeedLimit == 0) inputs.PositiveSpeedLimit = 50;
     if (inputs.NegativeSpeedLimit == 0) inputs.NegativeSpeedLimit = -50;
@@ -211,6 +215,55 @@ TEST_F(QxTorque, ExecuteFallingDuringAnUpdateStillEndsTorqueMode) {
   ASSERT_TRUE(run_until([&] { return !torque.Busy; }));
   EXPECT_THAT(torque_commands(), ElementsAre(torque_off));
   EXPECT_EQ(drive().read<std::uint16_t>(ParId::TorqueStatus) & 1, 0);
+}
+
+TEST_F(QxTorque, TheDriveStartsTorqueModeOnItsEvent) {
+  constexpr ParId event{584};
+  make_ready();
+  write_par(event, std::uint32_t{0});
+  auto& torque = add_torque({.Torque = 2, .EventParID = event});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.ReadyToStart; })) << "armed";
+  EXPECT_FALSE(torque.Active);
+  drive().write(event, std::uint32_t{1});
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  EXPECT_TRUE(torque.Active);
+  EXPECT_FALSE(torque.ReadyToStart);
+  EXPECT_TRUE(torque_commands().empty()) << "the drive started it";
+}
+
+TEST_F(QxTorque, TheWindowIsNarrowedOnceByTheSpeedControllersOffset) {
+  constexpr float torque_constant = 1.4142135f;
+  make_ready();
+  drive().set(ParId::MotorTorqueConstant, torque_constant);
+  float load = 1;
+  auto& writer = add(MC_QX_WriteParID, {.ParID = ParId::FeedForwardLoadTorque,
+                                        .DataAddress = &load,
+                                        .DataType = ParType::R4});
+  auto& torque =
+      add_torque({.Torque = 0.01f, .Mode = torque_mode::narrow_window, .StartTorque = true});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.Active; }));
+  torque.PositiveSpeedLimit = 60;
+  torque.NegativeSpeedLimit = -60;
+  torque.Update = true;
+  writer.Execute = true;  // It takes the list first: the update has to try once more.
+  run_cycles();
+  ASSERT_EQ(torque.State, 30);
+  ASSERT_TRUE(run_until([&] { return torque.Updated; }));
+  const float offset = 0.01f / (torque_constant / 1.4142135f * axis.controller.speed.gain);
+  EXPECT_FLOAT_EQ(written_real(ParId::TorqueMaxSpeed), motor_speed(60) - offset);
+  EXPECT_FLOAT_EQ(written_real(ParId::TorqueMinSpeed), -motor_speed(60) + offset);
+}
+
+TEST_F(QxTorque, NarrowingNeedsATorqueConstant) {
+  make_ready();
+  drive().set(ParId::MotorTorqueConstant, 0.0f);
+  EXPECT_EQ(execute(add_torque({.Torque = 2, .Mode = torque_mode::narrow_window})),
+            Outcome::failed(ErrorCode::InternalError));
+  drive().set(ParId::MotorTorqueConstant, 1.0f);
+  auto& too_narrow = add_torque({.Torque = 1e6f, .Mode = torque_mode::narrow_window});
+  EXPECT_EQ(execute(too_narrow), Outcome::failed(ErrorCode::InvalidInput));
 }
 
 TEST_F(QxTorque, ANewWindowMovesTheBoundAwayFromTheOldOneFirst) {
