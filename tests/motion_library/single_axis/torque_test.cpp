@@ -237,9 +237,9 @@ TEST_F(QxTorque, TheWindowIsNarrowedOnceByTheSpeedControllersOffset) {
   make_ready();
   drive().set(ParId::MotorTorqueConstant, torque_constant);
   float load = 1;
-  auto& writer = add(MC_QX_WriteParID, {.ParID = ParId::FeedForwardLoadTorque,
-                                        .DataAddress = &load,
-                                        .DataType = ParType::R4});
+  auto& writer =
+      add(MC_QX_WriteParID,
+          {.ParID = ParId::FeedForwardLoadTorque, .DataAddress = &load, .DataType = ParType::R4});
   auto& torque =
       add_torque({.Torque = 0.01f, .Mode = torque_mode::narrow_window, .StartTorque = true});
   trigger(torque);
