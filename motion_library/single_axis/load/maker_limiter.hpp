@@ -46,10 +46,10 @@ Step start(Fb& fb, McObj& axis) {
       axis.state == McAxisState::VelocityControl) {
     return fail(ErrorCode::NotInThisState);
   }
-  if (axis.limit_claims != 0) return fail(ErrorCode::InstanceAlreadyActive);
   if (to_underlying(fb.Mode) > to_underlying(LimiterMode::WithFeedForward)) {
     return fail(ErrorCode::InvalidInput);
   }
+  if (axis.limit_claims != 0) return fail(ErrorCode::InstanceAlreadyActive);
   fb.ModeValue = fb.Mode;
   fb.SendFlags = Traits::initial_flags(fb);
   fb.UpdateLatch = fb.Update;
