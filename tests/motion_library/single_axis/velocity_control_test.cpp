@@ -57,6 +57,38 @@ TEST_F(VelocityControl, RunsAtTheSetSpeedAndPutsTheDriveBackWhenDisabled) {
   EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
 }
 
+TEST_F(VelocityControl, SwitchingThePowerOffAbortsItAndStillPutsTheDriveBack) {
+  make_ready();
+  const Settings before = settings();
+  auto& block = control({.Velocity = 10});
+  block.Enable = true;
+  ASSERT_TRUE(run_until([&] { return block.Active; }));
+  drive().requests.clear();
+  power->Enable = false;
+  ASSERT_TRUE(run_until([&] { return block.CommandAborted && !block.Active; }));
+  EXPECT_FALSE(block.Busy);
+  EXPECT_EQ(settings(), before);
+}
+
+TEST_F(VelocityControl, ALostDriveGetsItsSettingsBackWhenItReturns) {
+  make_ready();
+  const Settings before = settings();
+  auto& block = control({.Velocity = 10});
+  block.Enable = true;
+  ASSERT_TRUE(run_until([&] { return block.Active; }));
+  drive().unplug();
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::CommunicationLost));
+  EXPECT_NE(settings(), before);
+  drive().plug_in();
+  EXPECT_TRUE(run_until([&] { return settings() == before; }));
+  block.Enable = false;
+  run_cycles();
+  auto& again = control({.Velocity = 10});
+  again.Enable = true;
+  EXPECT_EQ(await(again), Outcome::failed(ErrorCode::NotInThisState))
+      << "the channel is free, the axis is in ErrorStop";
+}
+
 TEST_F(VelocityControl, OneInstanceRunsOnAChannel) {
   make_ready();
   auto& first = control({.Velocity = 10});
@@ -127,7 +159,7 @@ TEST_F(VelocityControl, AFailedReadOfTheSettingsChangesNothing) {
   drive().faults.answers.clear();
   auto& again = control({.Velocity = 10});
   again.Enable = true;
-  EXPECT_TRUE(run_until([&] { return again.Active; })) << "the channel is free again";
+  EXPECT_TRUE(run_until([&] { return again.Active; })) << int(again.ErrorID) << " " << int(axis.plcopen_state);
 }
 
 TEST_F(VelocityControl, RefusesWhatItCannotRun) {
