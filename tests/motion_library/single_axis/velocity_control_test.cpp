@@ -159,7 +159,8 @@ TEST_F(VelocityControl, AFailedReadOfTheSettingsChangesNothing) {
   drive().faults.answers.clear();
   auto& again = control({.Velocity = 10});
   again.Enable = true;
-  EXPECT_TRUE(run_until([&] { return again.Active; })) << int(again.ErrorID) << " " << int(axis.plcopen_state);
+  EXPECT_TRUE(run_until([&] { return again.Active; }))
+      << int(again.ErrorID) << " " << int(axis.plcopen_state);
 }
 
 TEST_F(VelocityControl, RefusesWhatItCannotRun) {
