@@ -68,8 +68,13 @@ bool is_taken_away(const McObj& axis) {
   return is_one_of(axis.state, McAxisState::Stopping, McAxisState::Disabled, McAxisState::Homing);
 }
 
-/// The drive's settings have been read, and so are to be put back.
-bool has_saved(const Instance& fb) { return fb.SavedEncoderParID != ParId::None; }
+/// The drive's settings have been read, and so are to be put back. While their list runs, some of
+/// them may have arrived and others not: such a part is nothing to put back.
+bool has_saved(const Instance& fb) {
+  const bool reading = fb.State == to_underlying(State::AwaitList) &&
+                       fb.SavedState == to_underlying(State::SaveParameters);
+  return !reading && fb.SavedEncoderParID != ParId::None;
+}
 
 void forget_saved(Instance& fb) {
   fb.SavedGain = fb.SavedIntegralTime = fb.SavedPredictionTime = 0;

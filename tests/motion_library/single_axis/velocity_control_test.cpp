@@ -163,6 +163,26 @@ TEST_F(VelocityControl, AFailedReadOfTheSettingsChangesNothing) {
       << int(again.ErrorID) << " " << int(axis.plcopen_state);
 }
 
+TEST_F(VelocityControl, ADriveLostWhileTheSettingsAreReadGetsNoneOfThemBack) {
+  make_ready();
+  const Settings before = settings();
+  drive().ignore(ParId::SpeedGain);
+  auto& block = control({.Velocity = 10});
+  block.Enable = true;
+  ASSERT_TRUE(run_until([&] { return !drive().reads_of(ParId::SpeedGain).empty(); }));
+  drive().unplug();
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::CommunicationLost));
+  drive().faults.answers.clear();
+  drive().requests.clear();
+  drive().plug_in();
+  ASSERT_TRUE(run_until([&] { return axis.network.initialised != 0; }, 60s));
+  run_cycles(100);
+  // Only settings read whole are put back.
+  EXPECT_TRUE(drive().writes_of(ParId::SpeedGain).empty());
+  EXPECT_TRUE(drive().writes_of(ParId::ActualPositionSource).empty());
+  EXPECT_EQ(settings(), before);
+}
+
 TEST_F(VelocityControl, RefusesWhatItCannotRun) {
   make_ready();
   EXPECT_EQ(execute(MC_QX_VelocityControl,
