@@ -73,8 +73,8 @@ Step fault(Instance& fb, ErrorCode error) {
   return go_to(State::EndTorqueMode);
 }
 
-/// `ErrorInputsValid`: why the inputs cannot be taken, or `ErrorCode::None`.
-ErrorCode input_error(const Instance& fb) {
+/// Why the inputs cannot be taken, or `ErrorCode::None`.
+ErrorCode ErrorInputsValid(const Instance& fb) {
   const bool window_closed = !has(fb.Mode, window_from_axis) &&
                              fb.PositiveSpeedLimit - fb.NegativeSpeedLimit < least_speed_window;
   const bool both_windows = has(fb.Mode, window_from_axis) && has(fb.Mode, narrow_window);
@@ -104,9 +104,9 @@ void take_inputs(Instance& fb, const McObj& axis) {
   fb.TimeLimitUs = saturate<std::uint32_t>(fb.TimeLimit * us_per_s);
 }
 
-/// `SpeedLimitCalculation`: narrows the window by the steady-state offset of the speed controller
+/// Narrows the window by the steady-state offset of the speed controller
 /// that the set torque causes. Once per start or update, as it narrows the stored window.
-Obstacle narrow_speed_window(Instance& fb, const McObj& axis) {
+Obstacle SpeedLimitCalculation(Instance& fb, const McObj& axis) {
   if (!has(fb.ModeValue, narrow_window)) return std::nullopt;
   const float constant = fb.TorqueConstant;
   if (constant == 0) return fault(fb, ErrorCode::InternalError);
@@ -119,7 +119,7 @@ Obstacle narrow_speed_window(Instance& fb, const McObj& axis) {
 }
 
 Step enter_load(Instance& fb, const McObj& axis) {
-  if (const auto obstacle = narrow_speed_window(fb, axis)) return *obstacle;
+  if (const auto obstacle = SpeedLimitCalculation(fb, axis)) return *obstacle;
   return go_to(State::Load);
 }
 
@@ -146,7 +146,7 @@ Step start(Instance& fb, McObj& axis) {
   forget(fb);
   if (const auto obstacle = fail_on(check_torque_drive(axis))) return *obstacle;
   renew_stale_torque_shadows(axis);
-  if (const auto obstacle = fail_on(input_error(fb))) return *obstacle;
+  if (const auto obstacle = fail_on(ErrorInputsValid(fb))) return *obstacle;
   const Checks checks =
       has(fb.Mode, ignore_homing) ? Checks{Check::Initialised, Check::ControllerOn} : ready_to_move;
   if (const auto obstacle = check(axis, checks)) return *obstacle;
@@ -361,7 +361,8 @@ bool has_exceeded_time_limit(Instance& fb, const McObj& axis) {
 
 Step take_update(Instance& fb, const McObj& axis) {
   fb.UpdateLatch = true;
-  if (const ErrorCode error = input_error(fb); error != ErrorCode::None) return fault(fb, error);
+  if (const ErrorCode error = ErrorInputsValid(fb); error != ErrorCode::None)
+    return fault(fb, error);
   const bool start_latch = fb.StartLatch;
   take_inputs(fb, axis);
   fb.StartLatch = start_latch;
