@@ -276,7 +276,7 @@ class Fleet {
 
  private:
   Load load_;
-  Machine machine_;
+  Machine machine_{.cycle = 1ms};
   std::deque<AxisProgram> programs_;
   std::optional<Controller> plc_;
   std::vector<float> last_positions_;
