@@ -341,7 +341,10 @@ Step set_up(Record& fb, McObj& axis, const Variant& variant) {
   return next_call(State::AwaitSetUp);
 }
 
-Step await_set_up(Record& fb, McObj& axis, const Variant& variant) {
+/// Waits for the set-up or the start list. When the drive has taken it, `then` runs under the
+/// `McObjLock`, unless the axis has meanwhile gone to its error stop.
+template <class Then>
+Step await_answer(Record& fb, McObj& axis, Then then) {
   if (const auto obstacle = check(fb, axis, Checks{Check::AxisUnchanged})) return *obstacle;
   const McObjLock lock{axis};
   if (!lock) return retry();
@@ -352,14 +355,20 @@ Step await_set_up(Record& fb, McObj& axis, const Variant& variant) {
     case Transfer::Done: break;
   }
   if (axis.state == McAxisState::ErrorStop) return fail(ErrorCode::DriveError);
-  if (axis.state == McAxisState::Stopping) return go_to(State::Running);
-  fb.RetryCount = 0;
-  if (!sends_set_value(fb)) return go_to(State::Start);
-  ReceiveEntry& entry = entry_of(fb, axis);
-  entry.master = &axis;
-  entry.user = variant.id;
-  entry.receiving = true;
-  return go_to(State::ReadChannelError);
+  return then();
+}
+
+Step await_set_up(Record& fb, McObj& axis, const Variant& variant) {
+  return await_answer(fb, axis, [&] {
+    if (axis.state == McAxisState::Stopping) return go_to(State::Running);
+    fb.RetryCount = 0;
+    if (!sends_set_value(fb)) return go_to(State::Start);
+    ReceiveEntry& entry = entry_of(fb, axis);
+    entry.master = &axis;
+    entry.user = variant.id;
+    entry.receiving = true;
+    return go_to(State::ReadChannelError);
+  });
 }
 
 // The receive channel's error status, then the start
@@ -419,20 +428,12 @@ Step start_following(Record& fb, McObj& axis, const Variant& variant) {
 }
 
 Step await_start(Record& fb, McObj& axis, const Variant& variant) {
-  if (const auto obstacle = check(fb, axis, Checks{Check::AxisUnchanged})) return *obstacle;
-  const McObjLock lock{axis};
-  if (!lock) return retry();
-  switch (poll_list(axis, fb.ListKey)) {
-    case Transfer::Running: return stay();
-    case Transfer::Failed: return fail(ErrorCode::ParListTransferFailed);
-    case Transfer::Cancelled: return aborted();
-    case Transfer::Done: break;
-  }
-  if (axis.state == McAxisState::ErrorStop) return fail(ErrorCode::DriveError);
-  if (take_ownership(axis, {variant.id, fb.CommandNumber}, running_state(fb, variant))) {
-    fb.ActiveLatch = true;
-  }
-  return go_to(State::Running);
+  return await_answer(fb, axis, [&] {
+    if (take_ownership(axis, {variant.id, fb.CommandNumber}, running_state(fb, variant))) {
+      fb.ActiveLatch = true;
+    }
+    return go_to(State::Running);
+  });
 }
 
 // Running
