@@ -118,7 +118,6 @@ class Demo {
         .on_software_drive(1)
         .with_plant(plant_)
         .with_parameters([](KVX10AXIS_typ& axis) {
-          axis.controller.position = {.gain = 50, .maximum_proportional_action = 1e30F};
           axis.limits.jolt_time = 0.02F;
           axis.homing.search_speed = 2000;
           axis.homing.trigger_speed = 200;

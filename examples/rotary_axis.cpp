@@ -50,10 +50,7 @@ int main() {
       .with_plant(plant)
       .with_period(3600, 10)
       .with_parameter_table("encoder", {{kvx10::ParId::Encoder1Increments, "65536"}})
-      .with_parameters([](KVX10AXIS_typ& axis) {
-        axis.controller.position = {.gain = 50, .maximum_proportional_action = 1e30F};
-        axis.encoder.units = 3600;
-      });
+      .with_parameters([](KVX10AXIS_typ& axis) { axis.encoder.units = 3600; });
   kvx10::host::Controller plc{machine};
 
   // The first start: home where the table stands, then turn it a quarter.

@@ -21,10 +21,7 @@ int main() {
   machine.add_axis("Conveyor", conveyor)
       .on_software_drive(1)
       .with_plant(std::make_shared<kvx10::host::ServoPlant>(mechanics))
-      .with_period(0, 10)
-      .with_parameters([](KVX10AXIS_typ& axis) {
-        axis.controller.position = {.gain = 50, .maximum_proportional_action = 1e30F};
-      });
+      .with_period(0, 10);
   kvx10::host::Controller plc{machine};
 
   MC_Power_typ power{.Axis = &conveyor, .Enable = true};

@@ -122,6 +122,7 @@ AxisDescription& AxisDescription::with_hardware_variable(std::string variable_na
 
 AxisDescription& AxisDescription::with_plant(std::shared_ptr<Plant> model) {
   plant = std::move(model);
+  if (plant) plant->suit(parameters);
   return *this;
 }
 

@@ -8,9 +8,7 @@
 
 namespace kvx10::host {
 
-/// A closed loop needs a gain, which the minimal parameters leave at 0.
 AxisDescription& AxisDescription::with_servo_plant() {
-  parameters.controller.position = {.gain = 50, .maximum_proportional_action = 1e30F};
   return with_plant(std::make_shared<ServoPlant>());
 }
 

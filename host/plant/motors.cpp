@@ -6,6 +6,13 @@
 
 namespace kvx10::host {
 
+void ServoPlant::suit(KVX10AXIS_typ& parameters) const {
+  PositionController& loop = parameters.controller.position;
+  if (loop.gain != 0) return;
+  loop.gain = 50;
+  loop.maximum_proportional_action = 1e30F;
+}
+
 double ServoPlant::commanded_travel(double seconds) {
   constexpr double max_output = std::numeric_limits<std::int16_t>::max();
   return output() / max_output * speed_at_max_output_ * seconds;

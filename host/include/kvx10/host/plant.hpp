@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <kvx10/axis.hpp>
 #include <kvx10/export.hpp>
 #include <kvx10/host/time.hpp>
 
@@ -38,6 +39,10 @@ class KVX10_EXPORT Plant {
   /// Takes the outputs of the last cycle, moves on to `now` and presents new inputs. Called at the
   /// begin of every cycle of the drive's task class. `now` is also the drive's system time.
   virtual void step(Duration now, Duration cycle) = 0;
+
+  /// Completes the parameters of an axis that gets this plant with what the plant needs to run,
+  /// where they leave it at 0.
+  virtual void suit(KVX10AXIS_typ& /*parameters*/) const {}
 };
 
 }  // namespace kvx10::host

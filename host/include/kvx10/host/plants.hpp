@@ -149,6 +149,9 @@ class KVX10_EXPORT ServoPlant : public AxisPlant {
   explicit ServoPlant(const Mechanics& settings = {}, double speed_at_max_output = 100000)
       : AxisPlant{GdvIfType::Servo, settings}, speed_at_max_output_{speed_at_max_output} {}
 
+  /// A closed loop needs a position gain: 50 1/s, without a limit on the proportional action.
+  void suit(KVX10AXIS_typ& parameters) const override;
+
  private:
   double commanded_travel(double seconds) override;
 
