@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "frame/records/mc_obj.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
@@ -264,6 +265,31 @@ TEST_F(QxTorque, NarrowingNeedsATorqueConstant) {
   drive().set(ParId::MotorTorqueConstant, 1.0f);
   auto& too_narrow = add_torque({.Torque = 1e6f, .Mode = torque_mode::narrow_window});
   EXPECT_EQ(execute(too_narrow), Outcome::failed(ErrorCode::InvalidInput));
+}
+
+TEST_F(QxTorque, AfterADriveRestartEveryValueIsSentAgain) {
+  make_ready();
+  auto& torque =
+      add_torque({.Torque = 2, .Mode = torque_mode::ignore_homing, .StartTorque = true});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  torque.Execute = false;
+  ASSERT_TRUE(run_until([&] { return !torque.Busy; }));
+
+  drive().power_cycle();
+  ASSERT_TRUE(run_until([&] { return axis.network.system_started != 0; }, 60s));
+  ASSERT_TRUE(run_until([&] { return axis.network.initialised != 0; }, 60s));
+  power->Enable = false;
+  EXPECT_EQ(execute(MC_Reset), Outcome::done());
+  const auto& library_axis = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(run_until([&] { return library_axis.init.state == mc::InitState::Running; }, 60s));
+  power->Enable = true;
+  ASSERT_TRUE(run_until([&] { return power->Status; }));
+  drive().requests.clear();
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  EXPECT_EQ(written_real(ParId::SetTorque), 2.0f) << "the drive has forgotten it";
+  EXPECT_EQ(drive().writes_of(ParId::TorqueRamp).size(), 1U);
 }
 
 TEST_F(QxTorque, ANewWindowMovesTheBoundAwayFromTheOldOneFirst) {
