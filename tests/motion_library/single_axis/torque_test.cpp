@@ -269,8 +269,7 @@ TEST_F(QxTorque, NarrowingNeedsATorqueConstant) {
 
 TEST_F(QxTorque, AfterADriveRestartEveryValueIsSentAgain) {
   make_ready();
-  auto& torque =
-      add_torque({.Torque = 2, .Mode = torque_mode::ignore_homing, .StartTorque = true});
+  auto& torque = add_torque({.Torque = 2, .Mode = torque_mode::ignore_homing, .StartTorque = true});
   trigger(torque);
   ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
   torque.Execute = false;
