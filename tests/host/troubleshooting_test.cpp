@@ -18,7 +18,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 /// One axis that powers, homes unless told not to, and moves to 100, while `MC_ReadAxisError`
-/// shows its records with their English texts.
+/// shows its records with their English texts and `MC_ReadStatus` its state.
 class Mistakes : public testing::Test {
  protected:
   Mistakes() { machine.add_axis("Feeder", feeder).on_software_drive(1); }
@@ -34,6 +34,7 @@ class Mistakes : public testing::Test {
     errors = {.Axis = &target, .DataAddress = text, .DataLength = sizeof text};
     std::strcpy(errors.DataObjectName, "$$DgxEtxEn");
     errors.Enable = true;
+    status = {.Axis = &target, .Enable = true};
     plc.emplace(machine);
     target.message.text.columns = 80;  // the start clears the axis structure
     plc->add_program(TaskClass{1}, [&, homing] {
@@ -43,6 +44,7 @@ class Mistakes : public testing::Test {
       move.Execute = power.Status && (!homing || home.Done);
       MC_MoveAbsolute(&move);
       MC_ReadAxisError(&errors);
+      MC_ReadStatus(&status);
     });
   }
 
@@ -75,6 +77,7 @@ class Mistakes : public testing::Test {
   MC_Home_typ home{};
   MC_MoveAbsolute_typ move{};
   MC_ReadAxisError_typ errors{};
+  MC_ReadStatus_typ status{};
   char text[240]{};
 };
 
@@ -126,6 +129,7 @@ TEST_F(Mistakes, AnAbsentNodeTimesOutTheStartAfter45Seconds) {
   plc->run_for(2s);
   EXPECT_TRUE(power.Error);
   EXPECT_EQ(power.ErrorID, ErrorCode::CommunicationLost);
+  EXPECT_TRUE(status.Errorstop);
   EXPECT_EQ(feeder.network.phase, NetPhase::Running);
   EXPECT_THAT(shown_records(),
               ElementsAre("29265 Loss of communication with the drive PLCopen_FB: FB_MC_Power",
