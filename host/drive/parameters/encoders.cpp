@@ -68,11 +68,14 @@ DriveError upload_position_data(gdv::GdvAxis& axis, Encoders& encoders, gdv::Upl
   const std::int32_t increments = floor_mod(raw, increments_per_revolution);
   const std::int32_t revolutions =
       wrap((std::int64_t{raw} - increments) / increments_per_revolution);
-  constexpr std::int32_t load_revolutions = 1;
   constexpr std::int32_t load_units = increments_per_revolution;
-  encoders.position_data = {
-      increments,       revolutions, encoder.position.whole,   measuring_range,
-      load_revolutions, load_units,  increments_per_revolution};
+  encoders.position_data = {increments,
+                            revolutions,
+                            encoder.position.whole,
+                            measuring_range,
+                            static_cast<std::int32_t>(encoder.load_revolutions),
+                            load_units,
+                            increments_per_revolution};
   upload.append(bytes_of(encoders.position_data));
   return {};
 }
@@ -86,6 +89,10 @@ constexpr EncoderRow encoder_rows[] = {
         {VirtualEncoderFilteredPosition, Encoder1Position, Encoder2Position, Encoder3Position}),
     EncoderRow::reading<&HomingEncoder::offset>(
         {None, Encoder1HomingOffset, Encoder2HomingOffset, Encoder3HomingOffset}),
+    // Only encoder 2 has a ParID for it.
+    EncoderRow::parameter<&HomingEncoder::load_revolutions>(
+        {None, None, Encoder2LoadRevolutions, None}, ParType::UI4)
+        .range(1U, static_cast<std::uint32_t>(gdv::max_integer)),
     EncoderRow::reading<&HomingEncoder::home_valid>(
         {VirtualEncoderHomePositionValid, Encoder1HomePositionValid, Encoder2HomePositionValid,
          Encoder3HomePositionValid}),

@@ -21,7 +21,8 @@ struct HomingEncoder {
   std::int32_t offset = 0;  ///< The position less the raw count.
   std::uint32_t home_valid = 0;
   std::int32_t home_position = 0;
-  std::uint32_t cycles_to_pulse = 0;  ///< 0 unless homing waits for the reference pulse.
+  std::uint32_t cycles_to_pulse = 0;   ///< 0 unless homing waits for the reference pulse.
+  std::uint32_t load_revolutions = 1;  ///< Of its position data block.
 };
 
 struct Encoders {

@@ -79,7 +79,23 @@ bool has_record(const Instance& fb, McObj& axis) { return encoder_of(fb, axis).r
 
 std::uint8_t hardware_class(const McObj& axis) { return axis.app->hardware.korvex_id; }
 
+/// Drives of these classes have the virtual encoder and encoder 1, and no further ones.
+bool has_encoder_1_only(std::uint8_t hardware) { return hardware >= 4 && hardware <= 8; }
+
+/// Drives of the other classes are taken to have all four encoders that `EncoderIndex` can name,
+/// so that the homing of each can see its home-valid flag. The software drive has only encoder 2.
+bool has_encoders_2_and_3(std::uint8_t hardware) {
+  return !has_encoder_1_only(hardware) && hardware != software_drive_class;
+}
+
 bool simulates(const McObj& axis) { return axis.app->simulation.deployed_mode != 0; }
+
+/// Done: the record follows the encoder again. An instance that has been aborted leaves that to
+/// the homing that took over, which has switched the update off for its own work.
+Step finish(const Instance& fb, McObj& axis) {
+  encoder_of(fb, axis).enabled = true;
+  return done();
+}
 
 // Idle
 // ----------------------------------------------------------------------------------------
@@ -90,7 +106,7 @@ std::optional<std::uint8_t> choose_channel(std::uint8_t hardware, std::uint8_t i
   if (hardware <= 1) {
     return index >= 2 && index <= 4 ? Channel{static_cast<std::uint8_t>(index - 1)} : std::nullopt;
   }
-  if (hardware >= 4 && hardware <= 8) return index <= 1 ? Channel{index} : std::nullopt;
+  if (has_encoder_1_only(hardware)) return index <= 1 ? Channel{index} : std::nullopt;
   if (hardware == software_drive_class) return index == 2 ? Channel{2} : std::nullopt;
   if (hardware == simulated_drive_class) {
     constexpr std::uint8_t channels[] = {0, 1, 1, 2, 3};
@@ -155,8 +171,7 @@ void add_bit_settings(ListWriter& list, Dfb bit, std::uint8_t hardware) {
            software ? ParId::ConstantZero : ParId::VirtualEncoderHomePositionValid);
   list.add(nth(DfbPar::BitInput1, 1),
            software ? ParId::Encoder2HomePositionValid : ParId::Encoder1HomePositionValid);
-  // Drives with encoders 2 and 3 beside encoder 1.
-  if (hardware <= 1 || hardware == simulated_drive_class) {
+  if (has_encoders_2_and_3(hardware)) {
     list.add(nth(DfbPar::BitMask1, 2), mask);
     list.add(nth(DfbPar::BitMask1, 3), mask);
     list.add(nth(DfbPar::BitShift1, 2), std::int32_t{2});
@@ -193,8 +208,10 @@ Step read_flags(Instance& fb, McObj& axis) {
   const bool reads_position = encoder.record != nullptr && fb.EncoderChannel != 0;
   Obstacle obstacle;
   if (reads_position) {
-    std::uint16_t& position = encoder.read_position.emplace();
-    const CycReadEntry actual{pars_of(fb).position, sizeof(std::int32_t), &position};
+    // The job reports where the value lies only in the call that places it. Until the block ends,
+    // the record is not updated from there.
+    if (!encoder.read_position) encoder.read_position.emplace();
+    const CycReadEntry actual{pars_of(fb).position, sizeof(std::int32_t), &*encoder.read_position};
     obstacle = CyclicReadInit(axis, request, {flags, actual});
   } else {
     obstacle = CyclicReadInit(axis, request, {flags});
@@ -268,11 +285,13 @@ Step await_taken(const Instance& fb, const McObj& axis) {
 Step await_homed(Instance& fb, McObj& axis) {
   if (is_new_edge(fb)) return restart();
   if (!is_homed(fb, axis)) return stay();
-  if (fb.HomingModeValue == EncoderHomingMode::Restore) return done();
+  if (fb.HomingModeValue == EncoderHomingMode::Restore) return finish(fb, axis);
   const bool record = has_record(fb, axis);
-  if (fb.ReadOffsetValue != 1 && !record) return done();
+  if (fb.ReadOffsetValue != 1 && !record) return finish(fb, axis);
   // The virtual encoder has no homing offset to read.
-  if (fb.EncoderChannel == 0) return record && !simulates(axis) ? go_to(State::ReadData) : done();
+  if (fb.EncoderChannel == 0) {
+    return record && !simulates(axis) ? go_to(State::ReadData) : finish(fb, axis);
+  }
   return go_to(State::ReadOffset);
 }
 
@@ -290,7 +309,7 @@ Step await_offset(Instance& fb, McObj& axis) {
   switch (poll_service(axis, fb.ListKey)) {
     case Transfer::Running: return stay();
     case Transfer::Done:
-      return !simulates(axis) && has_record(fb, axis) ? go_to(State::ReadData) : done();
+      return !simulates(axis) && has_record(fb, axis) ? go_to(State::ReadData) : finish(fb, axis);
     default: return fail(ErrorCode::ParListTransferFailed);
   }
 }
@@ -306,7 +325,7 @@ Step read_data(Instance& fb, McObj& axis) {
 /// The encoder's range in drive units, from its data block; false when it cannot be had.
 bool take_range(ExternalEncoder& encoder) {
   const EncoderData& data = encoder.encoder;
-  if (data.load_revolutions == 0) return false;
+  if (!data.usable()) return false;
   const std::int64_t units = std::int64_t{data.range_revolutions} * data.load_units;
   encoder.range = units / data.load_revolutions;
   encoder.range_fraction =
@@ -328,7 +347,7 @@ Step data_read(Instance& fb, McObj& axis) {
   }
   fb.OffsetValue = record.offset;
   CalculateChecksumEndlessPosExtEnc(encoder);
-  return restores ? go_to(State::Command) : done();
+  return restores ? go_to(State::Command) : finish(fb, axis);
 }
 
 Step await_data(Instance& fb, McObj& axis) {
@@ -376,16 +395,13 @@ Step pass(Instance& fb, McObj& axis) {
   return run_state(fb, axis);
 }
 
-/// What the block has ended gives back the cyclic-data lock, and a record its update.
+/// A block that has ended, whichever way, gives back the cyclic-data lock.
 void after_call(Instance& fb) {
   fb.HomingOffset = fb.HomingOffsetValue;
   const bool working =
       !is_in(fb, CommonState::Idle) && !is_in(fb, CommonState::Failed) && !is_in(fb, State::Ended);
-  if (working) return;
-  McObj* axis = stored_axis(fb);
-  if (axis == nullptr) return;
-  if (fb.ReadKey != 0) unlockCyclData(*axis, fb.ReadKey);
-  if (is_in(fb, State::Ended)) encoder_of(fb, *axis).enabled = true;
+  if (working || fb.ReadKey == 0) return;
+  if (McObj* axis = stored_axis(fb)) unlockCyclData(*axis, fb.ReadKey);
 }
 
 }  // namespace

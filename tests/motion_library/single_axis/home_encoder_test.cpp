@@ -1,5 +1,6 @@
 // Homing a second encoder of the drive, which leaves the axis as it is.
 
+#include <cmath>
 #include <cstring>
 
 #include <gmock/gmock.h>
@@ -59,6 +60,8 @@ TEST_F(HomeEncoder, RefusesWhatTheDriveDoesNotHave) {
       {{.EncoderIndex = 2, .HomingMode = EncoderHomingMode{2}}, ErrorCode::InvalidInput},
       {{.EncoderIndex = 2, .HomingMode = EncoderHomingMode::Direct, .Position = 3e9f},
        ErrorCode::InvalidInput},
+      {{.EncoderIndex = 2, .HomingMode = EncoderHomingMode::ReferencePulse, .Position = NAN},
+       ErrorCode::InvalidInput},
       {{.EncoderIndex = 2, .HomingMode = EncoderHomingMode::Restore},
        ErrorCode::PermanentMemoryInvalid},
   };
@@ -117,6 +120,106 @@ TEST_F(HomeDriveEncoder, AnotherDriveNumbersItsEncoderChannelsUpToThree) {
                     {.EncoderIndex = 1, .HomingMode = EncoderHomingMode::Direct, .Position = 9}),
             Outcome::done());
   EXPECT_EQ(drive().writes_of(ParId::Encoder1StartHoming).back().value<std::int32_t>(), 9);
+}
+
+TEST_F(HomeDriveEncoder, TheRecordRestsWhileAnotherHomingOfTheEncoderRuns) {
+  make_ready();
+  attach_record();
+  auto& first = add(MC_QX_HomeKvxEncoder,
+                    {.EncoderIndex = 1, .HomingMode = EncoderHomingMode::Direct, .Position = 700});
+  ASSERT_EQ(execute(first), Outcome::done());
+  const std::int64_t homed = record.a.position;
+  drive().set(ParId::Encoder1Position, 900);
+  ASSERT_TRUE(run_until([&] { return record.a.position == homed + 200; })) << "it follows";
+
+  // The first instance stays Done while a second one waits for the reference pulse.
+  auto& second =
+      add(MC_QX_HomeKvxEncoder,
+          {.EncoderIndex = 1, .HomingMode = EncoderHomingMode::ReferencePulse, .Position = 700});
+  second.Execute = true;
+  run_for(10ms);
+  drive().set(ParId::Encoder1Position, 1200);
+  run_for(20ms);
+  ASSERT_TRUE(second.Busy);
+  EXPECT_EQ(record.a.position, homed + 200);
+
+  ASSERT_EQ(await(second), Outcome::done());
+  EXPECT_EQ(Outcome::of(first), Outcome::done());
+  const std::int64_t rehomed = record.a.position;
+  drive().set(ParId::Encoder1Position, 800);
+  EXPECT_TRUE(run_until([&] { return record.a.position == rehomed + 100; }));
+}
+
+/// Encoders 0 to 3 of a drive that has all four.
+struct HomeAnyEncoder : HomeDriveEncoder {
+  HomeAnyEncoder() { machine.powerlink().drive(1).korvex_id = 3; }
+
+  void attach_record(std::uint8_t encoder) {
+    ASSERT_EQ(execute(MC_QX_InitEndlessPosKvxEnc, {.Encoder = encoder, .DataAddress = &record}),
+              Outcome::done());
+  }
+};
+
+TEST_F(HomeAnyEncoder, FailsWhereTheDriveDoesAndThenHomesAgain) {
+  make_ready();
+  attach_record(2);
+  const struct {
+    ParId refused;
+    MC_QX_HomeKvxEncoder_typ inputs;
+    ErrorCode error;
+  } cases[] = {
+      {ParId::Encoder1StartHoming,
+       {.EncoderIndex = 1, .HomingMode = EncoderHomingMode::Direct},
+       ErrorCode::DriveError},
+      {ParId::Encoder1HomingOffset,
+       {.EncoderIndex = 1, .HomingMode = EncoderHomingMode::Direct, .ReadOffset = 1},
+       ErrorCode::ParListTransferFailed},
+      {ParId::EncoderPositionData,
+       {.EncoderIndex = 2, .HomingMode = EncoderHomingMode::Direct},
+       ErrorCode::ParListTransferFailed},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(to_underlying(each.refused));
+    drive().refuse(each.refused, ErrorCode::ParameterOutOfRange);
+    auto& home = add(MC_QX_HomeKvxEncoder, each.inputs);
+    EXPECT_EQ(execute(home), Outcome::failed(each.error));
+    drive().faults.answers.clear();
+    EXPECT_EQ(execute(home), Outcome::done()) << "the block has given back what it held";
+  }
+}
+
+TEST_F(HomeAnyEncoder, APositionDataBlockWithoutADivisorLeavesTheRecordAlone) {
+  make_ready();
+  attach_record(2);
+  drive().set(ParId::Encoder2LoadRevolutions, 0U);
+  auto& home = add(MC_QX_HomeKvxEncoder,
+                   {.EncoderIndex = 2, .HomingMode = EncoderHomingMode::Direct, .Position = 50});
+  EXPECT_EQ(execute(home), Outcome::failed(ErrorCode::ParListTransferFailed));
+  EXPECT_EQ(record.a.crc, 0U) << "nothing has been written";
+
+  drive().set(ParId::Encoder2LoadRevolutions, 1U);
+  ASSERT_EQ(execute(home), Outcome::done());
+  EXPECT_EQ(record.a.position + record.a.offset, 50);
+  EXPECT_EQ(record.a.offset, drive().read<std::int32_t>(ParId::Encoder2HomingOffset));
+}
+
+TEST_F(HomeAnyEncoder, TheVirtualEncoderWithARecordReadsOnlyItsDataBlock) {
+  make_ready();
+  attach_record(0);
+  drive().requests.clear();
+  auto& home = add(MC_QX_HomeKvxEncoder,
+                   {.EncoderIndex = 0, .HomingMode = EncoderHomingMode::Direct, .ReadOffset = 1});
+  ASSERT_EQ(execute(home), Outcome::done());
+  for (const ParId offset :
+       {ParId::Encoder1HomingOffset, ParId::Encoder2HomingOffset, ParId::Encoder3HomingOffset}) {
+    EXPECT_TRUE(drive().reads_of(offset).empty());
+  }
+  const auto index = drive().writes_of(ParId::EncoderPositionDataIndex);
+  ASSERT_EQ(index.size(), 1U);
+  EXPECT_EQ(index[0].value<std::uint8_t>(), 0);
+  EXPECT_EQ(home.HomingOffset, 0);
+  EXPECT_EQ(record.a.offset, 0);
+  EXPECT_EQ(std::memcmp(&record.a, &record.b, sizeof record.a), 0);
 }
 
 TEST_F(HomeDriveEncoder, TheVirtualEncoderEndsWithoutReadingAnOffset) {
