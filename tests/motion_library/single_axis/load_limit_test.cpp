@@ -1,6 +1,15 @@
 // The load limiters on an emulated KORVEX drive, whose torque limiter takes its inputs by ParID.
 
+#include <vector>
+
 #include <gmock/gmock.h>
+
+#include <kvx10/actions.hpp>
+#include <kvx10/cam_profile.hpp>
+#include <kvx10/dfb.hpp>
+#include <kvx10/nc_records.hpp>
+#include <kvx10/nc_status.hpp>
+#include <kvx10/par_list.hpp>
 
 #include "support/axis_rig.hpp"
 
@@ -39,6 +48,22 @@ TEST_F(LoadLimit, TheLimiterReturnsToItsOwnLimitsOnlyWhenBothDirectionsHaveEnded
             to_underlying(ParId::MaxNegativeAccelerationTorque));
   EXPECT_EQ(Outcome::of(positive), Outcome::none());
   EXPECT_EQ(Outcome::of(negative), Outcome::none());
+}
+
+TEST_F(LoadLimit, AnInvertedCountDirectionLimitsThePositiveDirectionThroughTheNegativeInput) {
+  described.with_parameters(
+      [](KVX10AXIS_typ& p) { p.encoder.count_direction = CountDirection::Inverted; });
+  run_cycles();
+  auto& positive = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return positive.Active; }, 1s)) << to_underlying(positive.ErrorID);
+  EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource),
+            to_underlying(ParId::MaxPositiveAccelerationTorque));
+  const auto input = static_cast<ParId>(limiter(ParId::NegativeAccelerationTorqueSource));
+  EXPECT_EQ(drive().read<float>(input), 2.0f);
+  positive.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !positive.Busy; }, 1s));
+  EXPECT_EQ(limiter(ParId::NegativeAccelerationTorqueSource),
+            to_underlying(ParId::MaxNegativeAccelerationTorque));
 }
 
 TEST_F(LoadLimit, OfTwoBlocksStartedTogetherForOneDirectionTheSecondFails) {
@@ -93,6 +118,44 @@ TEST_F(LoadLimit, TheMakerBlocksValueOutlastsTheSlotThatAnEndedLimitLoadLeftBehi
   run_for(50ms);
   EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource), to_underlying(variable));
   EXPECT_EQ(drive().read<float>(variable), 5.0f);
+}
+
+TEST_F(LoadLimit, TheCamBlockPointsTheLimiterAtItsCurveAndPutsTheDefaultBack) {
+  run_cycles();
+  constexpr std::uint16_t cam = 4;
+  CamProfileData profile{1000, 1000, 1};
+  profile.Polynomials[0] = {.A1 = 1, .SectionEnd = 1000};
+  const auto bytes = bytes_of(profile).first(cam_profile_size(1));
+  std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+  DatBlockUser download{.length = static_cast<std::uint32_t>(data.size()), .index = cam};
+  download.data = data.data();
+  axis.service.data = &download;
+  NcObj* object = axis.nc_object.get();
+  ASSERT_TRUE(run_until([&] {
+    return object->entries->action(object, actions::download_cam_profile) != NcStatus::Busy;
+  }));
+  ASSERT_TRUE(run_until([&] { return download.done || download.error; }));
+  ASSERT_TRUE(download.done);
+
+  auto& limit = add(MC_QX_LimitLoadCam, {.PositiveCamIndex = cam,
+                                         .PositiveInputFactor = 1000,
+                                         .PositiveOutputFactor = 2,
+                                         .Enable = true});
+  ASSERT_TRUE(run_until([&] { return limit.Active; }, 1s)) << to_underlying(limit.ErrorID);
+  EXPECT_EQ(limiter_mode(), 2);
+  const auto curve =
+      dfb_par_id(DfbPar::CurveRelativeReal, first_library_dfb_instance + limit.CurveInstance);
+  EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource), to_underlying(curve));
+  EXPECT_EQ(limiter(ParId::NegativeAccelerationTorqueSource),
+            to_underlying(ParId::MaxNegativeAccelerationTorque))
+      << "the negative direction has no curve";
+
+  limit.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !limit.Busy; }, 1s));
+  EXPECT_EQ(Outcome::of(limit), Outcome::none());
+  EXPECT_EQ(limiter_mode(), 1);
+  EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource),
+            to_underlying(ParId::MaxPositiveAccelerationTorque));
 }
 
 TEST_F(LoadLimit, TheCamBlockPutsTheDefaultsBackBeforeItReportsAMissingProfile) {
