@@ -291,6 +291,31 @@ TEST_F(QxTorque, AfterADriveRestartEveryValueIsSentAgain) {
   EXPECT_EQ(drive().writes_of(ParId::TorqueRamp).size(), 1U);
 }
 
+TEST_F(QxTorque, AMoveTakesTheAxisOutOfTorqueModeAndAbortsTheBlock) {
+  make_ready();
+  auto& torque = add_torque({.Torque = 2, .StartTorque = true});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  drive().requests.clear();
+  ASSERT_EQ(execute(MC_MoveAdditive, {.Distance = 10, .Velocity = 100, .Acceleration = 1000,
+                                      .Deceleration = 1000}),
+            Outcome::done());
+  EXPECT_EQ(await(torque), Outcome::aborted());
+  EXPECT_THAT(torque_commands(), ElementsAre(torque_off));
+  EXPECT_FALSE(torque.Active);
+  EXPECT_FALSE(torque.Busy);
+}
+
+TEST_F(QxTorque, ASetTorqueParIDReplacesTheTorque) {
+  make_ready();
+  drive().requests.clear();
+  auto& torque = add_torque({.Torque = 2, .SetTorqueParID = ParId{584}, .StartTorque = true});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.Active; }));
+  EXPECT_EQ(drive().read<std::uint16_t>(ParId::SetTorqueSource), 584);
+  EXPECT_TRUE(drive().writes_of(ParId::SetTorque).empty());
+}
+
 TEST_F(QxTorque, ANewWindowMovesTheBoundAwayFromTheOldOneFirst) {
   make_ready();
   auto& torque = add_torque({.Torque = 2, .StartTorque = true});
