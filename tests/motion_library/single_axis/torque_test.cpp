@@ -297,8 +297,8 @@ TEST_F(QxTorque, AMoveTakesTheAxisOutOfTorqueModeAndAbortsTheBlock) {
   trigger(torque);
   ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
   drive().requests.clear();
-  ASSERT_EQ(execute(MC_MoveAdditive, {.Distance = 10, .Velocity = 100, .Acceleration = 1000,
-                                      .Deceleration = 1000}),
+  ASSERT_EQ(execute(MC_MoveAdditive,
+                    {.Distance = 10, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000}),
             Outcome::done());
   EXPECT_EQ(await(torque), Outcome::aborted());
   EXPECT_THAT(torque_commands(), ElementsAre(torque_off));
