@@ -139,5 +139,24 @@ TEST_F(EventMove, RefusesWhatItCannotDo) {
             Outcome::failed(ErrorCode::InvalidInput));
 }
 
+struct EventMoveInAPeriod : EventMove {
+  EventMoveInAPeriod() { described.with_period(360 * units_factor, units_factor); }
+};
+
+TEST_F(EventMoveInAPeriod, AnAbsoluteTargetLiesInThePeriodUnlessItMayLieBeyond) {
+  MC_QX_EventMoveAbsolute_typ inputs{.EventInput = on_user_variable,
+                                     .Position = 360,
+                                     .Velocity = 100,
+                                     .Acceleration = 1000,
+                                     .Deceleration = 1000,
+                                     .Mode = EventMoveMode::Once};
+  EXPECT_EQ(execute(MC_QX_EventMoveAbsolute, inputs),
+            Outcome::failed(ErrorCode::TargetOutsidePeriod));
+  inputs.Direction = Direction::BeyondPeriod;
+  auto& move = add(MC_QX_EventMoveAbsolute, inputs);
+  trigger(move);
+  EXPECT_TRUE(run_until([&] { return move.EventArmed; }, 1s)) << to_underlying(move.ErrorID);
+}
+
 }  // namespace
 }  // namespace kvx10::test
