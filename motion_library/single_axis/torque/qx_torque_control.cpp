@@ -61,11 +61,6 @@ bool is_between(const Instance& fb, State first, State last) {
   return fb.State >= to_underlying(first) && fb.State <= to_underlying(last);
 }
 
-/// Another block has stopped the axis, switched it off or is homing it.
-bool is_taken_away(const McObj& axis) {
-  return is_one_of(axis.state, McAxisState::Stopping, McAxisState::Disabled, McAxisState::Homing);
-}
-
 /// An error ends torque mode first when the drive is in it.
 Step fault(Instance& fb, ErrorCode error) {
   if (!fb.ActiveLatch) return fail(error);

@@ -22,6 +22,11 @@ inline constexpr std::uint16_t bit_2 = 1 << 2;
 /// The axis states in which torque mode may begin.
 [[nodiscard]] bool allows_torque_mode(McAxisState state);
 
+/// Another block has stopped the axis, switched it off or is homing it.
+[[nodiscard]] inline bool is_taken_away(const McObj& axis) {
+  return is_one_of(axis.state, McAxisState::Stopping, McAxisState::Disabled, McAxisState::Homing);
+}
+
 /// Makes the next list send every torque value again.
 void invalidate_torque_shadows(McObj& axis);
 

@@ -63,11 +63,6 @@ enum class MonitorSlot : std::uint8_t { Position = 0, Speed = 1 };
 
 bool is_in(const Instance& fb, State state) { return fb.State == to_underlying(state); }
 
-/// Another block has stopped the axis, switched it off or is homing it.
-bool is_taken_away(const McObj& axis) {
-  return is_one_of(axis.state, McAxisState::Stopping, McAxisState::Disabled, McAxisState::Homing);
-}
-
 /// The drive's settings have been read, and so are to be put back. While their list runs, some of
 /// them may have arrived and others not: such a part is nothing to put back.
 bool has_saved(const Instance& fb) {
