@@ -89,6 +89,18 @@ TEST_F(VelocityControl, ALostDriveGetsItsSettingsBackWhenItReturns) {
       << "the channel is free, the axis is in ErrorStop";
 }
 
+TEST_F(VelocityControl, AnErrorStopEndsItWithTheDriveSettingsBack) {
+  make_ready();
+  const Settings before = settings();
+  auto& block = control({.Velocity = 10});
+  block.Enable = true;
+  ASSERT_TRUE(run_until([&] { return block.Active; }));
+  drive().set_input(StatusBit::PositiveEndSwitch, true);  // The drive stops the axis itself.
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::ContinuousMovementNotPossible));
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::ErrorStop);
+  EXPECT_EQ(settings(), before);
+}
+
 TEST_F(VelocityControl, OneInstanceRunsOnAChannel) {
   make_ready();
   auto& first = control({.Velocity = 10});
