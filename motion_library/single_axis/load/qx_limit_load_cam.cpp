@@ -3,6 +3,7 @@
 // it.
 
 #include <array>
+#include <cmath>
 
 #include <kvx10/mc/load_limit.hpp>
 
@@ -54,19 +55,21 @@ bool has_changed(const Instance& fb, const Direction& direction) {
          fb.*direction.output_factor != fb.*direction.accepted_output_factor;
 }
 
-/// Stops the curve, gives it what has changed and starts it again.
+/// Stops the curve, gives it what has changed and starts it again. The first list of a run sends
+/// every value: the instance keeps those of an earlier run, which need not be 0.
 void add_curve(const Instance& fb, ListWriter& list, const McObj& axis,
                const Direction& direction) {
   const Dfb curve = Dfb{fb.CurveInstance} + direction.curve;
+  const bool fresh = maker_limiter::is_first_list(fb);
   list.add(curve[DfbPar::CurveMode], CurveMode::Off);
   list.add(curve[DfbPar::CurveInput], ParId::ActualPosition);
-  if (fb.*direction.index != fb.*direction.accepted_index) {
+  if (fresh || fb.*direction.index != fb.*direction.accepted_index) {
     list.add(curve[DfbPar::CurveCamIndex], fb.*direction.index);
   }
-  if (fb.*direction.input_factor != fb.*direction.accepted_input_factor) {
+  if (fresh || fb.*direction.input_factor != fb.*direction.accepted_input_factor) {
     list.add(curve[DfbPar::CurveInputFactor], fb.*direction.input_factor);
   }
-  if (fb.*direction.output_factor != fb.*direction.accepted_output_factor) {
+  if (fresh || fb.*direction.output_factor != fb.*direction.accepted_output_factor) {
     list.add(curve[DfbPar::CurveOutputFactor], fb.*direction.output_factor);
   }
   list.add(curve[DfbPar::CurveMode],
@@ -91,7 +94,9 @@ struct Traits {
   static ErrorCode check_inputs(const Instance& fb) {
     for (const Direction& each : directions) {
       if (fb.*each.index > highest_cam_index) return ErrorCode::DataObjectIndexInvalid;
-      if (fb.*each.input_factor < 0) return ErrorCode::InvalidInput;
+      if (fb.*each.input_factor < 0 || !std::isfinite(fb.*each.output_factor)) {
+        return ErrorCode::InvalidInput;
+      }
     }
     return ErrorCode::None;
   }
@@ -111,7 +116,9 @@ struct Traits {
     for (const Direction& each : directions) {
       if ((fb.SendFlags & each.flags) == 0) continue;
       const bool limits = fb.*each.index != 0;
-      if (limits && has_changed(fb, each)) add_curve(fb, list, axis, each);
+      if (limits && (maker_limiter::is_first_list(fb) || has_changed(fb, each))) {
+        add_curve(fb, list, axis, each);
+      }
       const LimiterInput& input = input_of(each, axis);
       const Dfb curve = Dfb{fb.CurveInstance} + each.curve;
       list.add(input.input, limits ? curve[DfbPar::CurveRelativeReal] : input.own_limit);

@@ -1,5 +1,6 @@
 // The load limiters on an emulated KORVEX drive, whose torque limiter takes its inputs by ParID.
 
+#include <cmath>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -105,19 +106,6 @@ TEST_F(LoadLimit, TheMakerBlockSetsAllFourInputsAndPutsTheDefaultsBack) {
   EXPECT_EQ(Outcome::of(limit), Outcome::none());
 }
 
-TEST_F(LoadLimit, AMakerBlockWhoseAxisChangesWhileItSetsUpItsStatusStillPutsTheDefaultsBack) {
-  run_cycles();
-  auto& limit = add(MC_QX_LimitLoad, {.PositiveLimit1 = 1, .Enable = true});
-  ASSERT_TRUE(run_until([&] { return limit.State == 6; }, 1s)) << to_underlying(limit.ErrorID);
-  KVX10AXIS_typ other{};
-  limit.Axis = &other;
-  ASSERT_TRUE(run_until([&] { return limit.Error; }, 1s));
-  EXPECT_EQ(limit.ErrorID, ErrorCode::AxisChanged);
-  EXPECT_EQ(limiter_mode(), 1);
-  auto& next = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});
-  EXPECT_TRUE(run_until([&] { return next.Active; }, 1s)) << to_underlying(next.ErrorID);
-}
-
 TEST_F(LoadLimit, TheMakerBlocksValueOutlastsTheSlotThatAnEndedLimitLoadLeftBehind) {
   run_cycles();
   auto& load = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});
@@ -131,6 +119,20 @@ TEST_F(LoadLimit, TheMakerBlocksValueOutlastsTheSlotThatAnEndedLimitLoadLeftBehi
   run_for(50ms);
   EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource), to_underlying(variable));
   EXPECT_EQ(drive().read<float>(variable), 5.0f);
+}
+
+TEST_F(LoadLimit, TheMakerBlockPutsTheDefaultsBackBeforeItReportsAChangedAxis) {
+  use_virtual_axis();
+  run_cycles();
+  auto& limit = add(MC_QX_LimitLoad, {.PositiveLimit1 = 1, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return limit.Active; }, 1s)) << to_underlying(limit.ErrorID);
+  limit.Axis = &virtual_axis;
+  EXPECT_EQ(await(limit), Outcome::failed(ErrorCode::AxisChanged));
+  EXPECT_EQ(limiter_mode(), 1);
+  EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource),
+            to_underlying(ParId::MaxPositiveAccelerationTorque));
+  auto& next = add(MC_LimitLoad, {.Load = 1, .Enable = true});
+  EXPECT_TRUE(run_until([&] { return next.Active; }, 1s)) << "the limiter is free again";
 }
 
 TEST_F(LoadLimit, TheCamBlockPointsTheLimiterAtItsCurveAndPutsTheDefaultBack) {
@@ -169,6 +171,16 @@ TEST_F(LoadLimit, TheCamBlockPointsTheLimiterAtItsCurveAndPutsTheDefaultBack) {
   EXPECT_EQ(limiter_mode(), 1);
   EXPECT_EQ(limiter(ParId::PositiveAccelerationTorqueSource),
             to_underlying(ParId::MaxPositiveAccelerationTorque));
+
+  // The curve instance keeps the values of the last run; a new start sends them all.
+  const auto output_factor =
+      dfb_par_id(DfbPar::CurveOutputFactor, first_library_dfb_instance + limit.CurveInstance);
+  auto& again = add(MC_QX_LimitLoadCam, {.PositiveCamIndex = cam,
+                                         .PositiveInputFactor = 1000,
+                                         .PositiveOutputFactor = 0,
+                                         .Enable = true});
+  ASSERT_TRUE(run_until([&] { return again.Active; }, 1s)) << to_underlying(again.ErrorID);
+  EXPECT_EQ(drive().read<float>(output_factor), 0.0f);
 }
 
 TEST_F(LoadLimit, TheCamBlockPutsTheDefaultsBackBeforeItReportsAMissingProfile) {
@@ -191,6 +203,12 @@ TEST_F(LoadLimit, RefusesNegativeLimits) {
   EXPECT_EQ(execute(MC_LimitLoad, {.Mode = LoadDirection{3}}),
             Outcome::failed(ErrorCode::InvalidInput));
   EXPECT_EQ(execute(MC_QX_LimitLoad, {.PositiveLimit2 = -1}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  const float nan = std::nanf("");
+  EXPECT_EQ(execute(MC_LimitLoad, {.Load = nan}), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_QX_LimitLoad, {.NegativeLimit2 = nan}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_QX_LimitLoadCam, {.PositiveCamIndex = 1, .PositiveOutputFactor = nan}),
             Outcome::failed(ErrorCode::InvalidInput));
   EXPECT_EQ(limiter_mode(), 1);
 }
