@@ -70,6 +70,23 @@ TEST_F(HomeEncoder, RefusesWhatTheDriveDoesNotHave) {
   }
 }
 
+TEST_F(HomeEncoder, HomesNoVirtualAxisAndKeepsToItsOwn) {
+  use_virtual_axis();
+  make_ready();
+  const MC_QX_HomeKvxEncoder_typ inputs{.EncoderIndex = 2,
+                                        .HomingMode = EncoderHomingMode::ReferencePulse};
+  auto on_virtual = inputs;
+  on_virtual.Axis = &virtual_axis;
+  EXPECT_EQ(execute(MC_QX_HomeKvxEncoder, on_virtual),
+            Outcome::failed(ErrorCode::NotForThisAxisType));
+
+  auto& home = add(MC_QX_HomeKvxEncoder, inputs);
+  trigger(home);
+  ASSERT_TRUE(home.Busy) << "it waits for the reference pulse";
+  home.Axis = &virtual_axis;
+  EXPECT_EQ(await(home), Outcome::failed(ErrorCode::AxisChanged));
+}
+
 /// Encoder 1 of an emulated drive that has one beside its motor encoder.
 struct HomeDriveEncoder : AxisRig {
   EndlessPosExtRecord record{};
