@@ -390,13 +390,15 @@ Step pass(Instance& fb, McObj& axis) {
   if (state != State::AwaitOffset) {
     if (const auto obstacle = check(fb, axis, checks)) return *obstacle;
   }
-  // A later homing of the same encoder has taken over.
-  if (encoder_of(fb, axis).homing_command != fb.CommandNumber) return aborted();
+  // A later homing of the same encoder has taken over, and the trace names it as the aborter.
+  if (encoder_of(fb, axis).homing_command != fb.CommandNumber) return aborted(kind.id);
   return run_state(fb, axis);
 }
 
-/// A block that has ended, whichever way, gives back the cyclic-data lock.
+/// A block that has ended, whichever way, gives back the cyclic-data lock. An idle one shows no
+/// offset.
 void after_call(Instance& fb) {
+  if (is_in(fb, CommonState::Idle)) fb.HomingOffsetValue = 0;
   fb.HomingOffset = fb.HomingOffsetValue;
   const bool working =
       !is_in(fb, CommonState::Idle) && !is_in(fb, CommonState::Failed) && !is_in(fb, State::Ended);

@@ -181,7 +181,7 @@ Step run_state(Fb& fb, McObj& axis) {
 template <class Traits, class Fb>
 Step pass(Fb& fb, McObj& axis) {
   const State state{fb.State};
-  // The limiter is the block's from its first list on, also before any update has come.
+  // Until its first list has gone, a claim on the limiter is another block's.
   const bool holds_limiter = axis.limit_claims != 0 && !(state == State::Send && is_first_list(fb));
   if (state != State::Idle && state != State::Release && state != State::AwaitList) {
     if (const auto obstacle = check(fb, axis, Checks{Check::AxisUnchanged})) {

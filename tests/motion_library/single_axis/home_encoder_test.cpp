@@ -115,6 +115,9 @@ TEST_F(HomeDriveEncoder, KeepsTheHomedPositionAndItsOffsetInTheRecord) {
   EXPECT_EQ(record.a.offset, offset);
   EXPECT_EQ(std::memcmp(&record.a, &record.b, sizeof record.a), 0) << "both copies agree";
   EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill) << "the axis is not claimed";
+  home.Execute = false;
+  run_cycles();
+  EXPECT_EQ(home.HomingOffset, 0);
 
   // The record is a good one now, from which the next start restores the encoder.
   drive().requests.clear();
@@ -125,6 +128,33 @@ TEST_F(HomeDriveEncoder, KeepsTheHomedPositionAndItsOffsetInTheRecord) {
   ASSERT_EQ(command.size(), 1U);
   EXPECT_EQ(command[0].value<std::int32_t>(), offset) << "the encoder has not moved since";
   EXPECT_EQ(drive().read<std::int32_t>(ParId::Encoder1Position), 700);
+}
+
+TEST_F(HomeDriveEncoder, SendsTheDriveItsOwnHomingModeAndTheRoundedPosition) {
+  make_ready();
+  const struct {
+    MC_QX_HomeKvxEncoder_typ inputs;
+    std::int32_t value;
+    std::uint8_t drive_mode, mode_bits;
+  } cases[] = {
+      {{.HomingMode = EncoderHomingMode::Direct, .Position = 2.5F}, 3, 0, 0},
+      {{.HomingMode = EncoderHomingMode::Absolute, .Position = 9, .AbsoluteOffset = -40},
+       -40,
+       5,
+       0},
+      {{.HomingMode = EncoderHomingMode::ReferencePulse, .Position = -2.5F}, -3, 0, 8},
+  };
+  for (auto each : cases) {
+    SCOPED_TRACE(to_underlying(each.inputs.HomingMode));
+    drive().requests.clear();
+    each.inputs.EncoderIndex = 1;
+    ASSERT_EQ(execute(MC_QX_HomeKvxEncoder, each.inputs), Outcome::done());
+    const auto command = drive().writes_of(ParId::Encoder1StartHoming);
+    ASSERT_EQ(command.size(), 1U);
+    EXPECT_EQ(command[0].value<std::int32_t>(), each.value);
+    EXPECT_EQ(command[0].value<std::uint8_t>(4), each.drive_mode);
+    EXPECT_EQ(command[0].value<std::uint8_t>(5), each.mode_bits);
+  }
 }
 
 TEST_F(HomeDriveEncoder, AnotherDriveNumbersItsEncoderChannelsUpToThree) {

@@ -106,6 +106,19 @@ TEST_F(LoadLimit, TheMakerBlockSetsAllFourInputsAndPutsTheDefaultsBack) {
   EXPECT_EQ(Outcome::of(limit), Outcome::none());
 }
 
+TEST_F(LoadLimit, AMakerBlockWhoseAxisChangesWhileItSetsUpItsStatusStillPutsTheDefaultsBack) {
+  run_cycles();
+  auto& limit = add(MC_QX_LimitLoad, {.PositiveLimit1 = 1, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return limit.State == 6; }, 1s)) << to_underlying(limit.ErrorID);
+  KVX10AXIS_typ other{};
+  limit.Axis = &other;
+  ASSERT_TRUE(run_until([&] { return limit.Error; }, 1s));
+  EXPECT_EQ(limit.ErrorID, ErrorCode::AxisChanged);
+  EXPECT_EQ(limiter_mode(), 1);
+  auto& next = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});
+  EXPECT_TRUE(run_until([&] { return next.Active; }, 1s)) << to_underlying(next.ErrorID);
+}
+
 TEST_F(LoadLimit, TheMakerBlocksValueOutlastsTheSlotThatAnEndedLimitLoadLeftBehind) {
   run_cycles();
   auto& load = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});

@@ -66,11 +66,14 @@ enum class EncoderHomingMode : std::uint8_t {
 
 }  // namespace kvx10
 
-/// Homes an encoder of the drive other than the axis's position encoder. Which `EncoderIndex`
-/// names which encoder depends on the drive: on the software drive it is 2, the second encoder
-/// interface. It leaves the axis and its state alone.
+/// Homes an encoder of the drive other than the axis's position encoder, and keeps the encoder's
+/// endless-position record if `MC_QX_InitEndlessPosKvxEnc` has attached one. It leaves the axis and
+/// its state alone.
 struct MC_QX_HomeKvxEncoder_typ {
   kvx10::AxisRef Axis;
+  /// The encoder, numbered by the drive's hardware class: 2 to 4 for its encoders 1 to 3 on classes
+  /// 0 and 1; 0 (the virtual encoder) or 1 on classes 4 to 8; 2 on the software drive; 1 to 4 on a
+  /// simulated drive, of which 1 and 2 name encoder 1; 0 to 3 on the others.
   std::uint8_t EncoderIndex{};
   std::uint8_t reserved[3]{};
   kvx10::EncoderHomingMode HomingMode{};
