@@ -61,9 +61,17 @@ bool is_between(const Instance& fb, State first, State last) {
   return fb.State >= to_underlying(first) && fb.State <= to_underlying(last);
 }
 
-/// An error ends torque mode first when the drive is in it.
-Step fault(Instance& fb, ErrorCode error) {
-  if (!fb.ActiveLatch) return fail(error);
+/// The drive is in this block's torque mode, or has its values and waits for `StartTorque` or
+/// the event to start it.
+bool holds_torque_mode(const Instance& fb, const McObj& axis) {
+  return fb.ActiveLatch || (axis.state == McAxisState::TorqueControl &&
+                            axis.owner == Command{kind.id, fb.CommandNumber});
+}
+
+/// An error ends torque mode first when the drive is in it or ready for it, so that no event
+/// starts it afterwards and the axis leaves the torque-control state.
+Step fault(Instance& fb, const McObj& axis, ErrorCode error) {
+  if (!holds_torque_mode(fb, axis)) return fail(error);
   fb.PendingErrorID = error;
   return go_to(State::EndTorqueMode);
 }
@@ -73,8 +81,11 @@ ErrorCode ErrorInputsValid(const Instance& fb) {
   const bool window_closed = !has(fb.Mode, window_from_axis) &&
                              fb.PositiveSpeedLimit - fb.NegativeSpeedLimit < least_speed_window;
   const bool both_windows = has(fb.Mode, window_from_axis) && has(fb.Mode, narrow_window);
-  if (fb.TorqueRamp < 0 || window_closed || fb.Mode > all || fb.TimeLimit > longest_time_limit_s ||
-      fb.TimeLimit < 0 || both_windows) {
+  const bool numbers = all_finite({fb.Torque, fb.TorqueRamp, fb.Acceleration, fb.TimeLimit}) &&
+                       (has(fb.Mode, window_from_axis) ||
+                        all_finite({fb.PositiveSpeedLimit, fb.NegativeSpeedLimit}));
+  if (!numbers || fb.TorqueRamp < 0 || window_closed || fb.Mode > all ||
+      fb.TimeLimit > longest_time_limit_s || fb.TimeLimit < 0 || both_windows) {
     return ErrorCode::InvalidInput;
   }
   // The torque constant is read only at the start.
@@ -104,12 +115,12 @@ void take_inputs(Instance& fb, const McObj& axis) {
 Obstacle SpeedLimitCalculation(Instance& fb, const McObj& axis) {
   if (!has(fb.ModeValue, narrow_window)) return std::nullopt;
   const float constant = fb.TorqueConstant;
-  if (constant == 0) return fault(fb, ErrorCode::InternalError);
+  if (constant == 0) return fault(fb, axis, ErrorCode::InternalError);
   const float gain = axis.app->controller.speed.gain;
   const float offset = std::fabs(fb.TorqueValue) / ((constant / sqrt_2) * gain);
   fb.MaxSpeedValue -= offset;
   fb.MinSpeedValue += offset;
-  if (fb.MaxSpeedValue < fb.MinSpeedValue) return fault(fb, ErrorCode::InvalidInput);
+  if (fb.MaxSpeedValue < fb.MinSpeedValue) return fault(fb, axis, ErrorCode::InvalidInput);
   return std::nullopt;
 }
 
@@ -357,7 +368,7 @@ bool has_exceeded_time_limit(Instance& fb, const McObj& axis) {
 Step take_update(Instance& fb, const McObj& axis) {
   fb.UpdateLatch = true;
   if (const ErrorCode error = ErrorInputsValid(fb); error != ErrorCode::None)
-    return fault(fb, error);
+    return fault(fb, axis, error);
   const bool start_latch = fb.StartLatch;
   take_inputs(fb, axis);
   fb.StartLatch = start_latch;
@@ -370,7 +381,7 @@ Step in_torque_mode(Instance& fb, McObj& axis) {
   if (axis.owner != Command{kind.id, fb.CommandNumber}) return aborted();
   follow_in_torque(fb, axis);
   follow_readiness(fb);
-  if (has_exceeded_time_limit(fb, axis)) return fault(fb, ErrorCode::TorqueTimeLimitExceeded);
+  if (has_exceeded_time_limit(fb, axis)) return fault(fb, axis, ErrorCode::TorqueTimeLimitExceeded);
 
   Step step = stay();
   if (!fb.StartTorque) {
@@ -445,8 +456,11 @@ Step await_list(Instance& fb, McObj& axis) {
   switch (poll_list(axis, fb.ListKey)) {
     case Transfer::Running: return stay();
     case Transfer::Done: return list_done(fb, axis);
-    case Transfer::Cancelled: return fb.ActiveLatch ? go_to(State::EndTorqueMode) : aborted();
-    default: invalidate_torque_shadows(axis); return fault(fb, ErrorCode::ParListTransferFailed);
+    case Transfer::Cancelled:
+      return holds_torque_mode(fb, axis) ? go_to(State::EndTorqueMode) : aborted();
+    default:
+      invalidate_torque_shadows(axis);
+      return fault(fb, axis, ErrorCode::ParListTransferFailed);
   }
 }
 
@@ -473,7 +487,7 @@ Obstacle supervise(Instance& fb, const McObj& axis) {
                                                  : ErrorCode::ContinuousMovementNotPossible);
   }
   if (!checked || !checked->is_failure()) return checked;
-  return fault(fb, checked->error);
+  return fault(fb, axis, checked->error);
 }
 
 Step pass(Instance& fb, McObj& axis) {

@@ -38,7 +38,9 @@ Step start(Instance& fb, McObj& axis) {
   if (const auto obstacle = fail_on(check_torque_drive(axis))) return *obstacle;
   renew_stale_torque_shadows(axis);
   if (!allows_torque_mode(axis.state)) return fail(ErrorCode::NotInThisState);
-  if (fb.TorqueRamp < 0) return fail(ErrorCode::InvalidInput);
+  if (fb.TorqueRamp < 0 || !all_finite({fb.Torque, fb.TorqueRamp, fb.Velocity, fb.Acceleration})) {
+    return fail(ErrorCode::InvalidInput);
+  }
   fb.TorqueValue = fb.Torque;
   fb.RampValue = fb.TorqueRamp;
   fb.SpeedLimitValue = fb.Velocity;
@@ -175,7 +177,8 @@ Obstacle supervise(Instance& fb, McObj& axis) {
   if (!is_between(fb, State::Load, State::InTorqueMode)) return std::nullopt;
   const Obstacle checked = check(axis, Check::ControllerOn);
   if (axis.state == McAxisState::ErrorStop) {
-    return fail(checked ? checked->error : ErrorCode::ContinuousMovementNotPossible);
+    return fail(checked && checked->is_failure() ? checked->error
+                                                 : ErrorCode::ContinuousMovementNotPossible);
   }
   if (checked) return checked;
   if (axis.last != Command{kind.id, fb.CommandNumber}) return aborted();

@@ -2,7 +2,10 @@
 // torque mode may start, the values in the drive's units and the torque shadows.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "frame/block.hpp"
 
@@ -18,6 +21,11 @@ inline constexpr std::uint16_t bit_2 = 1 << 2;
 /// 29235 unless the axis is real and its drive has a torque controller; also used by the load
 /// limiters and speed control.
 [[nodiscard]] ErrorCode check_torque_drive(const McObj& axis);
+
+/// Whether the drive can take every one of these inputs: none is NaN or infinite.
+[[nodiscard]] inline bool all_finite(std::initializer_list<float> inputs) {
+  return std::ranges::all_of(inputs, [](float input) { return std::isfinite(input); });
+}
 
 /// The axis states in which torque mode may begin.
 [[nodiscard]] bool allows_torque_mode(McAxisState state);

@@ -1,5 +1,7 @@
 // Torque mode on an emulated POWERLINK drive, through the library, the NC manager and the drive.
 
+#include <cmath>
+
 #include <gmock/gmock.h>
 
 #include "frame/records/mc_obj.hpp"
@@ -106,6 +108,10 @@ TEST_F(Torque, AnInvertedCountDirectionNegatesTheTorqueAndTheSpeedLimit) {
 TEST_F(Torque, IsRefusedWhereItCannotRun) {
   make_ready();
   EXPECT_EQ(execute(MC_TorqueControl, {.TorqueRamp = -1}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_TorqueControl, {.Torque = std::nanf("")}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_TorqueControl, {.Torque = 1, .Velocity = INFINITY}),
             Outcome::failed(ErrorCode::InvalidInput));
   auto& power = *this->power;
   power.Enable = false;
@@ -233,6 +239,25 @@ TEST_F(QxTorque, TheDriveStartsTorqueModeOnItsEvent) {
   EXPECT_TRUE(torque_commands().empty()) << "the drive started it";
 }
 
+TEST_F(QxTorque, AnErrorWhileArmedDisarmsTheEventAndHandsTheAxisBack) {
+  use_virtual_axis();
+  make_ready();
+  auto& torque = add_torque({.Torque = 2, .EventParID = ParId{584}});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.ReadyToStart; }));
+  run_cycles(2);
+  ASSERT_EQ(axis.plcopen_state, PlcopenState::ContinuousMotion);
+  drive().requests.clear();
+  torque.Axis = &virtual_axis;
+  EXPECT_EQ(await(torque), Outcome::failed(ErrorCode::AxisChanged));
+  const auto event_start = drive().writes_of(ParId::EventStartMode);
+  ASSERT_EQ(event_start.size(), 1U);
+  EXPECT_EQ(event_start.back().value<std::uint16_t>(), 0) << "disarmed";
+  EXPECT_THAT(torque_commands(), ElementsAre(torque_off));
+  run_cycles(2);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
+}
+
 TEST_F(QxTorque, TheWindowIsNarrowedOnceByTheSpeedControllersOffset) {
   constexpr float torque_constant = 1.4142135f;
   make_ready();
@@ -347,6 +372,8 @@ TEST_F(QxTorque, RefusesInputsThatMakeNoWindowOrNoMode) {
       {0, 3600.1f, 50, ErrorCode::InvalidInput},
       {0, -1, 50, ErrorCode::InvalidInput},
       {0, 0, -50, ErrorCode::InvalidInput},  // The window is closed.
+      {0, std::nanf(""), 50, ErrorCode::InvalidInput},
+      {0, 0, std::nanf(""), ErrorCode::InvalidInput},
   };
   make_ready();
   for (const auto& each : cases) {
