@@ -72,6 +72,7 @@ Step attach_to_encoder(MC_QX_InitEndlessPosKvxEnc_typ& fb, McObj& axis) {
   if (!lock) return retry();
   ExternalEncoder& encoder = axis.channel->encoders[fb.EncoderChannel];
   encoder.record = fb.DataAddress.get();
+  axis.channel->encoder_attached = true;
   fb.DataValid = ValidateChecksumEndlessPosExtEnc(encoder);
   return done().traced();
 }

@@ -176,7 +176,7 @@ void run(McAxisData& channel) {
     released[index] = false;
   }
   if (channel.data_points->task_class == 0) ProcessCyclicPlkData(channel);
-  update_external_encoders(channel);
+  if (channel.encoder_attached) update_external_encoders(channel);
 }
 
 void fail_axes(McAxisData& channel) {

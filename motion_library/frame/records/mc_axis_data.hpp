@@ -68,6 +68,8 @@ struct McAxisData {
   ChannelCyclicData* data_points = nullptr;  ///< The NC manager's.
   bool unusable = false;  ///< One of the two axes is not for the library, and so neither is.
   bool valid = false;     ///< The cyclic data run.
+  /// An external encoder has been given a record; until then the cycle need not look at them.
+  bool encoder_attached = false;
   ChannelLocks locks;
 
   CyclicData cyclic;

@@ -54,6 +54,7 @@ TEST_F(InitMachines, ARestartedDriveStopsTheExternalEncodersUntilTheyAreRegister
   EndlessPosExtRecord record{};
   ExternalEncoder& encoder = channel.encoders[1];
   encoder = {.record = &record, .enabled = true, .read_position = 4, .range = 1000};
+  channel.encoder_attached = true;
   store_le(channel.cyclic.reads.buffer, 4, std::int32_t{300});
   channel.cyclic.state = CyclicState::Running;
   (void)run_channel(channel);
