@@ -112,7 +112,13 @@ void take_cyclic_values(Instance& fb, const McObj& axis) {
   fb.FilterCoefValue = inverted && signed_filter ? -fb.FilterValue : fb.FilterValue;
 }
 
+bool are_numbers(const Instance& fb) {
+  return all_finite({fb.Velocity, fb.AdditiveVelocity, fb.FilterValue});
+}
+
+/// A ramp that is no number keeps the one taken at the start.
 void take_ramps(Instance& fb, const McObj& axis) {
+  if (!all_finite({fb.Acceleration, fb.Deceleration})) return;
   fb.AccelerationValue = axis.modulo.to_drive(fb.Acceleration);
   fb.DecelerationValue = axis.modulo.to_drive(fb.Deceleration);
 }
@@ -155,6 +161,9 @@ ErrorCode start_error(const Instance& fb, const McObj& axis) {
       double{fb.Acceleration} <= least_ramp || double{fb.Deceleration} <= least_ramp;
   if (ramps_unset && axis.parameters.limit_set == LimitSet::None) return ErrorCode::InvalidInput;
   if (!is_one_of(fb.Mode, FilterValueIsC0, FilterValueIsC1)) return ErrorCode::InvalidInput;
+  if (!are_numbers(fb) || !all_finite({fb.Acceleration, fb.Deceleration})) {
+    return ErrorCode::InvalidInput;
+  }
   return ErrorCode::None;
 }
 
@@ -345,6 +354,8 @@ Step run(Instance& fb, McObj& axis) {
     fb.LastEnable = false;
     return go_to(State::Stop);
   }
+  // The drive keeps the last set values while the axis stops.
+  if (!are_numbers(fb)) return fault(fb, ErrorCode::InvalidInput);
   take_cyclic_values(fb, axis);
   send_cyclic_values(fb, *axis.channel);
   fb.ControllerFlag = fb.UseControllerParameters;
@@ -401,7 +412,7 @@ Step await_list(Instance& fb, McObj& axis) {
   if (result == Transfer::Running) return stay();
   if (result == Transfer::Done) return list_done(fb, axis);
   axis.pending_state = {};
-  if (is_in(fb, State::SaveParameters) || fb.SavedState == to_underlying(State::SaveParameters)) {
+  if (fb.SavedState == to_underlying(State::SaveParameters)) {
     forget_saved(fb);
     return fail(ErrorCode::InvalidInput);
   }

@@ -1,5 +1,7 @@
 // Speed control on an emulated POWERLINK drive, through the library, the NC manager and the drive.
 
+#include <cmath>
+
 #include <gmock/gmock.h>
 
 #include "support/axis_rig.hpp"
@@ -200,6 +202,23 @@ TEST_F(VelocityControl, RefusesWhatItCannotRun) {
   EXPECT_EQ(execute(MC_QX_VelocityControl,
                     {.Mode = VelocityControlMode{33}, .Acceleration = 1, .Deceleration = 1}),
             Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(execute(MC_QX_VelocityControl, {.Velocity = std::nanf(""),
+                                            .Mode = VelocityControlMode::FilterValueIsC0,
+                                            .Acceleration = 1,
+                                            .Deceleration = 1}),
+            Outcome::failed(ErrorCode::InvalidInput));
+}
+
+TEST_F(VelocityControl, ASpeedThatIsNoNumberStopsItWithTheDriveSettingsBack) {
+  make_ready();
+  const Settings before = settings();
+  auto& block = control({.Velocity = 10});
+  block.Enable = true;
+  ASSERT_TRUE(run_until([&] { return block.Active; }));
+  block.Velocity = std::nanf("");
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(settings(), before);
+  EXPECT_NEAR(speed(), 0, 0.01);
 }
 
 struct VelocityControlOnTheSoftwareDrive : AxisRig {};
