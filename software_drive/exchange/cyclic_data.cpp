@@ -13,6 +13,15 @@ constexpr std::int32_t max_life_sign_time_us = 100000;
 
 MutableBytes values_of(MutableBytes frame) { return slice(frame, cyclic_data_header_size); }
 
+/// The low `size` bytes of `word`; one or two at their own width, which costs no partial copy.
+void write_value(ByteWriter& writer, std::size_t size, std::uint32_t word) {
+  switch (size) {
+    case 1: writer.le(static_cast<std::uint8_t>(word)); break;
+    case 2: writer.le(static_cast<std::uint16_t>(word)); break;
+    default: store_le(writer.take(size), 0, word); break;
+  }
+}
+
 std::size_t to_drive_length(const CyclicData& data) {
   std::size_t length = 0;
   for (const CyclicTarget& target : data.to_drive) {
@@ -131,7 +140,7 @@ void msg_cyclic_data_frdrv(GdvAxis& axis) {
   ByteWriter writer{values_of(frame)};
   for (const auto& entry : data.from_drive[data.online_record].entries) {
     if (entry.size == 0) break;
-    store_le(writer.take(entry.size), 0, entry.variable.get<std::uint32_t>());
+    write_value(writer, entry.size, entry.variable.get<std::uint32_t>());
   }
   std::atomic_thread_fence(std::memory_order_release);
   store_le(frame, 0, static_cast<std::uint8_t>(data.counter));

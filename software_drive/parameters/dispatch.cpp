@@ -63,7 +63,12 @@ std::uint32_t narrowed(ParType type, std::uint32_t word) {
 }
 
 std::uint32_t read_value(ByteReader& reader, ParType type) {
-  return narrowed(type, load_le<std::uint32_t>(reader.take(size_of(type))));
+  // A value of one or two bytes is read at its own width, which costs no padded copy.
+  switch (size_of(type)) {
+    case 1: return narrowed(type, reader.le<std::uint8_t>());
+    case 2: return narrowed(type, reader.le<std::uint16_t>());
+    default: return narrowed(type, load_le<std::uint32_t>(reader.take(size_of(type))));
+  }
 }
 
 DriveError msg_wr(GdvAxis& axis, ParId id, Message& message) {
