@@ -76,13 +76,15 @@ Inputs inputs_of(const Instance& fb, const McObj& axis) {
                                : Inputs{limits_positive(fb), limits_negative(fb)};
 }
 
-/// Gives back the variable of a block that has not redirected the limiter.
-void give_back_variable(Instance& fb, McObj& axis) {
-  if (!holds_variable(fb)) return;
-  if (const McObjLock lock{axis}) {
-    axis.limit_claims &= static_cast<std::uint8_t>(~variable_claim(fb));
-    fb.VarOffset = no_variable;
-  }
+/// Gives back the variable of a block that has not redirected the limiter. False while another
+/// task holds the axis: the block tries again on its next call.
+bool give_back_variable(Instance& fb, McObj& axis) {
+  if (!holds_variable(fb)) return true;
+  const McObjLock lock{axis};
+  if (!lock) return false;
+  axis.limit_claims &= static_cast<std::uint8_t>(~variable_claim(fb));
+  fb.VarOffset = no_variable;
+  return true;
 }
 
 /// An error once the limiter is the block's: it is shown after the release.
@@ -262,15 +264,18 @@ Step run_state(Instance& fb, McObj& axis) {
   }
 }
 
+Step run_checked_state(Instance& fb, McObj& axis, State state) {
+  if (state != State::Idle && state != State::Release && state != State::AwaitRelease) {
+    if (const auto obstacle = check(fb, axis, Checks{Check::AxisUnchanged})) return *obstacle;
+  }
+  return run_state(fb, axis);
+}
+
 Step pass(Instance& fb, McObj& axis) {
   const State state{fb.State};
-  if (state != State::Idle && state != State::Release && state != State::AwaitRelease) {
-    if (const auto obstacle = check(fb, axis, Checks{Check::AxisUnchanged})) {
-      return to_failure(fb, state, *obstacle);
-    }
-  }
-  const Step step = run_state(fb, axis);
-  if ((step.is_failure() || step.is_idle()) && !has_redirected(state)) give_back_variable(fb, axis);
+  const Step step = run_checked_state(fb, axis, state);
+  const bool ends_early = (step.is_failure() || step.is_idle()) && !has_redirected(state);
+  if (ends_early && !give_back_variable(fb, axis)) return retry();
   return to_failure(fb, state, step);
 }
 

@@ -119,6 +119,22 @@ TEST_F(LoadLimit, AMakerBlockWhoseAxisChangesWhileItSetsUpItsStatusStillPutsTheD
   EXPECT_TRUE(run_until([&] { return next.Active; }, 1s)) << to_underlying(next.ErrorID);
 }
 
+TEST_F(LoadLimit, ABlockThatEndsBeforeItRedirectsTheLimiterGivesBackItsVariable) {
+  run_cycles();
+  KVX10AXIS_typ other{};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto& early = add(MC_LimitLoad, {.Load = 2, .Enable = true});
+    ASSERT_TRUE(run_until([&] { return early.State == 6; }, 1s)) << to_underlying(early.ErrorID);
+    early.Axis = &other;
+    ASSERT_TRUE(run_until([&] { return early.Error; }, 1s));
+    EXPECT_EQ(early.ErrorID, ErrorCode::AxisChanged);
+  }
+  auto& positive = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});
+  auto& negative = add(MC_LimitLoad, {.Load = 3, .Mode = LoadDirection::Negative, .Enable = true});
+  EXPECT_TRUE(run_until([&] { return positive.Active && negative.Active; }, 1s))
+      << to_underlying(positive.ErrorID) << " " << to_underlying(negative.ErrorID);
+}
+
 TEST_F(LoadLimit, TheMakerBlocksValueOutlastsTheSlotThatAnEndedLimitLoadLeftBehind) {
   run_cycles();
   auto& load = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});
