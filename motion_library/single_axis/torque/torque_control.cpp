@@ -108,7 +108,11 @@ Step load(Instance& fb, McObj& axis) {
   add_speed_window(fb, list, axis);
   list.add_if_changed(ParId::TorqueSpeedRate, fb.AccelerationValue, shadows.torque.speed_rate);
   if (!fb.ActiveLatch) list.add(ParId::TorqueCommand, Action::SwitchOn);
-  if (list.empty()) return go_to(State::InTorqueMode);
+  if (list.empty()) {
+    // The drive already runs this torque command, which now is this block's.
+    (void)take_ownership(axis, {kind.id, fb.CommandNumber}, McAxisState::TorqueControl);
+    return go_to(State::InTorqueMode);
+  }
   if (!list.send(kind.id, {.movement = true})) return retry();
   fb.SavedState = to_underlying(State::Load);
   fb.NextState = to_underlying(State::InTorqueMode);

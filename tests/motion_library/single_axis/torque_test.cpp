@@ -258,6 +258,24 @@ TEST_F(QxTorque, AnErrorWhileArmedDisarmsTheEventAndHandsTheAxisBack) {
   EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
 }
 
+TEST_F(QxTorque, APlainTorqueControlThatFindsItsValuesOnTheDriveStillTakesTheAxis) {
+  make_ready();
+  auto& qx = add_torque({.Torque = 2, .Mode = torque_mode::window_from_axis, .StartTorque = true});
+  trigger(qx);
+  ASSERT_TRUE(run_until([&] { return qx.InTorque; }));
+  drive().requests.clear();
+  const float top_speed = axis.limits.maximum.positive_speed / units_factor;
+  auto& torque = add(MC_TorqueControl, {.Torque = 2, .Velocity = top_speed});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  for (const ParId each : {ParId::TorqueCommand, ParId::SetTorque, ParId::TorqueMaxSpeed,
+                           ParId::TorqueMinSpeed, ParId::TorqueSpeedRate}) {
+    EXPECT_THAT(drive().writes_of(each), testing::IsEmpty()) << "the drive has every value";
+  }
+  EXPECT_EQ(await(qx), Outcome::aborted());
+  EXPECT_TRUE(torque.Active);
+}
+
 TEST_F(QxTorque, TheWindowIsNarrowedOnceByTheSpeedControllersOffset) {
   constexpr float torque_constant = 1.4142135f;
   make_ready();
