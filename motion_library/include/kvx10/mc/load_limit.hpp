@@ -1,6 +1,8 @@
 // Blocks that limit the torque of a real axis through the drive's torque limiter, for as long as
 // `Enable` is true; they put the limiter's defaults back when they end. Two `MC_LimitLoad` for the
-// two directions may run together; `MC_QX_LimitLoad` needs the limiter alone.
+// two directions may run together; `MC_QX_LimitLoad` needs the limiter alone. A limit or factor
+// that is no number (NaN or infinite) is refused with 29217. They need a POWERLINK drive, or a
+// simulated drive in simulation mode 2.
 #pragma once
 
 #include <kvx10/mc/instance.hpp>

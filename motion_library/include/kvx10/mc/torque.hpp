@@ -3,7 +3,8 @@
 //
 // Torques are in the drive's torque unit and are sent as they stand; speeds are [units/s] and
 // accelerations [units/s²] of the axis. With an inverted count direction the drive gets the
-// torque negated and the speed window mirrored.
+// torque negated and the speed window mirrored. An input that is no number (NaN or infinite) is
+// refused with 29217.
 #pragma once
 
 #include <kvx10/mc/instance.hpp>

@@ -4,7 +4,8 @@
 //
 // While it runs the drive takes its set speed, an additive speed and a value for the set-current
 // filter 3 from cyclic data; the block saves ParIDs 230, 253, 255 and 102 first and puts them back
-// when it ends, after stopping the axis.
+// when it ends, after stopping the axis. A speed, filter value or ramp that is no number (NaN or
+// infinite) is refused with 29217, at the start and while it runs.
 #pragma once
 
 #include <kvx10/mc/instance.hpp>
@@ -19,6 +20,8 @@ enum class VelocityControlMode : std::uint8_t {
 
 }  // namespace kvx10
 
+/// Runs the axis at `Velocity` for as long as `Enable` is TRUE, then stops it and gives the drive
+/// its settings back.
 struct MC_QX_VelocityControl_typ {
   kvx10::AxisRef Axis;
   float Velocity{};          ///< [units/s], taken in every cycle.
@@ -56,7 +59,7 @@ struct MC_QX_VelocityControl_typ {
 
   bool Enable{};
   bool UseControllerParameters{};
-  bool Active{};
+  bool Active{};  ///< The drive follows the set speed.
   bool Busy{};
   bool CommandAborted{};
   bool Error{};
