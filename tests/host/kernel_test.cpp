@@ -90,6 +90,14 @@ TEST_F(Kernel, AProgramKnowsItsClassAndMayRemoveItself) {
   EXPECT_EQ(current(), ProgramId::None);
 }
 
+// Well under a second of processor time; the sanitizers make every instruction several times
+// dearer.
+#ifdef __SANITIZE_ADDRESS__
+constexpr std::clock_t cpu_budget_for_90_s = 5 * CLOCKS_PER_SEC;
+#else
+constexpr std::clock_t cpu_budget_for_90_s = CLOCKS_PER_SEC;
+#endif
+
 TEST_F(Kernel, PollingThroughALongTimeOutIsCheap) {
   bool timed_out = false;
   spawn("poller", 10, [&] {
@@ -99,7 +107,7 @@ TEST_F(Kernel, PollingThroughALongTimeOutIsCheap) {
   const std::clock_t start = std::clock();
   EXPECT_TRUE(plc.run_until([&] { return timed_out; }, 100s));
   EXPECT_EQ(plc.now(), 90s);
-  EXPECT_LT(std::clock() - start, CLOCKS_PER_SEC);
+  EXPECT_LT(std::clock() - start, cpu_budget_for_90_s);
 }
 
 TEST_F(Kernel, AFifoKeepsOrderRefusesWhenFullAndWakesItsReader) {
