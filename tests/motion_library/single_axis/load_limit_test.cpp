@@ -122,12 +122,17 @@ TEST_F(LoadLimit, AMakerBlockWhoseAxisChangesWhileItSetsUpItsStatusStillPutsTheD
 TEST_F(LoadLimit, ABlockThatEndsBeforeItRedirectsTheLimiterGivesBackItsVariable) {
   run_cycles();
   KVX10AXIS_typ other{};
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  for (const bool by_error : {true, false}) {
     auto& early = add(MC_LimitLoad, {.Load = 2, .Enable = true});
     ASSERT_TRUE(run_until([&] { return early.State == 6; }, 1s)) << to_underlying(early.ErrorID);
-    early.Axis = &other;
-    ASSERT_TRUE(run_until([&] { return early.Error; }, 1s));
-    EXPECT_EQ(early.ErrorID, ErrorCode::AxisChanged);
+    if (by_error) {
+      early.Axis = &other;
+      EXPECT_EQ(await(early), Outcome::failed(ErrorCode::AxisChanged));
+    } else {
+      early.Enable = false;
+      ASSERT_TRUE(run_until([&] { return !early.Busy; }, 1s));
+      EXPECT_EQ(Outcome::of(early), Outcome::none());
+    }
   }
   auto& positive = add(MC_LimitLoad, {.Load = 2, .Mode = LoadDirection::Positive, .Enable = true});
   auto& negative = add(MC_LimitLoad, {.Load = 3, .Mode = LoadDirection::Negative, .Enable = true});
