@@ -111,7 +111,7 @@ Step start(Instance& fb, McObj& axis) {
   if ((axis.limit_claims & claims_of(fb.Mode)) != 0) return fail(ErrorCode::InstanceAlreadyActive);
   if (!is_valid_load(fb.Load)) return fail(ErrorCode::InvalidInput);
   fb.ModeValue = fb.Mode;
-  return go_to(State::Variables);
+  return go_to(State::Variables).traced();
 }
 
 // The variable, the status and the load

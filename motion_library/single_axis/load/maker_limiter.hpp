@@ -54,7 +54,7 @@ Step start(Fb& fb, McObj& axis) {
   fb.SendFlags = Traits::initial_flags(fb);
   fb.UpdateLatch = fb.Update;
   fb.NextState = to_underlying(State::ReadStatus);
-  return go_to(State::Send);
+  return go_to(State::Send).traced();
 }
 
 template <class Traits, class Fb>
