@@ -23,6 +23,9 @@ enum class State : std::uint8_t {
   Failed = 255,
 };
 
+/// The first byte of the limiter's status: one of its limits holds the torque back.
+constexpr std::uint16_t limiter_holds_any = 0x00FF;
+
 template <class Fb>
 bool is_first_list(const Fb& fb) {
   return State{fb.NextState} == State::ReadStatus;
@@ -149,7 +152,8 @@ Step limit(Fb& fb, const McObj& axis) {
     return go_to(State::Release);
   }
   fb.ActiveLatch = true;
-  fb.LimitActiveLatch = (cyclic_value<std::uint16_t>(*axis.channel, fb.ReadPosition) & 0xFF) != 0;
+  const auto status = cyclic_value<std::uint16_t>(*axis.channel, fb.ReadPosition);
+  fb.LimitActiveLatch = (status & limiter_holds_any) != 0;
   if (!fb.Update) {
     fb.UpdateLatch = fb.UpdatedLatch = false;
     return stay();
