@@ -10,6 +10,7 @@
 #include "frame/block.hpp"
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/dfb/resources.hpp"
+#include "frame/records/can_net.hpp"
 #include "single_axis/probes/trigger_slots.hpp"
 
 namespace kvx10::mc {
@@ -173,14 +174,27 @@ Step read_result(Instance& fb, McObj& axis) {
   const CycReadEntry result{latch[DfbPar::LatchResult], sizeof(std::uint32_t), &fb.ReadPosition,
                             &fb.ReadRecord};
   if (const auto obstacle = CyclicReadInit(axis, request, {result})) return *obstacle;
-  fb.FrameTarget = fresh_from_now(*axis.channel);
+  const McAxisData& channel = *axis.channel;
+  // A CAN network shows a new value once a further channel slot of it has started.
+  fb.FrameTarget = channel.on_can()
+                       ? static_cast<std::uint8_t>(channel.module->can_net->started_slots + 1)
+                       : fresh_from_now(channel);
   return go_to(State::AwaitPreset);
+}
+
+bool preset_is_visible_on_can(const Instance& fb, const McAxisData& channel) {
+  const auto slots_to_come =
+      static_cast<std::int8_t>(fb.FrameTarget - 1 - channel.module->can_net->started_slots);
+  return channel.cyclic.exchange.current_record == fb.ReadRecord && slots_to_come < 0;
 }
 
 /// Until then the result may be one from before the preset.
 Step await_preset(const Instance& fb, const McObj& axis) {
   if (is_new_edge(fb)) return restart();
-  return is_fresh(*axis.channel, fb.FrameTarget) ? go_to(State::AwaitLatch) : stay();
+  const McAxisData& channel = *axis.channel;
+  const bool visible =
+      channel.on_can() ? preset_is_visible_on_can(fb, channel) : is_fresh(channel, fb.FrameTarget);
+  return visible ? go_to(State::AwaitLatch) : stay();
 }
 
 Step await_latch(Instance& fb, const McObj& axis) {
