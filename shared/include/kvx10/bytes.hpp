@@ -73,8 +73,9 @@ constexpr void reorder(std::array<std::uint8_t, size>& raw) {
   }
 }
 
+// Inline, so that a field of fixed size costs a load or a store where it is read or written.
 template <std::endian order, Scalar T>
-T load(Bytes bytes, std::size_t offset) {
+inline T load(Bytes bytes, std::size_t offset) {
   std::array<std::uint8_t, sizeof(T)> raw{};
   if (contains(bytes, offset, sizeof(T))) [[likely]] {
     std::memcpy(raw.data(), bytes.data() + offset, sizeof(T));
@@ -86,7 +87,7 @@ T load(Bytes bytes, std::size_t offset) {
 }
 
 template <std::endian order, Scalar T>
-void store(MutableBytes bytes, std::size_t offset, T value) {
+inline void store(MutableBytes bytes, std::size_t offset, T value) {
   auto raw = std::bit_cast<std::array<std::uint8_t, sizeof(T)>>(value);
   reorder<order>(raw);
   if (contains(bytes, offset, sizeof(T))) [[likely]] {
