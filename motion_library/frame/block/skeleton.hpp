@@ -61,8 +61,11 @@ struct BlockKind {
 
 namespace skeleton {
 
+// `end` and `write_event` run once in a block's life; kept out of line, they leave the path of a
+// busy block's every call short.
+
 template <class Fb>
-void write_event(const Fb& fb, FbId id, Step step) {
+[[gnu::noinline]] void write_event(const Fb& fb, FbId id, Step step) {
   const McObj* axis = stored_axis(fb);
   const McList* list = the_library.p_mc_list;
   if (step.is_failure()) {
@@ -88,7 +91,7 @@ void enter(Fb& fb, StateNumber state) {
 
 /// Ends the block's work with `Done`, `CommandAborted` or `Error`.
 template <class Fb>
-void end(Fb& fb, const BlockKind& kind, Step step) {
+[[gnu::noinline]] void end(Fb& fb, const BlockKind& kind, Step step) {
   release_locks(fb);
   clear_latches(fb);
   clear_outputs(fb);
