@@ -144,7 +144,11 @@ template <class Fb>
     const KVX10AXIS_typ* app = stored.get();
     return app != nullptr && app->network.initialised == 0 && !checkNWStatus(the_library.find(app));
   };
-  return at_work && (lost(stored_reference(fb)) || lost(stored_master_reference(fb)));
+  if (!at_work) return false;
+  if (lost(stored_reference(fb))) return true;
+  // A null reference would still cost a look into the address table.
+  if constexpr (requires { fb.StoredMaster; }) return lost(fb.StoredMaster);
+  return false;
 }
 
 /// A pass of a block that is not in an end state, from its start input to its own states.
