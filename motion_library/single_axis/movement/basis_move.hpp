@@ -30,70 +30,82 @@ struct BasisMoveVariant {
 };
 
 /// The members of all the blocks. Those named …Value are in drive units.
+///
+/// The members that `MC_MoveAbsolute_typ` has come first and in its order, so that copying one of
+/// these instances in and out takes a few wide moves rather than one for each member.
 struct BasisMoveRecord {
   AxisRef Axis;
-  float Position{}, Distance{}, Velocity{}, Acceleration{}, Deceleration{}, StopDistance{};
-  kvx10::TriggerInput TriggerInput;
+  float Position{}, Velocity{}, Acceleration{}, Deceleration{};
   kvx10::Direction Direction{};
-  bool Execute{}, StopMode{};
-
   ErrorCode ErrorID{};
-  bool Done{}, InVelocity{}, Busy{}, CommandAborted{}, Error{};
 
   AxisRef StoredAxis;
-  float VelocityValue{}, AccelerationValue{}, DecelerationValue{};
-  std::int32_t Target{}, DistanceValue{}, StopDistanceValue{}, TargetInPeriod{}, TargetBase{};
-  kvx10::TriggerInput TriggerCopy;
   kvx10::Direction DirectionValue{};
+  std::uint8_t ListKey{};
+  std::int32_t Target{};
+  float VelocityValue{}, AccelerationValue{}, DecelerationValue{};
+  std::uint8_t State{};
+  std::int32_t TargetBase{};
   ErrorCode InternalErrorID{};
-  std::uint8_t State{}, ListKey{}, CommandNumber{}, PrevCommandNumber{};
-  bool StopModeValue{}, LastExecute{}, StartRequest{};
-  bool DoneLatch{}, InVelocityLatch{}, AbortedLatch{}, ErrorLatch{};
+  std::uint8_t CommandNumber{}, PrevCommandNumber{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, CommandAborted{}, Error{};
+  bool LastExecute{}, StartRequest{}, DoneLatch{}, AbortedLatch{}, ErrorLatch{};
+
+  // Those of the other blocks.
+  float Distance{}, StopDistance{};
+  kvx10::TriggerInput TriggerInput;
+  bool StopMode{};
+  bool InVelocity{};
+  std::int32_t DistanceValue{}, StopDistanceValue{}, TargetInPeriod{};
+  kvx10::TriggerInput TriggerCopy;
+  bool StopModeValue{}, InVelocityLatch{};
 
   static void copy_inputs(auto& to, const auto& from) {
     KVX10_COPY_MEMBER(Axis);
     KVX10_COPY_MEMBER(Position);
-    KVX10_COPY_MEMBER(Distance);
     KVX10_COPY_MEMBER(Velocity);
     KVX10_COPY_MEMBER(Acceleration);
     KVX10_COPY_MEMBER(Deceleration);
-    KVX10_COPY_MEMBER(StopDistance);
-    KVX10_COPY_MEMBER(TriggerInput);
     KVX10_COPY_MEMBER(Direction);
     KVX10_COPY_MEMBER(Execute);
+    KVX10_COPY_MEMBER(Distance);
+    KVX10_COPY_MEMBER(StopDistance);
+    KVX10_COPY_MEMBER(TriggerInput);
     KVX10_COPY_MEMBER(StopMode);
   }
 
   static void copy_state(auto& to, const auto& from) {
     KVX10_COPY_MEMBER(ErrorID);
-    KVX10_COPY_MEMBER(Done);
-    KVX10_COPY_MEMBER(InVelocity);
-    KVX10_COPY_MEMBER(Busy);
-    KVX10_COPY_MEMBER(CommandAborted);
-    KVX10_COPY_MEMBER(Error);
     KVX10_COPY_MEMBER(StoredAxis);
+    KVX10_COPY_MEMBER(DirectionValue);
+    KVX10_COPY_MEMBER(ListKey);
+    KVX10_COPY_MEMBER(Target);
     KVX10_COPY_MEMBER(VelocityValue);
     KVX10_COPY_MEMBER(AccelerationValue);
     KVX10_COPY_MEMBER(DecelerationValue);
-    KVX10_COPY_MEMBER(Target);
-    KVX10_COPY_MEMBER(DistanceValue);
-    KVX10_COPY_MEMBER(StopDistanceValue);
-    KVX10_COPY_MEMBER(TargetInPeriod);
-    KVX10_COPY_MEMBER(TargetBase);
-    KVX10_COPY_MEMBER(TriggerCopy);
-    KVX10_COPY_MEMBER(DirectionValue);
-    KVX10_COPY_MEMBER(InternalErrorID);
     KVX10_COPY_MEMBER(State);
-    KVX10_COPY_MEMBER(ListKey);
+    KVX10_COPY_MEMBER(TargetBase);
+    KVX10_COPY_MEMBER(InternalErrorID);
     KVX10_COPY_MEMBER(CommandNumber);
     KVX10_COPY_MEMBER(PrevCommandNumber);
-    KVX10_COPY_MEMBER(StopModeValue);
+    KVX10_COPY_MEMBER(Done);
+    KVX10_COPY_MEMBER(Busy);
+    KVX10_COPY_MEMBER(CommandAborted);
+    KVX10_COPY_MEMBER(Error);
     KVX10_COPY_MEMBER(LastExecute);
     KVX10_COPY_MEMBER(StartRequest);
     KVX10_COPY_MEMBER(DoneLatch);
-    KVX10_COPY_MEMBER(InVelocityLatch);
     KVX10_COPY_MEMBER(AbortedLatch);
     KVX10_COPY_MEMBER(ErrorLatch);
+    KVX10_COPY_MEMBER(InVelocity);
+    KVX10_COPY_MEMBER(DistanceValue);
+    KVX10_COPY_MEMBER(StopDistanceValue);
+    KVX10_COPY_MEMBER(TargetInPeriod);
+    KVX10_COPY_MEMBER(TriggerCopy);
+    KVX10_COPY_MEMBER(StopModeValue);
+    KVX10_COPY_MEMBER(InVelocityLatch);
   }
 };
 
