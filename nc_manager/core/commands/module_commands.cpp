@@ -164,6 +164,7 @@ void mod_command_execute(Channel& channel) {
   // Without a state the command only says that the parameter trace has taken the drive.
   if (part.command.queued && part.command.state != NcCmdState::None) run_normal(channel);
 
+  if (channel.part.pending == ModulePart::Pending{}) return;
   if (begin_waiting_high_priority(channel)) run_high_priority(channel);
   if (channel.part.pending.trace_status) poll_trace_status(channel);
   if (channel.part.pending.trace_data) fetch_trace_data(channel);
