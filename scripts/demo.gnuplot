@@ -1,5 +1,5 @@
 # Draws the servo axis of the demonstration from its CSV file:
-#   gnuplot -e "csv='build/demo.csv'" docs/demo.gnuplot > docs/demo.svg
+#   gnuplot -e "csv='build/demo.csv'" scripts/demo.gnuplot > build/demo.svg
 if (!exists("csv")) csv = "build/demo.csv"
 set terminal svg size 900,420 dynamic font "sans,12" background "white"
 set datafile separator ","
