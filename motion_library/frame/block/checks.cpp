@@ -1,7 +1,7 @@
 #include "frame/block/checks.hpp"
 
 #include "frame/block/ownership.hpp"
-#include "frame/coupling/master_send.hpp"
+#include "frame/network/master_send.hpp"
 
 namespace kvx10::mc {
 namespace {

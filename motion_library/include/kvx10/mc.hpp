@@ -17,10 +17,13 @@
 #include <kvx10/mc/load_limit.hpp>
 #include <kvx10/mc/modulo.hpp>
 #include <kvx10/mc/move.hpp>
+#include <kvx10/mc/override.hpp>
 #include <kvx10/mc/par_id_access.hpp>
 #include <kvx10/mc/parameters.hpp>
 #include <kvx10/mc/power.hpp>
+#include <kvx10/mc/reset.hpp>
 #include <kvx10/mc/status.hpp>
+#include <kvx10/mc/stop.hpp>
 #include <kvx10/mc/torque.hpp>
 #include <kvx10/mc/touch_probe.hpp>
 #include <kvx10/mc/velocity_control.hpp>

@@ -1,6 +1,6 @@
 // MC_SetOverride.
 
-#include <kvx10/mc/power.hpp>
+#include <kvx10/mc/override.hpp>
 
 #include "frame/block.hpp"
 

@@ -1,6 +1,6 @@
 // MC_Reset. It must work on an axis that has failed in any way, so it waits for no initialisation.
 
-#include <kvx10/mc/power.hpp>
+#include <kvx10/mc/reset.hpp>
 
 #include "frame/block.hpp"
 

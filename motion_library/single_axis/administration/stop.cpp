@@ -1,6 +1,6 @@
 // MC_Stop. It takes the axis before anything is sent, so no movement can slip in behind it.
 
-#include <kvx10/mc/power.hpp>
+#include <kvx10/mc/stop.hpp>
 
 #include "frame/block.hpp"
 

@@ -12,9 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/coupling/choice.hpp"
 #include "frame/dfb/resources.hpp"
-#include "single_axis/movement/speed_entries.hpp"
+#include "frame/movement/speed_entries.hpp"
+#include "frame/movement/torque_drive.hpp"
+#include "frame/network/choice.hpp"
 
 namespace kvx10::mc {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/dfb/resources.hpp"
-#include "single_axis/movement/speed_entries.hpp"
+#include "frame/movement/speed_entries.hpp"
 
 namespace kvx10::mc {
 namespace {

@@ -12,8 +12,8 @@
 #include <kvx10/mc/load_limit.hpp>
 
 #include "frame/cyclic/slot_setup.hpp"
+#include "frame/movement/torque_drive.hpp"
 #include "single_axis/load/limiter.hpp"
-#include "single_axis/torque/torque_drive.hpp"
 
 namespace kvx10::mc {
 namespace {

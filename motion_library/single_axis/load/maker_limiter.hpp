@@ -8,8 +8,8 @@
 #pragma once
 
 #include "frame/cyclic/slot_setup.hpp"
+#include "frame/movement/torque_drive.hpp"
 #include "single_axis/load/limiter.hpp"
-#include "single_axis/torque/torque_drive.hpp"
 
 namespace kvx10::mc::maker_limiter {
 

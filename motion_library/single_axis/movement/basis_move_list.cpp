@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "single_axis/movement/speed_entries.hpp"
+#include "frame/movement/speed_entries.hpp"
+#include "frame/movement/torque_drive.hpp"
 
 namespace kvx10::mc {
 namespace {

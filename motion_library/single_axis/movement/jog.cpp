@@ -5,7 +5,8 @@
 #include <kvx10/mc/move.hpp>
 
 #include "frame/block/pending_error.hpp"
-#include "single_axis/movement/speed_entries.hpp"
+#include "frame/movement/speed_entries.hpp"
+#include "frame/movement/torque_drive.hpp"
 #include "single_axis/movement/target.hpp"
 
 namespace kvx10::mc {

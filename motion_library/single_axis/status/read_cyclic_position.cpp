@@ -3,7 +3,7 @@
 #include <kvx10/mc/status.hpp>
 
 #include "frame/block.hpp"
-#include "frame/coupling/master_send.hpp"
+#include "frame/network/master_send.hpp"
 
 namespace kvx10::mc {
 namespace {

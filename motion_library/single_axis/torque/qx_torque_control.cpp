@@ -16,8 +16,8 @@
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/cyclic/slots.hpp"
 #include "frame/dfb/resources.hpp"
+#include "frame/movement/torque_drive.hpp"
 #include "frame/records/mc_list.hpp"
-#include "single_axis/torque/torque_drive.hpp"
 
 namespace kvx10::mc {
 namespace {

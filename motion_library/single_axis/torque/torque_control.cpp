@@ -10,7 +10,7 @@
 
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/cyclic/slots.hpp"
-#include "single_axis/torque/torque_drive.hpp"
+#include "frame/movement/torque_drive.hpp"
 
 namespace kvx10::mc {
 namespace {

@@ -15,9 +15,9 @@
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/cyclic/slots.hpp"
 #include "frame/dfb/resources.hpp"
+#include "frame/movement/speed_entries.hpp"
+#include "frame/movement/torque_drive.hpp"
 #include "frame/transfer/drive_defaults.hpp"
-#include "single_axis/movement/speed_entries.hpp"
-#include "single_axis/torque/torque_drive.hpp"
 
 namespace kvx10::mc {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "../frame/bare_axes.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::test {
 namespace {

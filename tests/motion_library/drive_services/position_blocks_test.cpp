@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "../frame/bare_axes.hpp"
 #include "frame/position/endless.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::test {
 namespace {

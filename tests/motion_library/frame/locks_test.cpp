@@ -1,4 +1,4 @@
-#include "bare_axes.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
 namespace {

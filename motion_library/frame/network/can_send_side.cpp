@@ -1,5 +1,5 @@
-#include "frame/coupling/choice.hpp"
-#include "frame/coupling/send_side.hpp"
+#include "frame/network/choice.hpp"
+#include "frame/network/send_side.hpp"
 #include "frame/transfer/list_transaction.hpp"
 
 namespace kvx10::mc {

@@ -1,5 +1,6 @@
-// What the torque blocks share: which axes have a torque controller, the axis states from which
-// torque mode may start, the values in the drive's units and the torque shadows.
+// What the blocks that use or leave torque mode share: which axes have a torque controller, the
+// axis states from which torque mode may start, the values in the drive's units, the torque shadows
+// and the way back to the position controller.
 #pragma once
 
 #include <algorithm>
@@ -65,5 +66,9 @@ void renew_stale_torque_shadows(McObj& axis);
 
 /// The torque status word that a block reads cyclically.
 [[nodiscard]] std::uint16_t torque_status_word(const McObj& axis, std::uint16_t read_position);
+
+/// For an axis in torque mode: hands it back to the position controller, which takes the turning
+/// motor over with `deceleration` [drive units/s²]. Adds nothing in any other state.
+void leave_torque_mode(ListWriter& list, McObj& axis, float deceleration);
 
 }  // namespace kvx10::mc

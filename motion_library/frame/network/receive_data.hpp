@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frame/coupling/master_send.hpp"
+#include "frame/network/master_send.hpp"
 #include "frame/transfer/list_transaction.hpp"
 
 namespace kvx10::mc {

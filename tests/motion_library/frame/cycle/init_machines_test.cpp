@@ -1,9 +1,9 @@
 // What the per-cycle machines of axes and channels do in the situations that a running controller
 // cannot easily be brought into.
 
-#include "bare_axes.hpp"
 #include "frame/cycle/axis_init.hpp"
 #include "frame/cycle/channel_init.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
 namespace {

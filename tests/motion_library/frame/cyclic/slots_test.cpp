@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 
-#include "bare_axes.hpp"
 #include "frame/cyclic/can_channels.hpp"
 #include "frame/cyclic/exchange.hpp"
 #include "frame/cyclic/slot_setup.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
 namespace {

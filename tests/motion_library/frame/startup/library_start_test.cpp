@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bare_axes.hpp"
 #include "frame/startup/binding.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::test {
 namespace {

@@ -1,11 +1,11 @@
 #include <cmath>
 #include <limits>
 
-#include "bare_axes.hpp"
 #include "frame/position/encoder_range.hpp"
 #include "frame/position/endless.hpp"
 #include "frame/position/gear_factors.hpp"
 #include "frame/position/integers.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
 namespace {

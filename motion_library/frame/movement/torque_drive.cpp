@@ -1,4 +1,4 @@
-#include "single_axis/torque/torque_drive.hpp"
+#include "frame/movement/torque_drive.hpp"
 
 #include "frame/cyclic/slots.hpp"
 
@@ -71,6 +71,23 @@ float torque_ramp(float ramp) { return ramp == 0 ? no_ramp : ramp; }
 
 std::uint16_t torque_status_word(const McObj& axis, std::uint16_t read_position) {
   return cyclic_value<std::uint16_t>(*axis.channel, read_position);
+}
+
+void leave_torque_mode(ListWriter& list, McObj& axis, float deceleration) {
+  if (axis.state != McAxisState::TorqueControl) return;
+  float& positive = axis.shadows.enable_positive_deceleration;
+  float& negative = axis.shadows.enable_negative_deceleration;
+  const float limited = CopyDecelLimit(axis, deceleration);
+  list.add_if_changed(ParId::EnableInputPositiveDeceleration, limited, positive);
+  list.add_if_changed(ParId::EnableInputNegativeDeceleration, limited, negative);
+  list.add(ParId::TorqueCommand, Action::SwitchOff);
+
+  // The drive uses the same two ramps when its enable input returns, so they go back to the limits.
+  const SpeedsAndRamps& maximum = axis.app->limits.maximum;
+  list.add_shadowed(ParId::EnableInputPositiveDeceleration, maximum.positive_deceleration,
+                    positive);
+  list.add_shadowed(ParId::EnableInputNegativeDeceleration, maximum.negative_deceleration,
+                    negative);
 }
 
 }  // namespace kvx10::mc

@@ -1,6 +1,6 @@
-#include "frame/coupling/receive_data.hpp"
+#include "frame/network/receive_data.hpp"
 
-#include "frame/coupling/choice.hpp"
+#include "frame/network/choice.hpp"
 
 namespace kvx10::mc {
 namespace {

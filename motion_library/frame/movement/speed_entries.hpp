@@ -36,8 +36,4 @@ void add_speeds(ListWriter& list, McObj& axis, const SpeedsAndRamps& values);
 /// The four ramps, unless the drive has them.
 void add_ramps(ListWriter& list, McObj& axis, const SpeedsAndRamps& values);
 
-/// For an axis in torque mode: hands it back to the position controller, which takes the turning
-/// motor over with `deceleration` [drive units/s²]. Adds nothing in any other state.
-void leave_torque_mode(ListWriter& list, McObj& axis, float deceleration);
-
 }  // namespace kvx10::mc

@@ -1,4 +1,4 @@
-#include "single_axis/movement/speed_entries.hpp"
+#include "frame/movement/speed_entries.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -47,23 +47,6 @@ void add_ramps(ListWriter& list, McObj& axis, const SpeedsAndRamps& values) {
   for (const auto [par, ramp] : basis_ramps) {
     list.add_if_changed(par, values.*ramp, axis.basis_shadows.*ramp);
   }
-}
-
-void leave_torque_mode(ListWriter& list, McObj& axis, float deceleration) {
-  if (axis.state != McAxisState::TorqueControl) return;
-  float& positive = axis.shadows.enable_positive_deceleration;
-  float& negative = axis.shadows.enable_negative_deceleration;
-  const float limited = CopyDecelLimit(axis, deceleration);
-  list.add_if_changed(ParId::EnableInputPositiveDeceleration, limited, positive);
-  list.add_if_changed(ParId::EnableInputNegativeDeceleration, limited, negative);
-  list.add(ParId::TorqueCommand, Action::SwitchOff);
-
-  // The drive uses the same two ramps when its enable input returns, so they go back to the limits.
-  const SpeedsAndRamps& maximum = axis.app->limits.maximum;
-  list.add_shadowed(ParId::EnableInputPositiveDeceleration, maximum.positive_deceleration,
-                    positive);
-  list.add_shadowed(ParId::EnableInputNegativeDeceleration, maximum.negative_deceleration,
-                    negative);
 }
 
 }  // namespace kvx10::mc

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
-#include "bare_axes.hpp"
 #include "frame/dfb/resources.hpp"
 #include "frame/dfb/shift_reset.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/coupling/master_send.hpp"
+#include "frame/network/master_send.hpp"
 
 namespace kvx10::mc {
 

@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "bare_axes.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::test {
 namespace {

@@ -1,6 +1,6 @@
-#include "frame/coupling/send_side.hpp"
+#include "frame/network/send_side.hpp"
 
-#include "frame/coupling/choice.hpp"
+#include "frame/network/choice.hpp"
 #include "frame/transfer/list_transaction.hpp"
 #include "frame/transfer/nc_action.hpp"
 

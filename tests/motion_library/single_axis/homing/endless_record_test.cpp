@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "motion_library/frame/bare_axes.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
 namespace {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "bare_axes.hpp"
-#include "frame/coupling/receive_data.hpp"
+#include "frame/network/receive_data.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -27,7 +27,7 @@ struct Link {
   [[nodiscard]] bool holds_a_lock() const { return keys != decltype(keys){}; }
 };
 
-struct Coupling : BareTest {
+struct MasterSend : BareTest {
   /// Runs it against drives that agree to everything.
   ErrorCode connect(Link& link) {
     Obstacle obstacle = link.call();
@@ -44,7 +44,7 @@ struct Coupling : BareTest {
   ErrorCode connect(Link&& link) { return connect(link); }
 };
 
-TEST_F(Coupling, ADriveHasThreeSendChannelsAndFiveReceiveEntries) {
+TEST_F(MasterSend, ADriveHasThreeSendChannelsAndFiveReceiveEntries) {
   for (const std::uint16_t par_id : {1, 2, 3}) {
     ASSERT_EQ(connect({axes[1], &axis, ParId{par_id}}), ErrorCode::None);
   }
@@ -65,7 +65,7 @@ TEST_F(Coupling, ADriveHasThreeSendChannelsAndFiveReceiveEntries) {
   EXPECT_TRUE(actions.empty());
 }
 
-TEST_F(Coupling, ATakenEntryFreesOnlyASendChannelOfThisAttempt) {
+TEST_F(MasterSend, ATakenEntryFreesOnlyASendChannelOfThisAttempt) {
   ASSERT_EQ(connect({axes[2], &axis}), ErrorCode::None);
   ASSERT_EQ(connect({axes[1], &axes[2]}), ErrorCode::None);
   for (const ParId par_id : {ParId::InputSetPosition, ParId::ActualPosition}) {
@@ -77,7 +77,7 @@ TEST_F(Coupling, ATakenEntryFreesOnlyASendChannelOfThisAttempt) {
   EXPECT_EQ(channels[1].send_channels[1].par_id, ParId::None);
 }
 
-TEST_F(Coupling, OnlyAChannelThatWasNamedCanBeGivenAnotherValue) {
+TEST_F(MasterSend, OnlyAChannelThatWasNamedCanBeGivenAnotherValue) {
   const auto send_on = [&](std::uint8_t number, std::uint16_t par_id) {
     Link link{axis, nullptr, ParId{par_id}};
     link.request.send_number = number;
@@ -98,7 +98,7 @@ TEST_F(Coupling, OnlyAChannelThatWasNamedCanBeGivenAnotherValue) {
   EXPECT_EQ(axes[1].coupling.interpolation_mode, 4);
 }
 
-TEST_F(Coupling, TwoAxesThatAreEachOthersMasterDoNotBlockEachOther) {
+TEST_F(MasterSend, TwoAxesThatAreEachOthersMasterDoNotBlockEachOther) {
   Link one{axes[0], &axes[1]}, other{axes[1], &axes[0]};
   std::uint8_t key = 0;
   ASSERT_TRUE(lockMcObjParArray(axes[1], key));
@@ -115,7 +115,7 @@ TEST_F(Coupling, TwoAxesThatAreEachOthersMasterDoNotBlockEachOther) {
   EXPECT_TRUE(connected);
 }
 
-TEST_F(Coupling, ARefusalOrALaterCommandEndsItWithoutLocks) {
+TEST_F(MasterSend, ARefusalOrALaterCommandEndsItWithoutLocks) {
   Link link{axes[1], &axis};
   ASSERT_TRUE(waits(link.call()));
   axes[1].coupling.error = true;
@@ -128,7 +128,7 @@ TEST_F(Coupling, ARefusalOrALaterCommandEndsItWithoutLocks) {
   EXPECT_FALSE(link.holds_a_lock());
 }
 
-TEST_F(Coupling, OnCanTheNetworkSharesThreeChannels) {
+TEST_F(MasterSend, OnCanTheNetworkSharesThreeChannels) {
   move_to_can();
   ASSERT_EQ(connect({axes[2], &axis}), ErrorCode::None);
   Link link{axes[1], &axis};
@@ -141,7 +141,7 @@ TEST_F(Coupling, OnCanTheNetworkSharesThreeChannels) {
   EXPECT_EQ(connect(link), ErrorCode::SlaveChannelInUse);
 }
 
-TEST_F(Coupling, ARawDataPointIsConfiguredOnce) {
+TEST_F(MasterSend, ARawDataPointIsConfiguredOnce) {
   std::uint8_t list_key = 0, receive_key = 0, index = 0;
   ReceiveDataRecord request{
       FbId::InitReceiveNetworkData, {list_key, receive_key}, 240, 64, 4, 1, 2};
@@ -159,9 +159,9 @@ TEST_F(Coupling, ARawDataPointIsConfiguredOnce) {
   EXPECT_EQ(list_key | receive_key, 0);
 }
 
-struct CouplingDrives : test::AxisRig {};
+struct MasterSendDrives : test::AxisRig {};
 
-TEST_F(CouplingDrives, TwoSlavesShareOneSendChannel) {
+TEST_F(MasterSendDrives, TwoSlavesShareOneSendChannel) {
   KVX10AXIS_typ slaves[2]{};
   machine.add_axis("First", slaves[0]).on_software_drive(2);
   machine.add_axis("Second", slaves[1]).on_software_drive(3);
@@ -185,7 +185,7 @@ TEST_F(CouplingDrives, TwoSlavesShareOneSendChannel) {
   EXPECT_EQ(within_the_drive.result.slave_par_id, ParId::VirtualPosition);
 }
 
-TEST_F(CouplingDrives, EqualNodeNumbersOnTwoInterfacesAreTwoDrives) {
+TEST_F(MasterSendDrives, EqualNodeNumbersOnTwoInterfacesAreTwoDrives) {
   KVX10AXIS_typ slave{};
   machine.add_axis("Slave", slave).on_software_drive(1, "If2");
   make_ready();

@@ -1,5 +1,5 @@
-#include "bare_axes.hpp"
 #include "frame/cycle/running_axis.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
 namespace {

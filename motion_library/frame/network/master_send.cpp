@@ -1,7 +1,7 @@
-#include "frame/coupling/master_send.hpp"
+#include "frame/network/master_send.hpp"
 
-#include "frame/coupling/choice.hpp"
-#include "frame/coupling/send_side.hpp"
+#include "frame/network/choice.hpp"
+#include "frame/network/send_side.hpp"
 #include "frame/transfer/list_transaction.hpp"
 #include "frame/transfer/nc_action.hpp"
 
