@@ -36,7 +36,7 @@ void start_tracking(McObj& axis) {
   Modulo(axis.modulo, position);
   axis.homing_completed = false;
   axis.position_invalid = false;
-  axis.rebased = true;
+  ++axis.rebases;
 }
 
 void abort_owner(McObj& axis) {

@@ -107,7 +107,8 @@ struct McObj {
   McModulo modulo;
   bool position_invalid = false;  ///< During a homing.
   bool homing_completed = false;  ///< Tells the frame to start tracking the position.
-  bool rebased = false;  ///< Tracking has started; a block that follows the base clears it.
+  /// Counts the starts of tracking, each with a new base; blocks that follow the base compare it.
+  std::uint8_t rebases = 0;
   bool cyclic_period_off = false;  ///< Cyclic set positions are no longer taken as periodic.
   float last_speed = 0;            ///< The last actual speed that was not 0 [drive units/s].
   MonitorData::Motion monitor;     ///< Only from a cyclic-data task class of its own.

@@ -17,6 +17,7 @@
 #include <kvx10/mc/load_limit.hpp>
 #include <kvx10/mc/modulo.hpp>
 #include <kvx10/mc/move.hpp>
+#include <kvx10/mc/network_transfer.hpp>
 #include <kvx10/mc/override.hpp>
 #include <kvx10/mc/par_id_access.hpp>
 #include <kvx10/mc/parameters.hpp>

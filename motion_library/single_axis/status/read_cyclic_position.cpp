@@ -4,6 +4,7 @@
 
 #include "frame/block.hpp"
 #include "frame/network/master_send.hpp"
+#include "frame/network/sent_value.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -29,31 +30,8 @@ Step connect(Instance& fb, McObj& axis) {
   MasterLink link;
   if (const auto obstacle = MasterSendInit(request, link)) return *obstacle;
   fb.ReceiveChannel = link.send_index;
-  fb.PeriodOffset = axis.modulo.actual.base;
+  start_following(axis, {fb.PeriodOffset, fb.RebaseCount});
   return next_call(State::Reading);
-}
-
-CyclicPosition sent_position(const McObj& axis, std::size_t send_index) {
-  const CyclicDataPoint& sent = axis.channel->data_points->drive_to_drive;
-  ByteReader slot{Bytes{sent.buffer, sent.length}};
-  slot.skip(send_index * sizeof(CyclicPosition));
-  return {slot.le<std::int32_t>(), slot.le<float>()};
-}
-
-/// [drive units]; it follows the position by at most one period a call.
-float position_in_period(Instance& fb, McObj& axis) {
-  const std::int32_t period = axis.modulo.period;
-  if (period == 0) return static_cast<float>(fb.Received.Integer) + fb.Received.Real;
-  if (axis.rebased) fb.PeriodOffset = axis.modulo.actual.base;
-  axis.rebased = false;
-
-  const float position =
-      static_cast<float>(wrapping_sub(fb.Received.Integer, fb.PeriodOffset)) + fb.Received.Real;
-  const std::int32_t step = position >= static_cast<float>(period) ? period
-                            : position < 0                         ? -period
-                                                                   : 0;
-  fb.PeriodOffset = wrapping_add(fb.PeriodOffset, step);
-  return position - static_cast<float>(step);
 }
 
 Step read(Instance& fb, McObj& axis) {
@@ -65,11 +43,10 @@ Step read(Instance& fb, McObj& axis) {
   fb.ValidLatch = !axis.position_invalid;
   if (!fb.ValidLatch) return stay();
 
-  fb.Received = sent_position(axis, fb.ReceiveChannel);
-  const double units =
-      static_cast<double>(position_in_period(fb, axis)) * axis.modulo.exact_reciprocal;
-  const std::int32_t whole = saturate(units);
-  fb.CyclicPosition = {whole, static_cast<float>(units - whole)};
+  const auto sent = sent_value(axis, fb.ReceiveChannel);
+  if (!sent) return fail(ErrorCode::NoSendChannelLeft);
+  fb.Received = *sent;
+  fb.CyclicPosition = follow_period(axis, {fb.PeriodOffset, fb.RebaseCount}, fb.Received);
   return stay();
 }
 

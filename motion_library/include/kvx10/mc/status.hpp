@@ -118,7 +118,7 @@ struct MC_QX_ReadCyclicPosition_typ {
   kvx10::CyclicPosition Received;
   std::int32_t PeriodOffset{};
   std::uint16_t ReceiveChannel{}, reserved{};
-  std::uint8_t SendKey{}, State{}, reserved_2[2]{};
+  std::uint8_t SendKey{}, State{}, RebaseCount{}, reserved_2{};
 
   bool Enable{};
   bool Valid{}, Busy{}, Error{};
