@@ -9,3 +9,4 @@
 #include "frame/transfer/list_transaction.hpp"
 #include "frame/transfer/nc_action.hpp"
 #include "frame/transfer/par_id_service.hpp"
+#include "frame/transfer/request_block.hpp"

@@ -27,6 +27,20 @@ inline bool unlockMcObjParArray(McObj& axis, std::uint8_t& key) {
   return axis.list.lock.unlock(key);
 }
 
+/// The axis's request record for data blocks, parameter tables and sequences.
+[[nodiscard]] inline bool lockDownload(McObj& axis, std::uint8_t& key) {
+  return axis.download_semaphore.lock(key);
+}
+inline bool unlockDownload(McObj& axis, std::uint8_t& key) {
+  return axis.download_semaphore.unlock(key);
+}
+
+/// Held by a motor or controller setup, which keeps the parameter lists of the axis waiting.
+[[nodiscard]] inline bool lockSetup(McObj& axis, std::uint8_t& key) {
+  return axis.setup_semaphore.lock(key);
+}
+inline bool unlockSetup(McObj& axis, std::uint8_t& key) { return axis.setup_semaphore.unlock(key); }
+
 /// The slots of the cyclic data.
 [[nodiscard]] inline bool lockCyclData(McObj& axis, std::uint8_t& key) {
   return axis.channel->locks.cyclic_data.lock(key);

@@ -147,6 +147,11 @@ inline void release(bool (*unlock)(McObj&, std::uint8_t&), AxisRef reference, st
   key = 0;
 }
 
+inline void release_message_record(std::uint8_t& key) {
+  if (McList* list = key != 0 ? the_library.p_mc_list : nullptr) unlockMcObjMsgRecord(*list, key);
+  key = 0;
+}
+
 }  // namespace skeleton
 
 /// Gives back the keyed locks that the instance holds.
@@ -163,6 +168,9 @@ void release_locks(Fb& fb) {
   if constexpr (requires { fb.MasterListKey; }) {
     release(unlockMcObjParArray, sender, fb.MasterListKey);
   }
+  if constexpr (requires { fb.DownloadKey; }) release(unlockDownload, axis, fb.DownloadKey);
+  if constexpr (requires { fb.SetupKey; }) release(unlockSetup, axis, fb.SetupKey);
+  if constexpr (requires { fb.MessageKey; }) skeleton::release_message_record(fb.MessageKey);
 }
 
 }  // namespace kvx10::mc

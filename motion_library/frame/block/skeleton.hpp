@@ -26,7 +26,9 @@
 //                                    also shows its …Latch, which is cleared when the block ends.
 //   CommandAborted                   Shows AbortedLatch.
 //   ListKey, CyclicKey, ReceiveKey   The locks that these stand for are given back when the block
-//   SendKey, MasterListKey           ends or starts afresh, whichever way that happens.
+//   SendKey, MasterListKey,          ends or starts afresh, whichever way that happens.
+//   DownloadKey, SetupKey,
+//   MessageKey
 #pragma once
 
 #include <cstdint>

@@ -61,6 +61,21 @@ struct ChannelLocks {
   KeyedLock deviation_compensation;
 };
 
+/// How many six-byte records the drive has received under each index of a parameter sequence, since
+/// the library started; 0 for an index that has had none.
+struct SequenceRecordCounts {
+  static constexpr std::uint16_t first_index = 1;
+  static constexpr std::uint16_t last_index = 10;
+
+  std::array<std::uint16_t, last_index> counts{};
+
+  [[nodiscard]] static constexpr bool is_index(std::uint16_t index) {
+    return index >= first_index && index <= last_index;
+  }
+  /// Of a valid index.
+  [[nodiscard]] std::uint16_t& of(std::uint16_t index) { return counts[index - first_index]; }
+};
+
 struct McAxisData {
   McObjRecord* module = nullptr;
   McObj* axis = nullptr;
@@ -81,6 +96,7 @@ struct McAxisData {
   std::array<std::uint16_t, 4> output_configurations{};  ///< Of digital I/O instances 1 to 4.
   std::array<TriggerSlot, 8> trigger_slots{};
   DfbResources dfb;
+  SequenceRecordCounts sequences;  ///< Shared by the axis and the virtual axis.
 
   [[nodiscard]] bool on_can() const { return module->can_net != nullptr; }
   [[nodiscard]] const CycSizeTable& sizes() const { return *module->sizes; }

@@ -92,6 +92,17 @@ bool take_list(McObj& axis, std::uint8_t& key) {
 ListTransaction::ListTransaction(McObj& axis, std::uint8_t& key)
     : ListWriter{axis}, key_{key}, locked_{take_list(axis, key) && lockMcObj(axis)} {}
 
+bool ListTransaction::send_described(const ParList& descriptor, FbId fb) {
+  ParList& header = axis_.list.header;
+  header.length = descriptor.length;
+  header.entries = descriptor.entries;
+  header.reserved_20 = descriptor.reserved_20;
+  header.held_back = descriptor.held_back;
+  header.flags = descriptor.flags;
+  header.format = descriptor.format;
+  return sent_ = send_action(axis_, actions::write_list, &header, fb);
+}
+
 ListTransaction::~ListTransaction() {
   if (locked_) unlockMcObj(axis_);
   if (!sent_) unlockMcObjParArray(axis_, key_);

@@ -126,6 +126,11 @@ class [[nodiscard]] ListTransaction : public ListWriter {
     return sent_ = ListWriter::send(fb, options);
   }
 
+  /// Sends in place of the axis's own entries those of an application, as its `descriptor` tells
+  /// their length, address, held-back count, flags and format. Whether the list has ended shows
+  /// only in the axis's header: the descriptor's outcome bytes are neither read nor written.
+  [[nodiscard]] bool send_described(const ParList& descriptor, FbId fb);
+
  private:
   std::uint8_t& key_;
   bool locked_;

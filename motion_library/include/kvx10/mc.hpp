@@ -20,6 +20,7 @@
 #include <kvx10/mc/network_transfer.hpp>
 #include <kvx10/mc/override.hpp>
 #include <kvx10/mc/par_id_access.hpp>
+#include <kvx10/mc/par_lists.hpp>
 #include <kvx10/mc/parameters.hpp>
 #include <kvx10/mc/power.hpp>
 #include <kvx10/mc/reset.hpp>

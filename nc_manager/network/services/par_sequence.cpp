@@ -46,10 +46,10 @@ void append_entry(std::vector<std::uint8_t>& records, const EntryToWrite& entry)
 Result<ListTransfer> entries_of(const DatBlockUser& request, bool allow_reserved) {
   const auto memory = user_memory_of(request);
   if (!memory) return memory.error();
-  if (request.format > to_underlying(ParListFormat::LongText)) {
+  const auto format = static_cast<ParListFormat>(request.format);
+  if (request.format > 0xFF || entry_size(format) == 0) {
     return error_of(ErrorCode::SequenceFormatInvalid, 0, load_le<ParId>(*memory));
   }
-  const auto format = static_cast<ParListFormat>(request.format);
   return ListTransfer{.format = format,
                       .entries = *memory,
                       .count = memory->size() / entry_size(format),

@@ -126,7 +126,7 @@ struct DatBlockUser {
   std::array<char, 12> name{};  ///< A data object to use in place of `data`.
   std::uint16_t index = 0;      ///< Of the cam profile or the sequence on the drive.
   Flags<DatBlockFlag> flags;
-  std::uint16_t format = 0;  ///< Of a sequence's entries: a `ParListFormat` from 0 to 3.
+  std::uint16_t format = 0;  ///< Of a sequence's entries: a `ParListFormat`.
   std::array<std::uint8_t, 6> reserved_38{};
 };
 KVX10_ASSERT_SIZE(DatBlockUser, 44);
