@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "frame/automat/writer.hpp"
 #include "frame/block/limits.hpp"
 #include "frame/block/ownership.hpp"
 #include "frame/cycle/running_axis.hpp"
@@ -48,15 +49,6 @@ void clear_locks(McObj& axis) {
   axis.nc_object->plcopen->stop = {};
 }
 
-void preset_automat(McObj& axis) {
-  const SpeedsAndRamps& limits = own_limits(axis);
-  axis.automat = {};
-  for (AutShadowState& state : axis.automat.states) {
-    state.max_slave_speed = limits.positive_speed;
-    state.max_slave_acceleration_1 = state.max_slave_acceleration_2 = limits.positive_acceleration;
-  }
-}
-
 InitState await_drive(McObj& axis) {
   const KVX10AXIS_typ& app = *axis.app;
   axis.init.done = false;
@@ -70,7 +62,7 @@ InitState await_drive(McObj& axis) {
   axis.parameters.position_cycle_us = drive.network_cycle_us * drive.multiplex_factor;
   clear_locks(axis);
   if (axis.init.drive_restarted) {
-    preset_automat(axis);
+    reload_automat_shadow(axis);
     axis.torque_shadows_stale = true;
   }
   ModuloInit(axis.modulo, app.monitor.position);

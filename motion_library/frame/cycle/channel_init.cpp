@@ -38,7 +38,10 @@ void forget_drive(McAxisData& channel) {
   channel.pending_restore = {};
   for (ExternalEncoder& encoder : channel.encoders) encoder.read_position.reset();
   channel.axis->limit_claims = 0;
-  channel.axis->automat_owner = channel.virtual_axis->automat_owner = FbId::None;
+  for (McObj* axis : {channel.axis, channel.virtual_axis}) {
+    axis->automat_owner = FbId::None;
+    axis->networks = {};
+  }
 }
 
 /// A task class that is faster than the network must not send more frames than that carries.

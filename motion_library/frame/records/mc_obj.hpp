@@ -83,6 +83,15 @@ struct Shift {
   bool was_reset = false;  ///< The last coupling has set it back to 0.
 };
 
+/// The master of the coupling that last programmed the automat, as the shift blocks read it. The
+/// coupling writes it when the drive has accepted its program.
+struct CouplingMaster {
+  const McObj* axis = nullptr;  ///< Null before any coupling.
+  ParId given{};  ///< The `MasterParID` input; `ParId::None` for the master's position.
+  float max_master_speed = 0;  ///< [drive units/s of the master]
+  ParId last_written{};        ///< The master ParID of the automat, as the slave's drive sees it.
+};
+
 /// Room for one value that the NC manager reads or writes on the library's behalf.
 using ServiceCell = std::array<std::uint8_t, sizeof(ParValue)>;
 
@@ -132,6 +141,8 @@ struct McObj {
   Shift offset_shift;
   FbId automat_owner{};  ///< The block that last programmed the cam automat.
   AutShadow automat;
+  CouplingMaster coupling_master;
+  NetworkShadows networks;  ///< Forgotten with the instances when the drive restarts.
 
   // Requests to the NC manager.
   KeyedLock setup_semaphore;  ///< Held while a motor or controller setup runs.

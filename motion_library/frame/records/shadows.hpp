@@ -40,6 +40,25 @@ struct OffsetZoneShadows {
   std::int32_t master_interval = 1 << 30;
 };
 
+/// The inputs of the dwell blocks' networks that follow the block's inputs (the others are written
+/// once, when the instance is created).
+struct CamDwellNetworkShadows {
+  ParId arith0_input1{};
+  float cmp0_threshold = 0;
+  ParId cmp1_input{};
+  ParId logic2_input1{};
+};
+
+struct AutoCamDwellNetworkShadows {
+  ParId cmp0_input{};
+  ParId logic1_input1{};
+};
+
+struct NetworkShadows {
+  CamDwellNetworkShadows cam_dwell;
+  AutoCamDwellNetworkShadows auto_cam_dwell;
+};
+
 struct DriveShadows {
   std::array<std::uint8_t, 5> trigger_stop{};  ///< Distance and event.
   std::uint8_t period_direction = 0;

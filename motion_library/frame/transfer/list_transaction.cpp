@@ -68,7 +68,7 @@ bool ListWriter::send(FbId fb, ListOptions options) {
   AxisParList& list = axis_.list;
   ParList& header = list.header;
   const bool reads = format_ == ParListFormat::Address;
-  if (count_ > (reads ? AxisParList::read_capacity : AxisParList::capacity)) {
+  if (count_ > (reads ? AxisParList::read_capacity : limit_)) {
     header = {.error = true};
     return true;
   }
@@ -103,9 +103,12 @@ bool ListTransaction::send_described(const ParList& descriptor, FbId fb) {
   return sent_ = send_action(axis_, actions::write_list, &header, fb);
 }
 
+ListTransaction::ListTransaction(McObj& axis, std::uint8_t& key, ListMark resumed)
+    : ListWriter{axis, resumed}, key_{key}, locked_{take_list(axis, key) && lockMcObj(axis)} {}
+
 ListTransaction::~ListTransaction() {
   if (locked_) unlockMcObj(axis_);
-  if (!sent_) unlockMcObjParArray(axis_, key_);
+  if (!sent_ && !(held_ && locked_)) unlockMcObjParArray(axis_, key_);
 }
 
 Transfer list_result(McObj& axis) {

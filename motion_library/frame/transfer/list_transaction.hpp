@@ -42,10 +42,18 @@ struct ListOptions {
 /// named by its `ParId` or by an `AxisPar`. A value is sent as its bytes, padded with zeros: give a
 /// `float` where the drive expects one, and a negative integer at least as wide as the drive's.
 ///
+/// How far a list has been filled, for a block that fills it over several calls.
+struct ListMark {
+  std::size_t count = 0;
+  ParListFormat format = ParListFormat::Plain;
+};
+
 /// A list either writes or reads. One that has more entries than fit fails without being sent.
 class ListWriter {
  public:
   explicit ListWriter(McObj& axis) : axis_{axis} {}
+  /// Goes on behind the entries of `mark`, which an earlier writer of the same list left.
+  ListWriter(McObj& axis, ListMark mark) : axis_{axis}, count_{mark.count}, format_{mark.format} {}
 
   /// An entry that is always sent.
   template <class... Values>
@@ -69,6 +77,12 @@ class ListWriter {
                                             force);
   }
 
+  /// An entry of `value`'s bytes; with a shadow it keeps the shadow current. Made when `force` is
+  /// set or the value differs from the shadow. Tells whether it was made.
+  bool add_bytes(ParId par_id, Bytes value, MutableBytes shadow = {}, bool force = true) {
+    return enterNewParamValueToParListForce(par_id, value, shadow, force);
+  }
+
   /// Creates the drive function block that `par_id` belongs to, unless the drive has confirmed that
   /// before. Tells whether it does, and so whether the block still needs its fixed settings.
   bool create_once(ParId par_id);
@@ -77,6 +91,9 @@ class ListWriter {
   void read(auto par, auto& destination) { add_read(resolve(par), &destination); }
 
   [[nodiscard]] std::size_t size() const { return count_; }
+  [[nodiscard]] ListMark mark() const { return {count_, format_}; }
+  /// A list with more entries than this fails without being sent.
+  void limit_to(std::size_t entries) { limit_ = entries < limit_ ? entries : limit_; }
   [[nodiscard]] bool empty() const { return count_ == 0; }
   /// Withdraws the entries from index `size` on.
   void truncate(std::size_t size) { count_ = size < count_ ? size : count_; }
@@ -98,6 +115,7 @@ class ListWriter {
 
   std::size_t count_ = 0;  ///< It counts on beyond the capacity.
   ParListFormat format_ = ParListFormat::Plain;
+  std::size_t limit_ = AxisParList::capacity;
 };
 
 /// The NC manager has the list, or the frame is using it.
@@ -115,6 +133,8 @@ class ListWriter {
 class [[nodiscard]] ListTransaction : public ListWriter {
  public:
   ListTransaction(McObj& axis, std::uint8_t& key);
+  /// Goes on with a list that the block began in an earlier call and kept with `hold`.
+  ListTransaction(McObj& axis, std::uint8_t& key, ListMark resumed);
   ListTransaction(const ListTransaction&) = delete;
   ListTransaction& operator=(const ListTransaction&) = delete;
   ~ListTransaction();
@@ -131,10 +151,18 @@ class [[nodiscard]] ListTransaction : public ListWriter {
   /// only in the axis's header: the descriptor's outcome bytes are neither read nor written.
   [[nodiscard]] bool send_described(const ParList& descriptor, FbId fb);
 
+  /// Keeps the list lock without sending, so that the block can go on with the list in its next
+  /// call from `mark()`. Nobody else can touch the list meanwhile.
+  [[nodiscard]] ListMark hold() {
+    held_ = true;
+    return mark();
+  }
+
  private:
   std::uint8_t& key_;
   bool locked_;
   bool sent_ = false;
+  bool held_ = false;
 };
 
 /// How a list or a single access stands.

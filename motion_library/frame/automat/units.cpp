@@ -1,0 +1,41 @@
+#include "frame/automat/units.hpp"
+
+#include <cmath>
+
+namespace kvx10::mc {
+
+std::optional<std::int32_t> to_drive_position(const McModulo& units, float value,
+                                              Rounding rounding) {
+  if (!std::isfinite(value)) return std::nullopt;
+  if (rounding == Rounding::Nearest) return units.to_position(value);
+  const float scaled = units.to_drive(value + units.half_unit);
+  return fits(scaled) ? std::optional{saturate(scaled)} : std::nullopt;
+}
+
+std::optional<std::uint32_t> to_drive_interval(const McModulo& units, float value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const float scaled = units.to_drive(value + units.half_unit);
+  // A negative interval is refused rather than turned into a huge one.
+  if (!fits<std::uint32_t>(scaled) || scaled < 0) return std::nullopt;
+  return saturate<std::uint32_t>(scaled);
+}
+
+std::optional<float> to_drive_rate(const McModulo& units, float value) {
+  const float scaled = units.to_drive(value);
+  return std::isfinite(scaled) ? std::optional{scaled} : std::nullopt;
+}
+
+std::int32_t next_start_position(const McModulo& master, std::int32_t master_position,
+                                 std::int32_t offset, StartAhead ahead) {
+  if (master.period <= 0) return offset;
+  const std::int32_t start = wrapping_add(master.actual.base, offset);
+  // How far the master is beyond the start, the short way round: whole periods close that gap.
+  const std::int64_t behind = wrapping_sub(master_position, start);
+  const std::int64_t period = master.period;
+  std::int64_t periods = 0;
+  if (ahead == StartAhead::AtOrAhead && behind > 0) periods = (behind + period - 1) / period;
+  if (ahead == StartAhead::Beyond && behind >= 0) periods = behind / period + 1;
+  return wrap(start + periods * period);
+}
+
+}  // namespace kvx10::mc

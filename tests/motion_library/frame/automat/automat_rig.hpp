@@ -1,0 +1,61 @@
+// A slave on the software drive with its channel's virtual axis as the master, one drive unit to
+// the unit, and blocks built in the test on the frame's automat pieces, as the coupling blocks are.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "frame/automat/writer.hpp"
+#include "frame/block.hpp"
+#include "support/axis_rig.hpp"
+
+namespace kvx10::mc {
+
+/// The instance of a block that writes a program and waits for its list.
+struct ProgramBlock_typ {
+  AxisRef Axis;
+  std::function<void(AutomatWriter&)> program;
+  bool movement = true;
+  AxisRef StoredAxis;
+  ErrorCode ErrorID{};
+  std::uint8_t State = 0;
+  std::uint8_t ListKey = 0;
+  bool Execute = false;
+  bool Done = false;
+  bool Busy = false;
+  bool Error = false;
+  bool LastExecute = false;
+};
+
+void ProgramBlock(ProgramBlock_typ* fb);
+
+class AutomatRig : public test::AxisRig {
+ protected:
+  static constexpr float master_speed = 500;  ///< [units/s]
+
+  AutomatRig() {
+    described.with_period(0, 1);
+    use_virtual_axis().with_period(0, 1);
+  }
+
+  /// The library's record of an axis, for the blocks of the test, which see the library's records
+  /// through a frame of their own.
+  McObj& object(KVX10AXIS_typ& app);
+
+  /// Powers and homes the slave and starts the master at `master_speed`.
+  void start_master();
+
+  ProgramBlock_typ& program(std::function<void(AutomatWriter&)> fill) {
+    return add(ProgramBlock, {.program = std::move(fill)});
+  }
+
+  /// The writes since `from`, which the test has taken from `writes.size()`.
+  [[nodiscard]] std::vector<test::DriveWrite> writes_since(std::size_t from) const {
+    return {writes.begin() + static_cast<std::ptrdiff_t>(from), writes.end()};
+  }
+
+  [[nodiscard]] std::int32_t master_position() const { return virtual_axis.monitor.position; }
+  [[nodiscard]] std::int32_t slave_position() const { return axis.monitor.position; }
+};
+
+}  // namespace kvx10::mc
