@@ -102,6 +102,14 @@ inline void unlockShiftFB(McObj& axis, std::uint8_t& key, FbId fb) {
 }
 inline bool UnlockStopConfig(McObj& axis) { return give_back(axis.nc_object->plcopen->stop.lock); }
 
+/// The library's one request to create a data module.
+[[nodiscard]] inline bool lockDataModule(McList& list, std::uint8_t& key) {
+  return list.data_module.semaphore.lock(key);
+}
+inline bool unlockDataModule(McList& list, std::uint8_t& key) {
+  return list.data_module.semaphore.unlock(key);
+}
+
 /// The one request for error texts.
 [[nodiscard]] inline bool lockMcObjMsgRecord(McList& list, std::uint8_t& key) {
   return list.message.lock.lock(key);

@@ -147,8 +147,8 @@ inline void release(bool (*unlock)(McObj&, std::uint8_t&), AxisRef reference, st
   key = 0;
 }
 
-inline void release_message_record(std::uint8_t& key) {
-  if (McList* list = key != 0 ? the_library.p_mc_list : nullptr) unlockMcObjMsgRecord(*list, key);
+inline void release_global(bool (*unlock)(McList&, std::uint8_t&), std::uint8_t& key) {
+  if (McList* list = key != 0 ? the_library.p_mc_list : nullptr) unlock(*list, key);
   key = 0;
 }
 
@@ -158,6 +158,7 @@ inline void release_message_record(std::uint8_t& key) {
 template <class Fb>
 void release_locks(Fb& fb) {
   using skeleton::release;
+  using skeleton::release_global;
   [[maybe_unused]] const AxisRef axis = stored_reference(fb);
   [[maybe_unused]] const AxisRef sender =
       requires { fb.StoredMaster; } ? stored_master_reference(fb) : axis;
@@ -170,7 +171,9 @@ void release_locks(Fb& fb) {
   }
   if constexpr (requires { fb.DownloadKey; }) release(unlockDownload, axis, fb.DownloadKey);
   if constexpr (requires { fb.SetupKey; }) release(unlockSetup, axis, fb.SetupKey);
-  if constexpr (requires { fb.MessageKey; }) skeleton::release_message_record(fb.MessageKey);
+  if constexpr (requires { fb.MessageKey; }) release_global(unlockMcObjMsgRecord, fb.MessageKey);
+  if constexpr (requires { fb.EquationKey; }) release_global(unlockMcEquSys, fb.EquationKey);
+  if constexpr (requires { fb.DataModuleKey; }) release_global(unlockDataModule, fb.DataModuleKey);
 }
 
 }  // namespace kvx10::mc

@@ -28,7 +28,8 @@
 //   ListKey, CyclicKey, ReceiveKey   The locks that these stand for are given back when the block
 //   SendKey, MasterListKey,          ends or starts afresh, whichever way that happens.
 //   DownloadKey, SetupKey,
-//   MessageKey
+//   MessageKey, EquationKey,
+//   DataModuleKey
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include <kvx10/nc_records.hpp>
 
+#include "frame/records/cam_table.hpp"
 #include "frame/records/cyclic_data.hpp"
 #include "frame/records/dfb_pool.hpp"
 #include "frame/records/encoder.hpp"
@@ -97,6 +98,7 @@ struct McAxisData {
   std::array<TriggerSlot, 8> trigger_slots{};
   DfbResources dfb;
   SequenceRecordCounts sequences;  ///< Shared by the axis and the virtual axis.
+  CamTable cams;
 
   [[nodiscard]] bool on_can() const { return module->can_net != nullptr; }
   [[nodiscard]] const CycSizeTable& sizes() const { return *module->sizes; }

@@ -21,6 +21,11 @@ bool send_stop(McObj& axis, StopMode mode, float deceleration, FbId fb) {
   return false;
 }
 
+NcStatus send_structure_action(const McList& list, void* structure, NcAction action, FbId fb) {
+  if (list.p_McNcaction_pParStruct == nullptr) return NcStatus::NoEntry;
+  return list.p_McNcaction_pParStruct(list.nc_list, structure, nullptr, action, fb);
+}
+
 NcStatus GetParIDInfo(const McList& list, ParIdInfoRequest& request, FbId fb) {
   if (list.p_McNcaction_pParStruct == nullptr) return NcStatus::NoEntry;
   std::array<std::uint32_t, 4> scratch{};

@@ -26,6 +26,11 @@ namespace kvx10::mc {
 /// False while an earlier stop is still being sent.
 [[nodiscard]] bool send_stop(McObj& axis, StopMode mode, float deceleration, FbId fb);
 
+/// Hands a record to the NC manager's entry for structure requests, such as the creation of a data
+/// module. `NcStatus::NoEntry` when the library has none.
+[[nodiscard]] NcStatus send_structure_action(const McList& list, void* structure, NcAction action,
+                                             FbId fb);
+
 /// Fills in the data type and the length of `request.par_id`, at once and without a drive.
 [[nodiscard]] NcStatus GetParIDInfo(const McList& list, ParIdInfoRequest& request, FbId fb);
 
