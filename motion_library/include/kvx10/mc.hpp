@@ -18,6 +18,7 @@
 #include <kvx10/mc/load_limit.hpp>
 #include <kvx10/mc/modulo.hpp>
 #include <kvx10/mc/move.hpp>
+#include <kvx10/mc/network_encoder.hpp>
 #include <kvx10/mc/network_transfer.hpp>
 #include <kvx10/mc/override.hpp>
 #include <kvx10/mc/par_id_access.hpp>
