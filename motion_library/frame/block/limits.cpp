@@ -1,5 +1,7 @@
 #include "frame/block/limits.hpp"
 
+#include <algorithm>
+
 namespace kvx10::mc {
 namespace {
 
@@ -9,6 +11,33 @@ float deceleration_of(const SpeedsAndRamps& set, bool negative) {
 
 std::uint16_t override_word(float factor) {
   return round_saturate<std::uint16_t>(factor * Override::full);
+}
+
+constexpr float shortest_jolt_time = 0.0004f;
+constexpr float no_speed_limit = 4294967296.0f;
+
+void scale_limits(McObj& axis) {
+  const McModulo& modulo = axis.modulo;
+  const LimitGroup& limits = axis.app->limits;
+  PlcopenParameters& to = axis.parameters;
+  to.positive_software_limit = modulo.to_units(limits.positive_software_end);
+  to.negative_software_limit = modulo.to_units(limits.negative_software_end);
+  to.max_position_lag = modulo.to_units(limits.lag_error_stop);
+  to.max_velocity_system = modulo.to_units(limits.maximum.positive_speed);
+  to.max_acceleration_system = modulo.to_units(limits.maximum.positive_acceleration);
+  to.max_deceleration_system = modulo.to_units(limits.maximum.positive_deceleration);
+  to.max_velocity_application = to.max_velocity_system;
+  to.max_acceleration_application = to.max_acceleration_system;
+  to.max_deceleration_application = to.max_deceleration_system;
+}
+
+void scale_basis(McObj& axis) {
+  using Set = SpeedsAndRamps;
+  for (const auto value :
+       {&Set::positive_speed, &Set::negative_speed, &Set::positive_acceleration,
+        &Set::positive_deceleration, &Set::negative_acceleration, &Set::negative_deceleration}) {
+    axis.parameters.basis.*value = axis.modulo.to_units(axis.app->basis.parameters.*value);
+  }
 }
 
 }  // namespace
@@ -33,25 +62,23 @@ void SetOverride(McObj& axis, float velocity_factor, float acceleration_factor) 
 }
 
 void scale_plcopen_limits(McObj& axis) {
-  const McModulo& modulo = axis.modulo;
-  const LimitGroup& limits = axis.app->limits;
-  PlcopenParameters& to = axis.parameters;
-  to.positive_software_limit = modulo.to_units(limits.positive_software_end);
-  to.negative_software_limit = modulo.to_units(limits.negative_software_end);
-  to.max_position_lag = modulo.to_units(limits.lag_error_stop);
-  to.max_velocity_system = modulo.to_units(limits.maximum.positive_speed);
-  to.max_acceleration_system = modulo.to_units(limits.maximum.positive_acceleration);
-  to.max_deceleration_system = modulo.to_units(limits.maximum.positive_deceleration);
-  to.max_velocity_application = to.max_velocity_system;
-  to.max_acceleration_application = to.max_acceleration_system;
-  to.max_deceleration_application = to.max_deceleration_system;
+  scale_limits(axis);
+  scale_basis(axis);
+}
 
-  using Set = SpeedsAndRamps;
-  for (const auto value :
-       {&Set::positive_speed, &Set::negative_speed, &Set::positive_acceleration,
-        &Set::positive_deceleration, &Set::negative_acceleration, &Set::negative_deceleration}) {
-    to.basis.*value = modulo.to_units(axis.app->basis.parameters.*value);
-  }
+void take_limits(McObj& axis) {
+  const LimitGroup& limits = axis.app->limits;
+  scale_limits(axis);
+  axis.parameters.max_jerk = axis.modulo.to_units(limits.maximum.positive_acceleration /
+                                                  std::max(limits.jolt_time, shortest_jolt_time));
+  axis.positive_speed_limit = axis.is_virtual() ? no_speed_limit : limits.maximum.positive_speed;
+  axis.negative_speed_limit = axis.is_virtual() ? no_speed_limit : limits.maximum.negative_speed;
+}
+
+void take_basis_parameters(McObj& axis) {
+  axis.parameters.velocity_override = axis.app->basis.override.speed;
+  scale_basis(axis);
+  axis.basis_shadows = axis.app->basis.parameters;
 }
 
 void setPLCopenParameters(McObj& axis) {

@@ -26,4 +26,12 @@ void setPLCopenParameters(McObj& axis);
 /// Converts only the limits anew, after a change of the units factor.
 void scale_plcopen_limits(McObj& axis);
 
+/// Once the drive has the limits of the axis structure: PLCopen parameters 2 to 16, and the speed
+/// limits of the movement blocks. Those stay in drive units; a virtual axis has none.
+void take_limits(McObj& axis);
+
+/// Once the drive has the basis-movement parameters: PLCopen parameters 1000 to 1006, and the
+/// shadows of what the drive now holds.
+void take_basis_parameters(McObj& axis);
+
 }  // namespace kvx10::mc

@@ -17,8 +17,6 @@ using enum InitState;
 /// Has the drive report a cam's compensation that exceeds its limits as a warning.
 constexpr std::uint32_t automat_message_mode = 2;
 constexpr std::uint8_t ignore_software_ends = 1;
-constexpr float shortest_jolt_time = 0.0004f;
-constexpr float no_speed_limit = 4294967296.0f;
 
 InitState give_up(McObj& axis, InitState failure) {
   axis.init.done = true;
@@ -94,13 +92,9 @@ InitState send_parameters(McObj& axis) {
 
 /// The drive now has the parameters of the axis structure.
 void take_parameters(McObj& axis) {
-  const LimitGroup& limits = axis.app->limits;
   setPLCopenParameters(axis);
-  axis.parameters.max_jerk = axis.modulo.to_units(limits.maximum.positive_acceleration /
-                                                  std::max(limits.jolt_time, shortest_jolt_time));
-  axis.positive_speed_limit = axis.is_virtual() ? no_speed_limit : limits.maximum.positive_speed;
-  axis.negative_speed_limit = axis.is_virtual() ? no_speed_limit : limits.maximum.negative_speed;
-  axis.basis_shadows = axis.app->basis.parameters;
+  take_limits(axis);
+  take_basis_parameters(axis);
   if (axis.init.drive_restarted) axis.shadows = {};
   ModuloInit(axis.modulo, axis.app->monitor.position);
   axis.init.parameters_taken = true;

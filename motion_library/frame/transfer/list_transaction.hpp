@@ -20,6 +20,7 @@
 #include "frame/block/step.hpp"
 #include "frame/locks.hpp"
 #include "frame/records/mc_obj.hpp"
+#include "frame/transfer/outcome.hpp"
 
 namespace kvx10::mc {
 
@@ -164,9 +165,6 @@ class [[nodiscard]] ListTransaction : public ListWriter {
   bool sent_ = false;
   bool held_ = false;
 };
-
-/// How a list or a single access stands.
-enum class Transfer : std::uint8_t { Running, Done, Failed, Cancelled };
 
 /// Of the list that was sent last. The lock stays held.
 [[nodiscard]] Transfer list_result(McObj& axis);

@@ -14,6 +14,7 @@
 #include <kvx10/mc/endless_position.hpp>
 #include <kvx10/mc/event_move.hpp>
 #include <kvx10/mc/home.hpp>
+#include <kvx10/mc/init_parameters.hpp>
 #include <kvx10/mc/jog.hpp>
 #include <kvx10/mc/load_limit.hpp>
 #include <kvx10/mc/modulo.hpp>

@@ -1,0 +1,29 @@
+// How a request to the NC manager stands once it has been accepted.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/block/step.hpp"
+
+namespace kvx10::mc {
+
+/// How a list, a single access or any other accepted request stands.
+enum class Transfer : std::uint8_t { Running, Done, Failed, Cancelled };
+
+/// Of an action whose end the NC manager shows in two bytes, one for success and one for failure.
+[[nodiscard]] constexpr Transfer outcome_of(bool done, bool failed) {
+  if (done) return Transfer::Done;
+  return failed ? Transfer::Failed : Transfer::Running;
+}
+
+/// A whole waiting state for such an action: stays until one of the bytes is set.
+[[nodiscard]] constexpr Step await_outcome(bool done, bool failed, Step when_done,
+                                           Step when_failed) {
+  switch (outcome_of(done, failed)) {
+    case Transfer::Done: return when_done;
+    case Transfer::Failed: return when_failed;
+    default: return stay();
+  }
+}
+
+}  // namespace kvx10::mc
