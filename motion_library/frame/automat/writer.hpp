@@ -135,6 +135,14 @@ class AutomatWriter {
   /// A command, signal, lock or halt entry, always made and never shadowed.
   void command(AxisPar par, AutValue value);
 
+  /// The online-change lock. A list that sets it and then fails leaves it set on the drive, where
+  /// every later write would go to the pending set only; `sets_lock` tells the engine.
+  void online_lock(AutLock lock) {
+    command(AxisPar::AutomatLock, lock);
+    sets_lock_ |= lock != AutLock::Open;
+  }
+  [[nodiscard]] bool sets_lock() const { return sets_lock_; }
+
   /// The entries of a state's group: state index, event index and values. Pass the number of
   /// entries that the group may take before it begins, and start a new list when it does not fit.
   [[nodiscard]] bool has_room(std::size_t entries) const {
@@ -160,6 +168,7 @@ class AutomatWriter {
   AutWriteOptions options_;
   std::uint8_t selected_state_ = no_selection;
   std::uint8_t selected_slot_ = no_selection;
+  bool sets_lock_ = false;
 };
 
 /// A state of the template as the drive's state reset leaves it: the axis's positive speed limit

@@ -7,32 +7,11 @@
 #include "motion_library/frame/automat/automat_rig.hpp"
 
 namespace kvx10::mc {
-void two_states(AutomatWriter& program, ParId master);
 namespace {
 
 using test::DriveWrite;
 using test::Outcome;
 using testing::ElementsAre;
-
-constexpr std::uint8_t start_event = 10;
-constexpr std::uint8_t end_of_state = 12;
-
-/// Start position 1000, interval 4000; state 0 waits for the start, state 1 doubles the master over
-/// 1000 units and ends in state 0 again.
-}  // namespace
-void two_states(AutomatWriter& program, ParId master) {
-  program.begin_program(FbId::CamIn, {0, 1}, AutFunctionMode::Coupling);
-  program.global(AxisPar::AutomatMaster, master);
-  program.global(AxisPar::AutomatStartPosition, 1000);
-  program.global(AxisPar::AutomatStartInterval, 4000);
-  program.event(0, 0, {.type = start_event, .next_state = 1});
-  program.state(1, AxisPar::AutomatCamIndex, AutProfile::Linear);
-  program.state(1, AxisPar::AutomatMasterFactor, 1000);
-  program.state(1, AxisPar::AutomatSlaveFactor, 2000);
-  program.event(1, 0, {.type = end_of_state, .next_state = 0});
-  program.command(AxisPar::AutomatCommand, AutCommand::Start);
-}
-namespace {
 
 struct AutomatProgram : AutomatRig {
   /// Runs the program block to its end.
@@ -47,12 +26,6 @@ struct AutomatProgram : AutomatRig {
   void stop_automat() {
     write_par(ParId::AutomatCommand, AutCommand::Stop);
     run_for(std::chrono::milliseconds{100});
-  }
-
-  std::uint8_t actual_state() { return read_par<std::uint8_t>(ParId::AutomatActualState); }
-
-  void run_master_to(std::int32_t position) {
-    ASSERT_TRUE(run_until([&] { return master_position() >= position; }));
   }
 
   /// The compensation limits that the drive's state reset sets, which cannot be read back: the

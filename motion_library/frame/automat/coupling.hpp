@@ -1,0 +1,193 @@
+// What every block does that couples a slave to a master through the slave's cam automat: it claims
+// the slave, brings the master's position to the slave's drive, registers the automat's status for
+// cyclic reading, sends its program and becomes the owner when the drive has taken it, then watches
+// that nobody has taken the slave from it. The block's own states call these steps in this order,
+// each from one state, until the step has no obstacle:
+//
+//     constexpr CouplingKind coupling{.fb = FbId::CamIn, .claimable = cam_in_claimable,
+//                                     .pending = McAxisState::CamCoupled};
+//
+//     Coupling engine{coupling, fb.Coupling, keys_of(fb), *stored_master(fb), axis, inputs_of(fb)};
+//     case State::Claim:    return engine.claim().value_or(go_to(State::Transfer));
+//     case State::Transfer: return engine.transfer_master().value_or(go_to(State::Read));
+//     case State::Read:     return
+//     engine.read_status({actual_state}).value_or(go_to(State::Program)); case State::Program:
+//       return engine.send_program({.max_master_speed = speed}, [&](AutomatWriter& program) {
+//         program.begin_program(coupling.fb, {0, 1}, AutFunctionMode::CamCoupling);
+//         program.global(AxisPar::AutomatMaster, engine.master_on_slave());
+//         ...
+//       }).value_or(next_call(State::AwaitProgram));
+//     case State::AwaitProgram: switch (engine.await_program()) { ... }
+//     case State::Coupled: if (const auto obstacle = engine.watch()) return *obstacle; ...
+//
+// The engine keeps what it needs between calls in the block's `CouplingRecord`; the block's keys
+// are the instance members that the skeleton gives back at every end.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+#include "frame/automat/stop_coupling.hpp"
+#include "frame/automat/writer.hpp"
+#include "frame/block/checks.hpp"
+#include "frame/cyclic/slot_setup.hpp"
+#include "frame/dfb/shift_reset.hpp"
+#include "frame/network/master_send.hpp"
+
+namespace kvx10::mc {
+
+/// Both axes unchanged and initialised, the slave's controller on and the slave homed.
+inline constexpr Checks coupling_start_checks{Check::AxisUnchanged, Check::Initialised,
+                                              Check::ControllerOn, Check::Homed};
+
+/// How one type of coupling block uses the engine.
+struct CouplingKind {
+  FbId fb;
+  /// The slave's states in which the block may claim it.
+  std::span<const McAxisState> claimable;
+  ErrorCode refused_claim = ErrorCode::MovementNotAllowed;
+  /// The slave's state while the block couples it.
+  McAxisState pending = McAxisState::CamCoupled;
+  /// What `CheckFunctMulti` checks in each step.
+  Checks transfer_checks = coupling_start_checks;
+  Checks read_checks{Check::AxisUnchanged};
+  Checks program_checks{Check::AxisUnchanged, Check::ControllerOn, Check::Homed};
+  Checks watch_checks{Check::AxisUnchanged, Check::StillSending};
+  /// The program list may hold drive function-block ParIDs (NC action 2560, else 512).
+  bool library_list = true;
+};
+
+/// The engine's memory in a block's instance. Zero at the block's start.
+struct CouplingRecord {
+  std::uint8_t command = 0;  ///< The block's command number, from the claim on.
+  MasterLink link;
+  ParId master_on_slave{};      ///< The automat's master parameter, from the transfer on.
+  std::uint8_t fresh_from = 0;  ///< The frame count from which the status is the program's.
+  bool awaits_fresh = false;    ///< The status still predates the last list.
+  bool lock_in_flight = false;  ///< The list under way sets the online-change lock.
+  bool lock_left_set = false;   ///< A failed list has left the lock set on the drive.
+  HaltPhase halt_phase{};       ///< Of `halt`.
+};
+
+/// The block's keys, its instance members `ListKey`, `MasterListKey`, `SendKey`, `ReceiveKey` and
+/// `CyclicKey`.
+struct CouplingKeys {
+  std::uint8_t& list;
+  std::uint8_t& master_list;
+  std::uint8_t& send;
+  std::uint8_t& receive;
+  std::uint8_t& cyclic;
+};
+
+/// The block's inputs that must stay as they were at its start.
+struct CouplingInputs {
+  const KVX10AXIS_typ* master = nullptr;  ///< The `Master` input; null with a `MasterParID` alone.
+  const KVX10AXIS_typ* slave = nullptr;
+  ParId master_par_id{};  ///< The `MasterParID` that the block was started with.
+  bool master_par_id_changed = false;
+  std::uint8_t send_number = 0;  ///< The channel inputs of the transfer, 0 for any.
+  std::uint8_t receive_number = 0;
+  bool restarted = false;  ///< A new rising edge: the transfer starts afresh.
+};
+
+/// What a program list also tells the slave's axis object.
+struct CouplingProgram {
+  float max_master_speed = 0;  ///< [drive units/s of the master], for the coupling master record.
+  bool movement = true;        ///< A stop that arrives first cancels the list.
+};
+
+/// The engine in one call of a block. `master` is the slave itself when the master is a ParID on
+/// the slave's drive.
+class Coupling {
+ public:
+  Coupling(const CouplingKind& kind, CouplingRecord& record, CouplingKeys keys, McObj& master,
+           McObj& slave, const CouplingInputs& inputs)
+      : kind_{kind},
+        record_{record},
+        keys_{keys},
+        master_{master},
+        slave_{slave},
+        inputs_{inputs} {}
+
+  /// Makes the block's command the slave's last one, with the kind's pending state, if the slave is
+  /// in a claimable state; otherwise fails with the kind's refusal.
+  [[nodiscard]] Obstacle claim();
+
+  /// Makes the master's position, or the given ParID, available on the slave's drive. Afterwards
+  /// `master_on_slave()` names it there.
+  [[nodiscard]] Obstacle transfer_master();
+
+  /// Registers the slave's automat status values for cyclic reading.
+  [[nodiscard]] Obstacle read_status(std::initializer_list<CycReadEntry> entries);
+
+  /// Sends a program: the entries that end a running phase or offset shift of the slave first, then
+  /// what `fill` enters through the `AutomatWriter`. On acceptance the block is the automat's
+  /// owner, and the slave's coupling master record names the master. `fill` may run in a call in
+  /// which nothing is sent; it must then be ready to run again in the next.
+  template <class Fill>
+  [[nodiscard]] Obstacle send_program(const CouplingProgram& program, Fill&& fill) {
+    if (const auto obstacle = check(kind_.program_checks)) return obstacle;
+    if (const auto obstacle = check_command(slave_.last)) return obstacle;
+    ListTransaction list{slave_, keys_.list};
+    if (!list || !ResetPhaseAndOffsetShift(slave_, list)) return retry();
+    AutomatWriter writer{slave_, list, write_options()};
+    release_lock_first(writer);
+    fill(writer);
+    return sent(list, writer, program) ? Obstacle{} : retry();
+  }
+
+  /// How the program stands. When it is done the block owns the slave, unless a stop or an error
+  /// has come first. When it ends otherwise the automat counts as reset to nobody's program, so
+  /// that the next program begins with the reset again, and a lock that it set is released in the
+  /// next list (`release_lock`).
+  [[nodiscard]] Transfer await_program();
+
+  /// While the slave is coupled: aborted when another command has taken it, failed in ErrorStop.
+  [[nodiscard]] Obstacle watch();
+
+  /// Whether the cyclic status values show the drive after the last list.
+  [[nodiscard]] bool status_is_fresh();
+
+  /// After a failed list that set the online-change lock: sends the lock's release alone and waits
+  /// for it. No obstacle when there is nothing to release.
+  [[nodiscard]] Obstacle release_lock();
+
+  /// `StopCoupling` for the block's own coupling; a lock that a failed list left set is released
+  /// in the same list. Set `CouplingRecord::halt_phase` to `HaltPhase::Send` when the stop begins.
+  [[nodiscard]] Obstacle halt(std::optional<float> deceleration = std::nullopt,
+                              std::span<const HaltEntry> further = {}, bool to_standstill = true) {
+    return StopCoupling({.fb = kind_.fb,
+                         .slave = slave_,
+                         .list_key = keys_.list,
+                         .command = record_.command,
+                         .deceleration = deceleration,
+                         .further = further,
+                         .lock_left_set = &record_.lock_left_set,
+                         .to_standstill = to_standstill},
+                        record_.halt_phase);
+  }
+
+  [[nodiscard]] ParId master_on_slave() const { return record_.master_on_slave; }
+  [[nodiscard]] std::uint8_t command() const { return record_.command; }
+  [[nodiscard]] bool owns_slave() const {
+    return slave_.owner == Command{kind_.fb, record_.command};
+  }
+
+ private:
+  [[nodiscard]] Obstacle check(Checks checks) const;
+  [[nodiscard]] Obstacle check_command(Command current) const;
+  [[nodiscard]] AutWriteOptions write_options() const;
+  void release_lock_first(AutomatWriter& writer);
+  [[nodiscard]] bool sent(ListTransaction& list, const AutomatWriter& writer,
+                          const CouplingProgram& program);
+
+  const CouplingKind& kind_;
+  CouplingRecord& record_;
+  CouplingKeys keys_;
+  McObj& master_;
+  McObj& slave_;
+  const CouplingInputs& inputs_;
+};
+
+}  // namespace kvx10::mc

@@ -1,0 +1,67 @@
+#include "frame/automat/stop_coupling.hpp"
+
+#include "frame/automat/writer.hpp"
+#include "frame/block/limits.hpp"
+#include "frame/transfer/list_transaction.hpp"
+
+namespace kvx10::mc {
+namespace {
+
+constexpr std::uint8_t all_signals = 15;
+
+Obstacle send_halt(const HaltRequest& request, HaltPhase& phase) {
+  McObj& slave = request.slave;
+  ListTransaction list{slave, request.list_key};
+  if (!list) return retry();
+  AutomatWriter entries{slave, list};
+  const bool releases_lock = request.lock_left_set != nullptr && *request.lock_left_set;
+  if (releases_lock) entries.online_lock(AutLock::Open);
+  if (is_one_of(request.fb, FbId::CamIn, FbId::GearIn)) {
+    entries.command(AxisPar::AutomatResetSignal, all_signals);
+  }
+  const float deceleration = request.deceleration.value_or(own_limits(slave).positive_deceleration);
+  entries.command(AxisPar::HaltWithDeceleration, deceleration);
+  for (const HaltEntry& entry : request.further) list.add(entry.par_id, entry.value);
+  if (!list.send(request.fb, {.movement = true})) return retry();
+  if (releases_lock) *request.lock_left_set = false;
+  phase = HaltPhase::AwaitList;
+  return stay();
+}
+
+Obstacle await_halt_list(const HaltRequest& request, HaltPhase& phase) {
+  const McObjLock lock{request.slave};
+  if (!lock) return retry();
+  switch (poll_list(request.slave, request.list_key)) {
+    case Transfer::Running: return stay();
+    case Transfer::Failed: return fail(ErrorCode::ParListTransferFailed);
+    case Transfer::Cancelled: return {};  // Another command has come first.
+    case Transfer::Done: break;
+  }
+  phase = HaltPhase::AwaitStandstill;
+  return stay();
+}
+
+Obstacle await_standstill(const HaltRequest& request) {
+  McObj& slave = request.slave;
+  if (slave.is_moving()) {
+    const bool still_ours =
+        slave.owner.number == request.command && slave.state != McAxisState::ErrorStop;
+    return still_ours ? stay() : Obstacle{};
+  }
+  if (request.to_standstill && plcopen_state(slave.state) == PlcopenState::SynchronizedMotion) {
+    slave.state = McAxisState::StandStill;
+  }
+  return {};
+}
+
+}  // namespace
+
+Obstacle StopCoupling(const HaltRequest& request, HaltPhase& phase) {
+  switch (phase) {
+    case HaltPhase::Send: return send_halt(request, phase);
+    case HaltPhase::AwaitList: return await_halt_list(request, phase);
+    default: return await_standstill(request);
+  }
+}
+
+}  // namespace kvx10::mc

@@ -1,0 +1,57 @@
+// Stops the slave of a coupling and waits until it stands: the halt that a coupling block sends
+// when it has to end its own coupling, and that the automat blocks send before they report an
+// error.
+//
+//     case State::Halting:
+//       if (const auto obstacle = StopCoupling({.fb = kind.id, .slave = axis, .list_key =
+//       fb.ListKey,
+//                                               .command = fb.Coupling.command},
+//                                              fb.Coupling.halt_phase)) {
+//         return *obstacle;
+//       }
+//       return fail(fb.PendingError);
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "frame/block/step.hpp"
+#include "frame/records/mc_obj.hpp"
+
+namespace kvx10::mc {
+
+/// A further entry of the stop list, after the halt: a stop of the automat, or a request that a
+/// drive function-block network is to forget.
+struct HaltEntry {
+  ParId par_id;
+  std::int32_t value = 0;  ///< The NC manager narrows it to the parameter's type.
+};
+
+struct HaltRequest {
+  /// The caller's. `FbId::CamIn` and `FbId::GearIn` also clear the automat's signals first.
+  FbId fb;
+  McObj& slave;
+  std::uint8_t& list_key;
+  /// The caller's command number: the wait ends when another command has taken the slave.
+  std::uint8_t command = 0;
+  /// [drive units/s²]; without it the slave's positive deceleration limit (limit set 2 on a
+  /// virtual axis).
+  std::optional<float> deceleration;
+  std::span<const HaltEntry> further;
+  /// Set after a failed list that left the online-change lock set: the lock's release goes first,
+  /// and the flag is cleared once the list has been accepted.
+  bool* lock_left_set = nullptr;
+  /// A slave in a synchronised state is left in `StandStill` when it stands.
+  bool to_standstill = true;
+};
+
+/// How far the stop has come. Set it to `Send` when the stop begins.
+enum class HaltPhase : std::uint8_t { Send = 0, AwaitList = 1, AwaitStandstill = 2 };
+
+/// No obstacle once the slave stands, or another command or an error stop has taken it, or a stop
+/// has cancelled the list. Fails with `ErrorCode::ParListTransferFailed` when the drive refuses an
+/// entry. The slave's ownership stays as it is: that is the caller's.
+[[nodiscard]] Obstacle StopCoupling(const HaltRequest& request, HaltPhase& phase);
+
+}  // namespace kvx10::mc
