@@ -149,12 +149,23 @@ std::string Controller::log_text() const {
   return text.str();
 }
 
+namespace {
+
+Logbook& logbook_of(Logger& logger, const std::string& name) {
+  Logbook* book = logger.logbook(logger.logbook_id(name));
+  if (book == nullptr) throw std::invalid_argument{"the machine has no logbook " + name};
+  return *book;
+}
+
+}  // namespace
+
 void Controller::write_logbook(const std::string& logbook, std::uint32_t event_id, Bytes fixed_part,
                                const std::string& text) {
-  Logger& logger = self_->runtime->logger;
-  Logbook* book = logger.logbook(logger.logbook_id(logbook));
-  if (book == nullptr) throw std::invalid_argument{"the machine has no logbook " + logbook};
-  book->write(event_id, fixed_part, text);
+  logbook_of(self_->runtime->logger, logbook).write(event_id, fixed_part, text);
+}
+
+void Controller::clear_logbook(const std::string& logbook) {
+  logbook_of(self_->runtime->logger, logbook).entries.clear();
 }
 
 std::vector<std::uint32_t> Controller::user_events() const {

@@ -99,8 +99,11 @@ ModuleBytes make_module(std::string_view name, ModuleKind kind,
                   module_length_with_check_words(static_cast<std::uint32_t>(size)));
 }
 
-ModuleBytes make_library_module(std::string_view name, std::uint16_t version) {
-  return make_module(name, ModuleKind::Library, {plain_description(version)});
+ModuleBytes make_library_module(std::string_view name, std::uint16_t version,
+                                const std::vector<Buffer>& data) {
+  std::vector<Buffer> sections{plain_description(version)};
+  sections.insert(sections.end(), data.begin(), data.end());
+  return make_module(name, ModuleKind::Library, sections);
 }
 
 ModuleBytes make_data_object(std::string_view name, Bytes content) {

@@ -12,15 +12,6 @@ NcStatus find_diagnostics_entry(NcList&, void*&) { return NcStatus::NotFound; }
 
 void shut_down_services(NcList&) {}
 
-void nclink_init(NcList& list) { list.status.link_status = NcStatus::NoEntry; }
-
-bool has_nc_link(const NcList&) { return false; }
-
-// Without a link, nothing leads to these three.
-void nclink_cmd_tst(NcList&) {}
-void nclink_cmd_exe(NcList&) {}
-void NcLink_switch(NcMod&) {}
-
 void rzt_mutrc_command_execute(NcObj& trace_object) {
   const Command& command = trace_object.command;
   ParTraceRecord& record = trace_object.trace_record();
@@ -29,11 +20,6 @@ void rzt_mutrc_command_execute(NcObj& trace_object) {
                                                        : ErrorCode::NotForThisObjectType);
   record.shared.State = TraceState::Idle;
   record.shared.storage.error = true;
-}
-
-void read_safety_logger(NcList& list) {
-  log_error("TutaMC Logger import not available");
-  list.safety_logbook.importing = false;
 }
 
 }  // namespace kvx10::nc

@@ -1,5 +1,7 @@
 #include "core/cycle/safety_logbook.hpp"
 
+#include <kvx10/platform/modules.hpp>
+
 #include "core/idle/messages.hpp"
 #include "core/platform/log.hpp"
 #include "core/records/records.hpp"
@@ -8,6 +10,8 @@ namespace kvx10::nc {
 namespace {
 
 constexpr const char* logbook_name = "$safety";
+/// Of the manager's own module: the table that translates the safety controller's errors.
+constexpr std::uint16_t error_map_section = 5;
 
 bool bind_logbook_functions(PlatformFunctionSet& functions) {
   const bool info = bind(functions.YrLogGetInfo, IfMissing::Warning);
@@ -30,6 +34,10 @@ void open_safety_logbook(NcList& list) {
   }
   logbook.importing = true;
   logbook.last_read_index = logbook.info.newest_index;
+  if (platform::MO_read(list.own_module, error_map_section, logbook.error_map) !=
+      platform::status::ok) {
+    logbook.error_map = {};
+  }
   log_info("TutaMC Logger StartIndex", logbook.last_read_index);
   log_info("TutaMC Logger errors into axis structure = Yes", logbook.last_read_index);
 }

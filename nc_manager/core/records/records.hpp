@@ -33,6 +33,7 @@
 #include "core/records/tasks.hpp"
 #include "core/trace/trace_ring.hpp"
 #include "network/state.hpp"
+#include "services/test_link/state.hpp"
 
 namespace kvx10::nc {
 
@@ -59,6 +60,7 @@ struct NcObj : kvx10::NcObj {
   bool enabled = false;
   bool blocked = false;          ///< By the network phase.
   bool enabled_by_link = false;  ///< Only because a commissioning tool has it.
+  ObjectLink test_link;
   Command command;
   Command high_priority;
   ErrorRecord idle_error;  ///< What the idle task has to report of its work for `command`.
@@ -272,10 +274,15 @@ struct HighPriorityFifo {
 };
 
 struct SafetyLogbook {
+  static constexpr std::size_t entry_capacity = 1024;
+
   bool importing = false;
   bool message_posted = false;  ///< The idle task has been told of new entries and is not through.
   platform::LogbookInfo info;   ///< As last polled.
   std::uint32_t last_read_index = 0;
+  /// Section 5 of the manager's own module, which translates safety errors; empty without one.
+  Bytes error_map;
+  std::array<std::uint8_t, entry_capacity> entry{};  ///< The one being imported.
 };
 
 struct NcList : kvx10::NcList {
@@ -298,6 +305,7 @@ struct NcList : kvx10::NcList {
   ParTraceControl trace_control;
   CncObjectList cnc_objects;
   SafetyLogbook safety_logbook;
+  NcLink test_link;
 
   Locks locks;
   Tasks tasks;

@@ -189,11 +189,16 @@ void write_global_info_net_trace(NcList& list, NcMod* mod, TraceCode code, Trace
   append(list, filed_under, code, bytes_of(words), {});
 }
 
+void write_error_net_trace(NcMod& mod, const ErrorRecord& record, NcObjectType type,
+                           unsigned channel) {
+  wr_net_trace(mod, TraceId::ManagerError, ParId::ErrorRecord, number_and_info(record),
+               {type, channel});
+}
+
 void write_ncman_err_net_trace(NcMod& mod, const ErrorRecord& record, NcObjectType type,
                                unsigned channel) {
   if (!is_manager_error(record.number)) return;
-  wr_net_trace(mod, TraceId::ManagerError, ParId::ErrorRecord, number_and_info(record),
-               {type, channel});
+  write_error_net_trace(mod, record, type, channel);
   send_to_drive(mod, record, channel);
 }
 

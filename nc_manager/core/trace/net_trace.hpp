@@ -71,6 +71,10 @@ void write_status4B_net_trace(NcMod& mod, NcObjectType type, unsigned channel, T
 /// Without a module the record is `TraceScope::Global`, with one `TraceScope::Interface`.
 void write_global_info_net_trace(NcList& list, NcMod* mod, TraceCode code, TraceWords words = {});
 
+/// Traces an error record of any number under the drive's code for errors.
+void write_error_net_trace(NcMod& mod, const ErrorRecord& record, NcObjectType type,
+                           unsigned channel);
+
 /// Traces a manager error and sends it to the drive; any other record is ignored.
 void write_ncman_err_net_trace(NcMod& mod, const ErrorRecord& record, NcObjectType type,
                                unsigned channel);

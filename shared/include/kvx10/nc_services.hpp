@@ -8,6 +8,7 @@
 #include <kvx10/actions.hpp>
 #include <kvx10/error_record.hpp>
 #include <kvx10/layout.hpp>
+#include <kvx10/nc_link.hpp>
 #include <kvx10/nc_records.hpp>
 #include <kvx10/nc_status.hpp>
 #include <kvx10/ptr32.hpp>
@@ -177,7 +178,9 @@ struct NcPublicStatus {
 
   std::uint16_t link_request = 0;  ///< A tool writes 1 to ask for the test link.
   NcStatus link_status = NcStatus::Ok;
-  std::uint32_t link_fifo_status = 0;
+  std::uint32_t link_fifo_status = 0;             ///< Or the status of the allocation that failed.
+  SplitAddress link_table;                        ///< Its `NcLinkHeader`; 0 until there is one.
+  std::array<std::uint16_t, 2> link_signature{};  ///< `nc_link_signature` once it is there.
 
   const std::uint8_t* network_trace = nullptr;
   const std::uint8_t* configuration = nullptr;

@@ -114,6 +114,9 @@ class KVX10_EXPORT Controller {
   void write_logbook(const std::string& logbook, std::uint32_t event_id, Bytes fixed_part,
                      const std::string& text);
 
+  /// Removes every entry of one of `Machine::logbooks`; the next entry has the index 1 again.
+  void clear_logbook(const std::string& logbook);
+
   /// The profiler's latest user events, the oldest first.
   [[nodiscard]] std::vector<std::uint32_t> user_events() const;
 

@@ -35,7 +35,9 @@ KVX10_EXPORT ModuleBytes make_module(std::string_view name, platform::ModuleKind
                                      const std::vector<Buffer>& sections);
 
 /// A library without code, for software that only has to be seen, such as a safety controller.
-KVX10_EXPORT ModuleBytes make_library_module(std::string_view name, std::uint16_t version);
+/// `data` are its sections from 1 on; the three libraries of the package read some of theirs.
+KVX10_EXPORT ModuleBytes make_library_module(std::string_view name, std::uint16_t version,
+                                             const std::vector<Buffer>& data = {});
 
 /// An NC data module; `contents` are its sections from 1 on.
 KVX10_EXPORT ModuleBytes make_nc_module(std::string_view name, const NcDescriptor& descriptor,

@@ -1,0 +1,21 @@
+/// The NC objects in the order of the link table: the objects of every drive, then the parameter
+/// trace.
+#pragma once
+
+#include <cstddef>
+
+#include "core/records/records.hpp"
+
+namespace kvx10::nc {
+
+inline std::size_t linked_object_count(const NcList& list) {
+  return list.modules.size() * NcMod::object_count + 1;
+}
+
+inline NcObj& linked_object(NcList& list, std::size_t index) {
+  const std::size_t module = index / NcMod::object_count;
+  if (module >= list.modules.size()) return list.parameter_trace;
+  return list.modules[module].objects[index % NcMod::object_count];
+}
+
+}  // namespace kvx10::nc

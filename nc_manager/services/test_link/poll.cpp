@@ -1,0 +1,101 @@
+// The link task looks for the objects whose command area a tool has written, and hands each to the
+// idle task; the NC task then switches the structures of those taken over or given back.
+
+#include "core/idle/messages.hpp"
+#include "services/services.hpp"
+#include "services/test_link/objects.hpp"
+#include "services/test_link/test_link.hpp"
+
+namespace kvx10::nc {
+namespace {
+
+bool is_due(NcObj& object) {
+  const NcLinkArea* area = link_area(object);
+  return area != nullptr && (area->command != 0 || area->action_request != 0);
+}
+
+/// The next due object in cyclic order, beginning where the last poll ended.
+NcObj* next_due(NcList& list) {
+  NcLink& link = list.test_link;
+  const std::size_t count = link.entries.size();
+  for (std::size_t passed = 0; passed < count; ++passed) {
+    const std::size_t index = (link.next + passed) % count;
+    NcObj& object = linked_object(list, index);
+    if (!is_due(object)) continue;
+    link.next = (index + 1) % count;
+    return &object;
+  }
+  return nullptr;
+}
+
+void post_command(NcList& list) {
+  NcLink& link = list.test_link;
+  link.command_posted = true;
+  if (const platform::Status status = post(list, idle::LinkCommand{})) {
+    link.header->error = NcStatus::LinkMessageRefused;
+    link.header->fifo_status = static_cast<std::uint16_t>(status);
+    link.command_posted = false;
+  }
+}
+
+bool is_busy(const NcObj& object) {
+  return object.enabled && (object.command.busy || object.high_priority.busy);
+}
+
+/// Gives the object the other structure. An object that a tool enables only for itself is disabled
+/// again when it gives the copy back.
+void switch_structure(NcObj& object) {
+  std::swap(object.structure, object.test_link.other_structure);
+  object.message = &object.axis().message;
+  if (object.test_link.requested == LinkSwitch::ToTestCopy) {
+    if (!object.enabled) {
+      object.enabled = object.enabled_by_link = true;
+      object.command.busy = object.high_priority.busy = false;
+    }
+  } else if (object.enabled_by_link) {
+    object.enabled = object.enabled_by_link = false;
+    object.command.busy = object.high_priority.busy = true;
+  }
+  object.test_link.requested = LinkSwitch::None;
+  --object.mod().link_switches;
+}
+
+}  // namespace
+
+void nclink_cmd_tst(NcList& list) {
+  NcLink& link = list.test_link;
+  if (link.command_posted || link.entries.empty()) return;
+  NcObj* due = next_due(list);
+  if (due == nullptr) return;
+  link.selected = due;
+  if (list.state == GlobalState::Running) {
+    post_command(list);
+  } else if (due->is_axis()) {
+    run_axis_link(*due, LinkPhase::Starting);
+  }
+}
+
+void nclink_cmd_exe(NcList& list) {
+  NcLink& link = list.test_link;
+  NcObj* object = link.selected;
+  if (object != nullptr && object->test_link.requested == LinkSwitch::None) {
+    if (object->is_axis()) {
+      run_axis_link(*object, LinkPhase::Running);
+    } else if (NcLinkArea* area = link_area(*object)) {
+      run_object_request(*object, *area);
+    }
+  }
+  link.command_posted = false;
+}
+
+void NcLink_switch(NcMod& mod) {
+  if (!mod.shown.initialised) return;
+  for (NcObj& object : mod.axes()) {
+    if (mod.link_switches == 0) return;
+    if (object.test_link.requested != LinkSwitch::None && !is_busy(object)) {
+      switch_structure(object);
+    }
+  }
+}
+
+}  // namespace kvx10::nc
