@@ -2,8 +2,8 @@
 // and a conveyor on a POWERLINK drive. The program powers both, homes the servo against its
 // reference switch and the conveyor where it stands, makes a few moves, blocks the servo's load
 // to provoke a lag error, shows that error with its text, resets, powers on again and makes a last
-// move. Every change of an axis's state is printed, and every cycle of the servo axis goes to a
-// CSV file.
+// move. Every change of an axis's state is printed, with where the servo's load stands, and every
+// cycle of both axes goes to a CSV file.
 //
 //     demo [file.csv]
 //
@@ -11,18 +11,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include <kvx10/host/controller.hpp>
+#include <kvx10/host/error_texts.hpp>
 #include <kvx10/host/plants.hpp>
+#include <kvx10/host/recorder.hpp>
 #include <kvx10/mc.hpp>
 
 using namespace std::chrono_literals;
 using kvx10::host::Controller;
 using kvx10::host::Machine;
+using kvx10::host::Signal;
 
 namespace {
 
@@ -43,12 +44,8 @@ const char* state_name(const MC_ReadStatus_typ& status) {
 /// The blocks of one axis.
 struct Axis {
   explicit Axis(const char* axis_name) : name{axis_name} {
-    std::strcpy(error.DataObjectName, "$$DgxEtxEn");  // the English texts that the manager has
-    power.Axis = home.Axis = move.Axis = reset.Axis = status.Axis = position.Axis = speed.Axis =
-        error.Axis = &structure;
-    status.Enable = position.Enable = speed.Enable = error.Enable = true;
-    error.DataAddress = text;
-    error.DataLength = sizeof text;
+    power.Axis = home.Axis = move.Axis = reset.Axis = status.Axis = position.Axis = &structure;
+    status.Enable = position.Enable = true;
   }
 
   void call_blocks() {
@@ -58,16 +55,19 @@ struct Axis {
     MC_Reset(&reset);
     MC_ReadStatus(&status);
     MC_ReadActualPosition(&position);
-    MC_ReadActualVelocity(&speed);
-    MC_ReadAxisError(&error);
+    MC_QX_CyclicRead(&load);
   }
 
-  /// Prints the state when it has changed.
+  /// Prints the state when it has changed. `MC_ReadActualPosition` shows the drive's set position
+  /// by default (ParID 113), so where an encoder measures the load, the actual position that it
+  /// gives (ParID 111) comes beside it.
   void report_state(double seconds) {
     const std::string now = state_name(status);
     if (now == last_state) return;
-    std::printf("%8.3f s  %-9s %-16s at %9.1f units\n", seconds, name, now.c_str(),
+    std::printf("%8.3f s  %-9s %-16s at %9.1f units", seconds, name, now.c_str(),
                 double{position.Position});
+    if (load.Valid) std::printf(", its load at %6d", load_position);
+    std::printf("\n");
     last_state = now;
   }
 
@@ -77,6 +77,7 @@ struct Axis {
   }
 
   const char* name;
+  std::shared_ptr<kvx10::host::ServoPlant> plant;
   KVX10AXIS_typ structure{};
   MC_Power_typ power{};
   MC_Home_typ home{};
@@ -84,9 +85,11 @@ struct Axis {
   MC_Reset_typ reset{};
   MC_ReadStatus_typ status{};
   MC_ReadActualPosition_typ position{};
-  MC_ReadActualVelocity_typ speed{};
-  MC_ReadAxisError_typ error{};
-  char text[160]{};
+  std::int32_t load_position = 0;  ///< [drive units]
+  MC_QX_CyclicRead_typ load{.Axis = &structure,
+                            .ParID = kvx10::ParId::ActualPosition,
+                            .DataAddress = &load_position,
+                            .DataType = kvx10::ParType::I4};
   std::string last_state;
 };
 
@@ -107,16 +110,17 @@ enum class Step {
 
 class Demo {
  public:
-  explicit Demo(const char* csv_name) : csv_{csv_name} {
+  Demo() {
     // The reference switch lies between 500 and 600 units; homing searches upwards for it.
     kvx10::host::Mechanics mechanics;
     mechanics.start_position = 100;
     mechanics.reference_switch = kvx10::host::Zone{500, 600};
-    plant_ = std::make_shared<kvx10::host::ServoPlant>(mechanics);
+    servo_.plant = std::make_shared<kvx10::host::ServoPlant>(mechanics);
+    servo_.load.Enable = true;
 
     machine_.add_axis("Servo", servo_.structure)
         .on_software_drive(1)
-        .with_plant(plant_)
+        .with_plant(servo_.plant)
         .with_parameters([](KVX10AXIS_typ& axis) {
           axis.limits.jolt_time = 0.02F;
           axis.homing.search_speed = 2000;
@@ -124,13 +128,21 @@ class Demo {
           axis.homing.acceleration = 20000;
         });
     machine_.add_axis("Conveyor", conveyor_.structure).on_powerlink(1);
-    csv_ << "time_s,set_position,actual_position,speed,state\n";
   }
 
-  int run() {
+  int run(const char* csv) {
     Controller plc{machine_};
+    kvx10::host::Recorder recorder{plc, csv};
+    recorder
+        .record(machine_.axis("Servo"),
+                {Signal::SetPosition, Signal::ActualPosition, Signal::LagError,
+                 Signal::LagErrorStopLimit, Signal::State, Signal::LoadPosition})
+        .record(machine_.axis("Conveyor"), {Signal::SetPosition, Signal::State});
     plc.add_program(kvx10::host::TaskClass{1}, [&] { cycle(plc); });
-    plc.run_until([&] { return step_ == Step::Finished || step_ == Step::Failed; }, 60s);
+    const auto waits = [&] {
+      return kvx10::is_one_of(step_, Step::ShowError, Step::Finished, Step::Failed);
+    };
+    while (plc.run_until(waits, 60s) && step_ == Step::ShowError) show_errors(plc);
     if (step_ != Step::Finished) {
       std::printf("The program stopped in step %d.\n%s", static_cast<int>(step_),
                   plc.log_text().c_str());
@@ -150,7 +162,6 @@ class Demo {
     conveyor_.call_blocks();
     servo_.report_state(seconds(plc));
     conveyor_.report_state(seconds(plc));
-    sample_servo(plc);
     const bool error_expected = step_ >= Step::BlockedMove && step_ <= Step::Reset;
     if (servo_.failed(error_expected) || conveyor_.failed(false)) {
       std::printf("A block failed: servo %u/%u, conveyor %u/%u\n",
@@ -183,7 +194,6 @@ class Demo {
   void advance() {
     switch (step_) {
       case Step::PowerOn:
-        servo_.structure.message.text.columns = 80;  // the line length of error texts
         servo_.power.Enable = conveyor_.power.Enable = true;
         if (servo_.power.Status && conveyor_.power.Status) next(Step::Home);
         return;
@@ -201,20 +211,16 @@ class Demo {
         return;
       case Step::BlockedMove:
         move_both(4000, 2000);
-        if (servo_.position.Position > 0) plant_->faults.blocked = true;
+        if (servo_.position.Position > 0) servo_.plant->faults.blocked = true;
         if (servo_.status.Errorstop) next(Step::ShowError);
         return;
-      case Step::ShowError:
-        if (!show_errors()) return;
-        // The blocked load must have stopped the axis with its lag error.
-        next(lag_error_shown_ ? Step::Reset : Step::Failed);
-        return;
+      case Step::ShowError: return;  // `run` shows the errors between two cycles
       case Step::Reset:
         servo_.reset.Execute = true;
         if (servo_.reset.Done) {
           servo_.reset.Execute = false;
           servo_.power.Enable = false;
-          plant_->faults.blocked = false;  // the controller is off: the load may be freed
+          servo_.plant->faults.blocked = false;  // the controller is off: the load may be freed
           next(Step::PowerOnAgain);
         }
         return;
@@ -230,63 +236,28 @@ class Demo {
     }
   }
 
-  /// The text comes in lines of `columns` characters, padded with blanks.
-  void print_text(kvx10::ErrorCode number) const {
-    const std::size_t columns = servo_.structure.message.text.columns;
-    const std::string text{servo_.text, strnlen(servo_.text, sizeof servo_.text)};
-    std::printf("          Servo     error %u\n", static_cast<unsigned>(number));
-    for (std::size_t line = 0; line < text.size(); line += columns) {
-      const std::string part = text.substr(line, columns);
-      std::printf("                    | %s\n",
-                  part.substr(0, part.find_last_not_of(' ') + 1).c_str());
+  /// Prints the servo's records with their texts, which acknowledges them. The blocked load must
+  /// have stopped the axis with its lag error.
+  void show_errors(Controller& plc) {
+    bool lag_error = false;
+    for (const kvx10::host::AxisErrorText& error : read_error_texts(plc, servo_.structure)) {
+      std::printf("          Servo     error %u\n", static_cast<unsigned>(error.number));
+      for (const std::string& line : error.lines)
+        std::printf("                    | %s\n", line.c_str());
+      lag_error |= error.number == kvx10::ErrorCode::LagErrorStop;
     }
-  }
-
-  /// Prints the servo's records one by one, acknowledging each; true when none is left.
-  bool show_errors() {
-    MC_ReadAxisError_typ& error = servo_.error;
-    if (error.Acknowledge) {
-      error.Acknowledge = false;  // the next call shows the next record
-      return false;
-    }
-    if (!error.Valid) return false;
-    if (error.AxisErrorCount == 0) return true;
-    print_text(error.AxisErrorID);
-    if (error.AxisErrorID == kvx10::ErrorCode::LagErrorStop) lag_error_shown_ = true;
-    error.Acknowledge = true;
-    return false;
-  }
-
-  void sample_servo(const Controller& plc) {
-    set_read_.Enable = actual_read_.Enable = true;
-    MC_QX_CyclicRead(&set_read_);
-    MC_QX_CyclicRead(&actual_read_);
-    csv_ << seconds(plc) << ',' << set_position_ << ',' << actual_position_ << ','
-         << servo_.speed.Velocity << ',' << servo_.last_state << '\n';
+    step_ = lag_error ? Step::Reset : Step::Failed;
   }
 
   Machine machine_;
-  std::shared_ptr<kvx10::host::ServoPlant> plant_;
   Axis servo_{"Servo"};
   Axis conveyor_{"Conveyor"};
-  std::int32_t set_position_ = 0;
-  std::int32_t actual_position_ = 0;
-  MC_QX_CyclicRead_typ set_read_{.Axis = &servo_.structure,
-                                 .ParID = kvx10::ParId::SetPosition,
-                                 .DataAddress = &set_position_,
-                                 .DataType = kvx10::ParType::I4};
-  MC_QX_CyclicRead_typ actual_read_{.Axis = &servo_.structure,
-                                    .ParID = kvx10::ParId::ActualPosition,
-                                    .DataAddress = &actual_position_,
-                                    .DataType = kvx10::ParType::I4};
-  std::ofstream csv_;
   Step step_ = Step::PowerOn;
-  bool lag_error_shown_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Demo demo{argc > 1 ? argv[1] : "demo.csv"};
-  return demo.run();
+  Demo demo;
+  return demo.run(argc > 1 ? argv[1] : "demo.csv");
 }

@@ -30,14 +30,15 @@ class Controller::Implementation {
     for (const platform::ProgramId id : running_programs_) schedule(id);
   }
 
-  platform::ProgramId add_program(TaskClass task_class, std::function<void()> program) {
+  platform::ProgramId add_program(TaskClass task_class, std::function<void()> program,
+                                  CyclicClass::Rank rank) {
     if (runtime->task_classes.find(task_class.number) == nullptr) {
       throw std::invalid_argument{"the machine has no task class " +
                                   std::to_string(task_class.number)};
     }
     const auto serial = static_cast<std::uint32_t>(programs_.size() + 1);
     const platform::ProgramId id{TaskClasses::make_id(task_class.number, serial)};
-    programs_[id] = std::move(program);
+    programs_[id] = {rank, std::move(program)};
     running_programs_.push_back(id);
     schedule(id);
     return id;
@@ -54,14 +55,20 @@ class Controller::Implementation {
     return *runtime->task_classes.find(TaskClasses::class_in(to_underlying(id)));
   }
 
+  struct Program {
+    CyclicClass::Rank rank;
+    std::function<void()> body;
+  };
+
   void schedule(platform::ProgramId id) {
-    class_of(id).add_program(id, CyclicClass::Rank::Application, std::ref(programs_.at(id)));
+    Program& program = programs_.at(id);
+    class_of(id).add_program(id, program.rank, std::ref(program.body));
   }
 
   std::vector<std::pair<MutableBytes, Buffer>> initial_values_;
 
   /// A removed program stays here, since it may be the one that is running.
-  std::map<platform::ProgramId, std::function<void()>> programs_;
+  std::map<platform::ProgramId, Program> programs_;
   std::vector<platform::ProgramId> running_programs_;
 
  public:
@@ -105,7 +112,11 @@ void Controller::restart(Start start) {
 // Programs and time ------------------------------------------------------------------------------
 
 platform::ProgramId Controller::add_program(TaskClass task_class, std::function<void()> program) {
-  return self_->add_program(task_class, std::move(program));
+  return self_->add_program(task_class, std::move(program), CyclicClass::Rank::Application);
+}
+
+platform::ProgramId Controller::add_observer(TaskClass task_class, std::function<void()> observer) {
+  return self_->add_program(task_class, std::move(observer), CyclicClass::Rank::Observer);
 }
 
 void Controller::remove_program(platform::ProgramId program) { self_->remove_program(program); }

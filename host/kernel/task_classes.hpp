@@ -22,8 +22,8 @@ class SymbolRegistry;
 
 class CyclicClass {
  public:
-  /// The order of the programs within a cycle.
-  enum class Rank : std::uint8_t { BeforeApplication, Application, AfterApplication };
+  /// The order of the programs within a cycle. An observer only watches what the others did.
+  enum class Rank : std::uint8_t { BeforeApplication, Application, AfterApplication, Observer };
 
   enum class Direction : std::uint8_t { Input, Output };
   struct Copy {

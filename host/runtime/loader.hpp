@@ -34,6 +34,13 @@ class Loader {
 
   platform::Status copy(std::string_view original, const std::string& name);
 
+  /// A function that a loaded library exports, or null.
+  template <class Function>
+  [[nodiscard]] Function* function(std::string_view library_name, const char* name) const {
+    const Library* library = find(library_name);
+    return library != nullptr ? library->file.find<Function>(name) : nullptr;
+  }
+
   static void offer(SymbolRegistry& registry);
 
  private:

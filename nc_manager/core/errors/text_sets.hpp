@@ -7,6 +7,7 @@
 
 #include <kvx10/bytes.hpp>
 #include <kvx10/error_catalogue.hpp>
+#include <kvx10/error_record.hpp>
 
 #include "core/errors/result.hpp"
 
@@ -14,7 +15,7 @@ namespace kvx10::nc {
 
 struct NcList;
 
-inline constexpr std::string_view builtin_text_set_name = "$$DgxEtxEn";
+inline constexpr std::string_view builtin_text_set_name = builtin_text_set;
 
 /// The index and the texts of one table of an error-text module.
 struct TextTable {

@@ -37,6 +37,10 @@ enum class TextStatus : std::uint16_t {
   Failed = 3,          ///< The buffer says what went wrong in place of the text.
 };
 
+/// The name under which the NC manager links its built-in English texts, the set to name for them
+/// where a block asks for an error-text module.
+inline constexpr char builtin_text_set[] = "$$DgxEtxEn";
+
 /// Bits of `TextRequest::format`.
 namespace text_format {
 inline constexpr std::uint16_t terminate_lines = 1;

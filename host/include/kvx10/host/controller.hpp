@@ -82,6 +82,11 @@ class KVX10_EXPORT Controller {
   /// Runs `program` in every cycle of the class, after those added before it. An exception from
   /// it leaves through the `run_…` call.
   platform::ProgramId add_program(TaskClass task_class, std::function<void()> program);
+
+  /// Runs `observer` at the end of every cycle of the class, after every program, however late
+  /// that was added: it sees what the cycle has done and should change nothing. `remove_program`
+  /// removes it.
+  platform::ProgramId add_observer(TaskClass task_class, std::function<void()> observer);
   void remove_program(platform::ProgramId program);
 
   /// The time since power-on. A class's first cycle begins one cycle time after it.
