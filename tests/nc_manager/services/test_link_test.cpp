@@ -170,6 +170,49 @@ TEST_F(TestLink, WithoutACopyLeavingStopsTheMovementAndWaitsFourSeconds) {
   }
 }
 
+TEST_F(TestLink, AModulePartAndTheParameterTraceSendTheirRequests) {
+  plc();
+  const auto allocate = [](NcallocRequest request) {
+    void* result = nullptr;
+    platform::ncalloc(request.interface_word, request.node_word, request.type, request.code,
+                      result);
+    return result;
+  };
+  auto& part = *static_cast<ModuleStructure*>(allocate(
+      ncalloc_requests::object(InterfaceKind::SoftwareDrive, 0, 1, NcObjectType::ModulePart, 1)));
+  auto& trace = *static_cast<ParTraceGlobal*>(allocate(ncalloc_requests::parameter_trace));
+
+  for (NcLinkArea* area : {&part.link, &trace.link}) {
+    for (const auto& [action, result] :
+         {std::pair{actions::acknowledge, NcStatus::Ok},
+          {NcAction{Subject::CanCyclicData, Action::None}, NcStatus::InvalidSubject}}) {
+      *area = {.action_request = 1,
+               .action_subject = to_underlying(action.subject),
+               .action_code = to_underlying(action.action),
+               .action_result = 0xABCD};
+      EXPECT_TRUE(run_until([&] { return area->action_request == 0; }));
+      EXPECT_EQ(NcStatus{area->action_result}, result);
+    }
+  }
+}
+
+TEST_F(TestLink, UntilTheManagerRunsATakeOverEndsAtOnceAndNothingElseIsDone) {
+  machine.manager.network_start = host::NetworkStart::OnRequest;
+  switch_controller_on();
+  run_for(100ms);
+  axis.nc_test.link.command = nc_link::exclusive_on;
+  EXPECT_TRUE(await_state(axis, nc_link::state_on));
+  EXPECT_NE(plc().logged("Axis: NC Test Exclusive Mode ON"), nullptr);
+  EXPECT_EQ(object_of(axis).structure, &axis);  // The switch waits for the running manager.
+
+  axis.nc_test.link.command = nc_link::exclusive_off;
+  axis.nc_test.link.action_request = 1;
+  run_for(1s);
+  EXPECT_EQ(axis.nc_test.link.command, nc_link::exclusive_off);
+  EXPECT_EQ(axis.nc_test.link.state, nc_link::state_on);
+  EXPECT_EQ(axis.nc_test.link.action_request, 1);
+}
+
 /// Eleven axes on a drive each. Ten of them can have a test copy at a time.
 class ElevenAxes : public TestLink {
  protected:
