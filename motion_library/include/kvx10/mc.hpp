@@ -27,6 +27,7 @@
 #include <kvx10/mc/parameters.hpp>
 #include <kvx10/mc/power.hpp>
 #include <kvx10/mc/reset.hpp>
+#include <kvx10/mc/setup.hpp>
 #include <kvx10/mc/status.hpp>
 #include <kvx10/mc/stop.hpp>
 #include <kvx10/mc/torque.hpp>

@@ -1,0 +1,154 @@
+// The motor and controller setups, on an emulated drive whose setups end when the test says so.
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "frame/records/mc_obj.hpp"
+#include "support/axis_rig.hpp"
+
+namespace kvx10::test {
+namespace {
+
+constexpr std::uint32_t setup_running = 1;
+
+struct Setups : AxisRig {
+  Setups() {
+    use_emulated_drive();
+    machine.powerlink().drive(1).korvex_id = 5;
+  }
+
+  static SetupInductionMotorParameter induction_motor() {
+    SetupInductionMotorParameter p{.RatedVoltage = 400,
+                                   .RatedCurrent = 2.5F,
+                                   .RatedSpeed = 1450,
+                                   .RatedFrequency = 50,
+                                   .PowerFactor = 0.8F,
+                                   .TrippingTime = 10};
+    set_text(p.Header.DataObjectName, "im1");
+    return p;
+  }
+
+  MC_QX_SetupInductionMotor_typ& add_setup(Action command) {
+    return add(MC_QX_SetupInductionMotor, {.Command = command, .Parameter = induction_motor()});
+  }
+
+  std::vector<ParId> written() {
+    std::vector<ParId> ids;
+    for (const auto& request : drive().requests) {
+      if (request.is_write()) ids.push_back(request.par_id);
+    }
+    return ids;
+  }
+
+  /// What the drive shows at the end of a setup.
+  void end_setup(float quality) {
+    drive().set(ParId::SetupQuality, quality);
+    drive().set(ParId::SetupState, std::uint32_t{0});
+  }
+};
+
+TEST_F(Setups, AnInductionMotorIsIdentifiedAndTheResultSaved) {
+  plc();
+  drive().requests.clear();
+  auto& setup = add_setup(Action::Start);
+  trigger(setup);
+  ASSERT_TRUE(run_until([&] { return drive().read<std::uint32_t>(ParId::SetupState) != 0; }));
+  const std::vector<ParId> ids = written();
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), ParId::SetupMode);
+  EXPECT_EQ(ids.back(), ParId::SetupCommand);
+  EXPECT_EQ(std::ranges::count(ids, ParId::SetupMotorPhase), 0);
+  EXPECT_EQ(std::ranges::count(ids, ParId::SetupMotorPolePairs), 0);
+  EXPECT_EQ(drive().read<std::uint8_t>(ParId::SetupMode), 10);
+
+  auto& status = add(MC_ReadStatus, {.Enable = true});
+  std::int32_t value = 5;
+  auto& write = add(MC_QX_WriteParID, {.ParID = ParId::UserInteger1,
+                                       .DataAddress = &value,
+                                       .DataType = ParType::I4,
+                                       .Execute = true});
+  run_for(50ms);
+  EXPECT_TRUE(status.Homing);
+  EXPECT_TRUE(write.Busy) << "a setup holds the parameter lists off";
+  EXPECT_EQ(read_par<std::int32_t>(ParId::UserInteger1), 0) << "a read goes on";
+
+  end_setup(87.5F);
+  EXPECT_EQ(await(setup), Outcome::done());
+  EXPECT_EQ(setup.Quality, 87.5F);
+  EXPECT_EQ(await(write), Outcome::done());
+  EXPECT_TRUE(status.Disabled);
+
+  auto& save = add_setup(Action::Save);
+  EXPECT_EQ(execute(save), Outcome::done());
+  EXPECT_NE(save.DataObjectIdent, 0U);
+  EXPECT_TRUE(plc().module("im1").has_value());
+  EXPECT_FALSE(axis.nc_object->mc_obj->setup_semaphore.is_held());
+}
+
+TEST_F(Setups, AQualityOfNoneIsAFailure) {
+  auto& setup = add_setup(Action::Start);
+  trigger(setup);
+  run_for(50ms);
+  end_setup(0.0F);
+  EXPECT_EQ(await(setup), Outcome::failed(ErrorCode::SetupFailed));
+}
+
+TEST_F(Setups, AStopFromAnotherInstanceAbortsTheSetup) {
+  auto& setup = add_setup(Action::Start);
+  trigger(setup);
+  run_for(50ms);
+  ASSERT_TRUE(setup.Busy);
+  // A stopped setup has found nothing; the stop of a block of another kind does not mind that.
+  EXPECT_EQ(execute(MC_QX_SetupController, {.Command = Action::Stop}), Outcome::done());
+  EXPECT_EQ(await(setup), Outcome::aborted());
+  EXPECT_FALSE(axis.nc_object->mc_obj->setup_semaphore.is_held());
+
+  trigger(setup);
+  run_for(50ms);
+  EXPECT_EQ(execute(add_setup(Action::Stop)), Outcome::failed(ErrorCode::SetupFailed));
+  EXPECT_EQ(await(setup), Outcome::aborted());
+}
+
+TEST_F(Setups, AStopWithoutASetupIsDoneAndLeavesThePoweredAxisAlone) {
+  make_ready();
+  auto& status = add(MC_ReadStatus, {.Enable = true});
+  EXPECT_EQ(execute(add_setup(Action::Stop)), Outcome::done());
+  run_cycles();
+  EXPECT_TRUE(status.StandStill);
+  EXPECT_EQ(execute(add_setup(Action::Start)), Outcome::failed(ErrorCode::NotInThisState));
+}
+
+TEST_F(Setups, WhatIsRefusedBeforeAnythingIsSent) {
+  plc();
+  drive().requests.clear();
+  EXPECT_EQ(execute(add_setup(Action{0})), Outcome::failed(ErrorCode::InvalidInput));
+  SetupControllerParameter controller{.Options = {2, 0}};
+  EXPECT_EQ(execute(MC_QX_SetupController, {.Command = Action::Start, .Parameter = controller}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(std::ranges::count(written(), ParId::SetupCommand), 0);
+}
+
+TEST_F(Setups, AVirtualAxisHasNoSetups) {
+  use_virtual_axis();
+  for (const Action command : {Action::Start, Action::Save}) {
+    EXPECT_EQ(execute(MC_QX_SetupFromParTabObj,
+                      {.Axis = &virtual_axis, .Command = command, .DataObjectName = "t"}),
+              Outcome::failed(ErrorCode::NotForThisAxisType));
+  }
+  EXPECT_FALSE(virtual_axis.nc_object->mc_obj->setup_semaphore.is_held());
+}
+
+TEST_F(Setups, ANameOfTwelveCharactersLeavesTheInductionSetupAlone) {
+  auto parameters = induction_motor();
+  set_text(parameters.Header.DataObjectName, "twelve_chars");
+  auto& setup = add(MC_QX_SetupInductionMotor, {.Command = Action::Start, .Parameter = parameters});
+  trigger(setup);
+  run_for(50ms);
+  EXPECT_EQ(std::string_view{axis.setup.data_object}, "twelve_char");
+  EXPECT_EQ(axis.setup.induction_motor.status.mode, SetupMode{0}) << "the sub-mode shown";
+  EXPECT_TRUE(setup.Busy);
+}
+
+}  // namespace
+}  // namespace kvx10::test
