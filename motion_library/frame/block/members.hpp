@@ -171,6 +171,7 @@ void release_locks(Fb& fb) {
   }
   if constexpr (requires { fb.DownloadKey; }) release(unlockDownload, axis, fb.DownloadKey);
   if constexpr (requires { fb.SetupKey; }) release(unlockSetup, axis, fb.SetupKey);
+  if constexpr (requires { fb.PowerMeterKey; }) release(unlockPowerMeter, axis, fb.PowerMeterKey);
   if constexpr (requires { fb.MessageKey; }) release_global(unlockMcObjMsgRecord, fb.MessageKey);
   if constexpr (requires { fb.EquationKey; }) release_global(unlockMcEquSys, fb.EquationKey);
   if constexpr (requires { fb.DataModuleKey; }) release_global(unlockDataModule, fb.DataModuleKey);

@@ -29,7 +29,7 @@
 //   SendKey, MasterListKey,          ends or starts afresh, whichever way that happens.
 //   DownloadKey, SetupKey,
 //   MessageKey, EquationKey,
-//   DataModuleKey
+//   DataModuleKey, PowerMeterKey
 #pragma once
 
 #include <cstdint>

@@ -112,6 +112,10 @@ std::uint32_t exchange_cycle_us(const McAxisData& channel) {
   return task_class == 0 ? nc_list.cycle_us : nc_list.task_class_cycle_us[task_class];
 }
 
+std::uint32_t record_time_us(const McAxisData& channel) {
+  return exchange_cycle_us(channel) * (channel.on_can() ? 1U : channel.cyclic.exchange.reload);
+}
+
 MutableBytes outgoing_bytes(McAxisData& channel, const WriteSlot& slot) {
   const MutableBytes data =
       channel.on_can() ? can_write_data(channel) : data_of(frame_of(channel.data_points->to_drive));

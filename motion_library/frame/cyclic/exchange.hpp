@@ -23,6 +23,14 @@ void ProcessMonitorData(McAxisData& channel);
 /// The cycle time of that task class [µs].
 [[nodiscard]] std::uint32_t exchange_cycle_us(const McAxisData& channel);
 
+/// The time from one frame that carries a record of read values to the next [µs].
+[[nodiscard]] std::uint32_t record_time_us(const McAxisData& channel);
+
+/// The time in which every value that is read in one record is renewed once [µs].
+[[nodiscard]] inline std::uint32_t read_refresh_us(const McAxisData& channel) {
+  return record_time_us(channel) * channel.cyclic.reads.records_in_use;
+}
+
 /// Where a write slot's value lies in the frame that leaves next.
 [[nodiscard]] MutableBytes outgoing_bytes(McAxisData& channel, const WriteSlot& slot);
 

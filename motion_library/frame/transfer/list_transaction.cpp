@@ -79,7 +79,9 @@ bool ListWriter::send(FbId fb, ListOptions options) {
   header.held_back = options.held_back;
   header.flags.set(ParListFlag::Movement, options.movement);
   header.flags.set(ParListFlag::HoldBack, !options.movement || options.held_back != 0);
-  return send_action(axis_, action_for(reads, options.library), &header, fb);
+  axis_.app->service.data = &header;
+  answer_ = McNcaction(axis_.nc_object, action_for(reads, options.library), fb);
+  return answer_ == NcStatus::Ok;
 }
 
 bool take_list(McObj& axis, std::uint8_t& key) {

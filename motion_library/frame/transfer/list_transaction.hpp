@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include <kvx10/bytes.hpp>
+#include <kvx10/nc_status.hpp>
 
 #include "frame/block/step.hpp"
 #include "frame/locks.hpp"
@@ -98,9 +99,14 @@ class ListWriter {
   [[nodiscard]] bool empty() const { return count_ == 0; }
   /// Withdraws the entries from index `size` on.
   void truncate(std::size_t size) { count_ = size < count_ ? size : count_; }
+  /// Goes on with the first `size` entries that a writer of an earlier call has made, for a block
+  /// that has kept the list lock since.
+  void resume(std::size_t size) { count_ = size; }
 
   /// Whether the NC manager has accepted the list, which must not be empty.
   [[nodiscard]] bool send(FbId fb, ListOptions options = {});
+  /// What the NC manager answered to the last `send`: `NcStatus::Busy` asks for another try.
+  [[nodiscard]] NcStatus answer() const { return answer_; }
 
  protected:
   McObj& axis_;
@@ -116,6 +122,7 @@ class ListWriter {
 
   std::size_t count_ = 0;  ///< It counts on beyond the capacity.
   ParListFormat format_ = ParListFormat::Plain;
+  NcStatus answer_ = NcStatus::Ok;
   std::size_t limit_ = AxisParList::capacity;
 };
 

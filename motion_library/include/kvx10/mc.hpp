@@ -26,6 +26,7 @@
 #include <kvx10/mc/par_lists.hpp>
 #include <kvx10/mc/parameters.hpp>
 #include <kvx10/mc/power.hpp>
+#include <kvx10/mc/power_meter.hpp>
 #include <kvx10/mc/reset.hpp>
 #include <kvx10/mc/setup.hpp>
 #include <kvx10/mc/status.hpp>

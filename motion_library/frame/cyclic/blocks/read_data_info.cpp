@@ -32,8 +32,8 @@ void describe(const McAxisData& channel, CyclicReadInfo& info) {
   const CyclicExchange& exchange = channel.cyclic.exchange;
   info.RecordsInUse = reads.records_in_use;
   info.SlotsInUse = reads.slots_in_use;
-  info.RecordTime = exchange_cycle_us(channel) * (channel.on_can() ? 1U : exchange.reload);
-  info.RefreshTime = info.RecordTime * info.RecordsInUse;
+  info.RecordTime = record_time_us(channel);
+  info.RefreshTime = read_refresh_us(channel);
   const unsigned following =
       exchange.current_record != 0 ? exchange.current_record : info.RecordsInUse;
   info.LastRecord = static_cast<std::uint16_t>(following != 0 ? following - 1 : 0);
