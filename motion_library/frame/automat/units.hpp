@@ -48,4 +48,10 @@ enum class StartAhead : std::uint8_t {
                                                std::int32_t offset,
                                                StartAhead ahead = StartAhead::AtOrAhead);
 
+/// The same for a master axis at its actual position, the one in its axis structure.
+[[nodiscard]] inline std::int32_t next_start_position(const McObj& master, std::int32_t offset,
+                                                      StartAhead ahead = StartAhead::AtOrAhead) {
+  return next_start_position(master.modulo, master.app->monitor.position, offset, ahead);
+}
+
 }  // namespace kvx10::mc

@@ -143,11 +143,20 @@ bool AutomatWriter::is_left_out(const AutParRow& row, std::span<const std::uint8
   return std::ranges::equal(value, shadow);
 }
 
+bool AutomatWriter::is_left_out(const AutParRow& row, AutTarget target, Bytes value) {
+  // The basis state has a master and events and nothing else: the drive refuses a profile there and
+  // has no use for the rest.
+  if (row.scope == AutScope::State && target.state == 0)
+    return row.par != AxisPar::AutomatStateMaster;
+  // The drive refuses an initial count of 0, which therefore leaves the count as it is.
+  return row.par == AxisPar::AutomatInitialRepeatCount && load_le<std::uint16_t>(value) == 0;
+}
+
 bool AutomatWriter::write(const AutParRow& row, AutValue value, Force force, AutTarget target) {
   const MutableBytes shadow = shadow_bytes(axis_.automat, row, target.state, target.slot);
   const auto bytes = value.in(row.width);
   const Bytes placed = std::span{bytes}.first(size_of(row.width));
-  if (is_left_out(row, placed, shadow, force)) return false;
+  if (is_left_out(row, placed, shadow, force) || is_left_out(row, target, placed)) return false;
   select(row, target);
   add(row, placed, shadow);
   return true;

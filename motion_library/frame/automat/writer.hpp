@@ -157,6 +157,7 @@ class AutomatWriter {
   static constexpr std::uint8_t no_selection = 0xFF;
 
   bool write(const AutParRow& row, AutValue value, Force force, AutTarget target = {});
+  [[nodiscard]] static bool is_left_out(const AutParRow& row, AutTarget target, Bytes value);
   [[nodiscard]] bool is_left_out(const AutParRow& row, std::span<const std::uint8_t> value,
                                  std::span<const std::uint8_t> shadow, Force force) const;
   void select(const AutParRow& row, AutTarget target);

@@ -31,7 +31,11 @@ struct CouplingEngine : AutomatRig {
 TEST_F(CouplingEngine, TheBlockOwnsTheSlaveOnceTheDriveHasItsProgram) {
   start_master();
   auto& block = coupling();
-  couple(block);
+  trigger(block);
+  EXPECT_EQ(slave().pending_state, McAxisState::CamCoupled);
+  EXPECT_EQ(slave().last.fb, FbId::CamIn);
+  EXPECT_EQ(slave().state, McAxisState::StandStill) << "not before the drive has the program";
+  ASSERT_TRUE(run_until([&] { return block.Active; }));
   EXPECT_EQ(slave().state, McAxisState::CamCoupled);
   EXPECT_EQ(slave().owner.fb, FbId::CamIn);
   EXPECT_EQ(slave().automat_owner, FbId::CamIn);
@@ -174,9 +178,13 @@ TEST_F(StoppingTheCoupling, AStopThatCancelsTheHaltEndsItWithoutAnError) {
   couple(block);
   run_master_to(1500);
   auto& stop = add(MC_Stop, {.Deceleration = 1000});
+  const std::size_t from = writes.size();
   block.Halt = true;
   stop.Execute = true;
   EXPECT_EQ(await(block), Outcome::done());
+  EXPECT_THAT(writes_since(from),
+              Not(Contains(testing::Field(&DriveWrite::par_id, ParId::HaltWithDeceleration))))
+      << "the stop came first";
 }
 
 }  // namespace

@@ -62,6 +62,20 @@ TEST_F(AutomatWriting, ARunningAutomatGetsNoEntryThatTheDriveRefusesThen) {
                                      DriveWrite{ParId::AutomatNextState, 3}));
 }
 
+TEST_F(AutomatWriting, TheBasisStateTakesOnlyItsMasterAndItsEvents) {
+  AutomatWriter program = writer();
+  program.state(0, AxisPar::AutomatCamIndex, AutProfile::Linear, Force::Always);
+  program.state(0, AxisPar::AutomatMasterFactor, 0);
+  program.compensation_mode(0, 30);
+  program.state(3, AxisPar::AutomatInitialRepeatCount, 0, Force::Always);
+  program.state(0, AxisPar::AutomatStateMaster, ParId{584});
+  program.event(0, 1, AxisPar::AutomatEventType, 12);
+  EXPECT_THAT(entries(), ElementsAre(DriveWrite{ParId::AutomatStateIndex, 0},
+                                     DriveWrite{ParId::AutomatStateMaster, 584},
+                                     DriveWrite{ParId::AutomatEventIndex, 1},
+                                     DriveWrite{ParId::AutomatEventType, 12}));
+}
+
 TEST_F(AutomatWriting, AShiftThatFeedsTheAutomatStaysConnected) {
   axis.automat.global.additive_master = ParId{0x8C10};
   axis.automat.global.additive_slave = ParId{0x8C17};
