@@ -10,6 +10,7 @@
 #include <kvx10/nc_records.hpp>
 #include <kvx10/nc_status.hpp>
 
+#include "frame/cam/evaluation.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
