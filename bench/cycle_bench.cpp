@@ -223,6 +223,8 @@ class Fleet {
     }
   }
 
+  [[nodiscard]] Controller& controller() { return *plc_; }
+
   [[nodiscard]] bool all_ready() const {
     for (const AxisProgram& program : programs_) {
       if (!program.ready()) return false;
@@ -329,6 +331,31 @@ void idle_block(benchmark::State& state) {
   }
 }
 
+/// A running `MC_QX_ReceiveParIDOnPLC`: the set position that the drive sends to other drives, as
+/// the controller follows it.
+void receiving_block(benchmark::State& state) {
+  MC_QX_InitSendParID_typ send{};
+  MC_QX_ReceiveParIDOnPLC_typ receive{};
+  Fleet fleet{1, Load::Resting};
+  fleet.start();
+  send = {.Axis = &fleet.axis(0), .ParID = ParId::SetPosition, .Execute = true};
+  receive = {.Axis = &fleet.axis(0),
+             .ParID = ParId::SetPosition,
+             .Mode = kvx10::ReceiveMode::Position,
+             .Enable = true};
+  fleet.controller().add_program(kvx10::host::TaskClass{1}, [&] {
+    MC_QX_InitSendParID(&send);
+    if (send.Done) MC_QX_ReceiveParIDOnPLC(&receive);
+  });
+  if (!fleet.controller().run_until([&] { return receive.Valid; }, 10s)) {
+    throw std::runtime_error{"the position that the drive sends is not received"};
+  }
+  for (auto _ : state) {
+    MC_QX_ReceiveParIDOnPLC(&receive);
+    benchmark::DoNotOptimize(receive);
+  }
+}
+
 /// Wall time from power-on until every axis shows `Status`; describing the machine and switching
 /// it off are not counted.
 void start_up(benchmark::State& state) {
@@ -349,6 +376,7 @@ BENCHMARK(servo)->Apply(axis_counts);
 BENCHMARK(resting)->Apply(axis_counts);
 BENCHMARK(cam)->Apply(axis_counts);
 BENCHMARK(idle_block);
+BENCHMARK(receiving_block);
 BENCHMARK(start_up)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
