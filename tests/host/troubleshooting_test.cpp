@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 
 #include <kvx10/host/controller.hpp>
+#include <kvx10/host/error_texts.hpp>
+#include <kvx10/host/plants.hpp>
 #include <kvx10/mc.hpp>
 
 namespace kvx10::host {
@@ -149,6 +151,118 @@ TEST_F(Mistakes, AnAbsentNodeTimesOutTheStartAfter45Seconds) {
   power.Enable = true;
   plc->run_for(100ms);
   EXPECT_TRUE(power.Status);
+}
+
+// With `NetworkInit="BasisInitOff"` an absent node holds up nothing, and waits without an error.
+TEST(OptionalNodes, AnAbsentNodeWithoutBasisInitialisationHoldsUpNothing) {
+  KVX10AXIS_typ conveyor{};
+  KVX10AXIS_typ lift{};
+  Machine machine;
+  machine.add_axis("Conveyor", conveyor).on_powerlink(1);
+  machine.add_axis("Lift", lift).on_powerlink(2).with_attribute("NetworkInit", "BasisInitOff");
+  machine.powerlink().drive(2).plugged_in = false;
+  Controller plc{machine};
+  MC_Power_typ conveyor_power{.Axis = &conveyor, .Enable = true};
+  MC_Power_typ lift_power{.Axis = &lift, .Enable = true};
+  plc.add_program(TaskClass{1}, [&] {
+    MC_Power(&conveyor_power);
+    MC_Power(&lift_power);
+  });
+  EXPECT_TRUE(plc.run_until([&] { return conveyor_power.Status; }, 5s));
+  plc.run_for(60s);
+  EXPECT_TRUE(lift_power.Busy);
+  EXPECT_FALSE(lift_power.Error);
+  EXPECT_EQ(lift.network.phase, NetPhase::NotInitialised);
+  EXPECT_EQ(lift.message.count(), 0);
+}
+
+/// A servo axis, homed where it stands, that an application moves: the rows of the table about
+/// moves that end in ErrorStop, and about what `MC_Power` does afterwards.
+class StoppedMoves : public testing::Test {
+ protected:
+  StoppedMoves() {
+    machine.add_axis("Servo", servo)
+        .on_software_drive(1)
+        .with_servo_plant()
+        .with_parameters([](auto& p) { p.limits.positive_software_end = 3000; });
+    plc.emplace(machine);
+    plc->add_program(TaskClass{1}, [this] {
+      MC_Power(&power);
+      home.Execute = power.Status;
+      MC_Home(&home);
+      MC_MoveAbsolute(&move);
+      MC_MoveVelocity(&velocity);
+      MC_Reset(&reset);
+      MC_ReadStatus(&status);
+    });
+    EXPECT_TRUE(plc->run_until([this] { return home.Done; }, 5s));
+  }
+
+  /// Each record's number and its first line.
+  std::vector<std::string> records() {
+    std::vector<std::string> shown;
+    for (const AxisErrorText& error : read_error_texts(*plc, servo)) {
+      shown.push_back(std::to_string(to_underlying(error.number)) + ' ' + error.lines.at(0));
+    }
+    return shown;
+  }
+
+  KVX10AXIS_typ servo{};
+  Machine machine;
+  std::optional<Controller> plc;
+  MC_Power_typ power{.Axis = &servo, .Enable = true};
+  MC_Home_typ home{.Axis = &servo, .HomingMode = HomingMode::Direct};
+  MC_MoveAbsolute_typ move{
+      .Axis = &servo, .Position = 2000, .Velocity = 2000, .Acceleration = 1e4, .Deceleration = 1e4};
+  MC_MoveVelocity_typ velocity{
+      .Axis = &servo, .Velocity = 2000, .Acceleration = 1e4, .Deceleration = 1e4};
+  MC_Reset_typ reset{.Axis = &servo};
+  MC_ReadStatus_typ status{.Axis = &servo, .Enable = true};
+};
+
+TEST_F(StoppedMoves, ALagErrorEndsAMoveWith29215AndTheRecordsHoldTheCause) {
+  move.Execute = true;
+  ASSERT_TRUE(plc->run_until([this] { return move.Busy; }, 1s));
+  machine.axis("Servo").plant_as<ServoPlant>().faults.blocked = true;
+  ASSERT_TRUE(plc->run_until([this] { return move.Error; }, 5s));
+  EXPECT_EQ(move.ErrorID, ErrorCode::DiscreteMovementNotPossible);
+  EXPECT_TRUE(status.Errorstop);
+  plc->run_for(100ms);
+  EXPECT_THAT(records(), ElementsAre("29215 Discrete movement not possible",
+                                     "4007 Lag error stop limit exceeded",
+                                     "29209 The drive is in error state"));
+}
+
+TEST_F(StoppedMoves, ASoftwareEndEndsAVelocityMoveWith29216AndTheRecordsHoldTheCause) {
+  velocity.Execute = true;
+  ASSERT_TRUE(plc->run_until([this] { return velocity.Error; }, 5s));
+  EXPECT_EQ(velocity.ErrorID, ErrorCode::ContinuousMovementNotPossible);
+  EXPECT_TRUE(status.Errorstop);
+  EXPECT_TRUE(power.Status);  // the controller stays on
+  EXPECT_THAT(records(), ElementsAre("29216 Continuous movement not possible",
+                                     "5003 Positive SW limit reached"));
+}
+
+TEST_F(StoppedMoves, MCPowerKeepsItsErrorAfterMCResetUntilEnableFallsAndRises) {
+  move.Execute = true;
+  ASSERT_TRUE(plc->run_until([this] { return move.Busy; }, 1s));
+  machine.axis("Servo").plant_as<ServoPlant>().faults.blocked = true;
+  ASSERT_TRUE(plc->run_until([this] { return power.Error; }, 5s));
+  machine.axis("Servo").plant_as<ServoPlant>().faults.blocked = false;
+  move.Execute = false;
+
+  reset.Execute = true;
+  ASSERT_TRUE(plc->run_until([this] { return reset.Done; }, 1s));
+  plc->run_for(1s);
+  EXPECT_TRUE(status.Disabled);
+  EXPECT_TRUE(power.Error);
+  EXPECT_EQ(power.ErrorID, ErrorCode::DriveInErrorState);
+  EXPECT_FALSE(power.Status);
+
+  power.Enable = false;
+  plc->run_for(10ms);
+  power.Enable = true;
+  EXPECT_TRUE(plc->run_until([this] { return power.Status && status.StandStill; }, 1s));
 }
 
 }  // namespace

@@ -5,13 +5,18 @@
 
 #include <kvx10/mc/instance.hpp>
 
-/// Shows the oldest record's number. For its text give `DataAddress`, `DataLength` and a name;
-/// the line length and the format are those in the axis structure's text request.
+/// Shows the oldest record's number. For its text give `DataAddress`, `DataLength` and the name
+/// of an error-text module: `kvx10::builtin_text_set` ("$$DgxEtxEn") for the English texts built
+/// into the NC manager. The line length and the format are those in the axis structure's text
+/// request (`message.text.columns`, at least 4, and `format`), which the NC manager's start clears.
 struct MC_ReadAxisError_typ {
   kvx10::AxisRef Axis;
   kvx10::Ptr32<char> DataAddress;  ///< The buffer for the text, or null.
   std::uint16_t DataLength{};      ///< [bytes], at least 40; 0 without a buffer.
-  char DataObjectName[14]{};       ///< An error-text module; empty for the axis's own.
+
+  /// Cut to 11 characters. Empty takes the module that the axis structure named when the
+  /// controller started (`message.text.text_set`), and fails with 29260 when it named none.
+  char DataObjectName[14]{};
 
   kvx10::ErrorCode ErrorID{};
   kvx10::ErrorCode AxisErrorID{};  ///< The oldest record.
@@ -50,7 +55,7 @@ struct ErrorTextConfiguration {
   std::uint16_t LineLength{};  ///< [characters]
   std::uint16_t DataLength{};  ///< [bytes], at least 40.
   Ptr32<char> DataAddress;     ///< It may change while the block is enabled.
-  char DataObjectName[16]{};   ///< An error-text module; empty for the built-in English texts.
+  char DataObjectName[16]{};   ///< An error-text module; empty for `kvx10::builtin_text_set`.
 };
 KVX10_ASSERT_LAYOUT(ErrorTextConfiguration, 28, (DataAddress, 8), (DataObjectName, 12));
 
