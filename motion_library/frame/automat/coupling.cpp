@@ -35,6 +35,14 @@ Obstacle Coupling::claim() {
   return {};
 }
 
+Obstacle Coupling::renew() {
+  const McObjLock lock{slave_};
+  if (!lock) return retry();
+  if (const auto obstacle = check_command(slave_.owner)) return obstacle;
+  record_.command = announce_command(slave_, kind_.fb);
+  return {};
+}
+
 Obstacle Coupling::transfer_master() {
   if (const auto obstacle = check(kind_.transfer_checks)) return obstacle;
   const MasterSendRecord request{.fb = kind_.fb,

@@ -114,6 +114,11 @@ class Coupling {
   /// in a claimable state; otherwise fails with the kind's refusal.
   [[nodiscard]] Obstacle claim();
 
+  /// For a change of the block's running coupling: gives the block a new command number, which it
+  /// owns again when the drive has taken the change (`await_program`). Aborted when the block no
+  /// longer owns the slave.
+  [[nodiscard]] Obstacle renew();
+
   /// Makes the master's position, or the given ParID, available on the slave's drive. Afterwards
   /// `master_on_slave()` names it there.
   [[nodiscard]] Obstacle transfer_master();

@@ -140,7 +140,8 @@ class CouplingPass {
       fb_.Coupling.halt_phase = HaltPhase::Send;
       return go_to(CouplingState::Halting);
     }
-    return update ? go_to(CouplingState::Change) : stay();
+    if (!update) return stay();
+    return engine_.renew().value_or(go_to(CouplingState::Change));
   }
 
   Step halting() {

@@ -98,10 +98,32 @@ TEST_F(CouplingEngine, ARefusedLockedChangeReleasesTheLockBeforeItFails) {
       ElementsAre(DriveWrite{ParId::AutomatLock, 1}, DriveWrite{ParId::AutomatStateIndex, 1},
                   DriveWrite{ParId::AutomatMasterFactor, 0}, DriveWrite{ParId::AutomatLock, 0}));
   EXPECT_EQ(read_par<std::uint8_t>(ParId::AutomatLock), 0);
+  EXPECT_EQ(slave().last.number, slave().owner.number + 1) << "the change had a command of its own";
   run_master_to(5000);
   const std::int32_t at_start = slave_position();
   run_master_to(5500);
   EXPECT_NEAR(slave_position() - at_start, 1000, 4) << "the drive kept the factors";
+}
+
+TEST_F(CouplingEngine, AnAcceptedChangeOwnsTheSlaveUnderItsNewCommand) {
+  start_master();
+  auto& block = coupling();
+  block.change = [](AutomatWriter& change) {
+    change.online_lock(AutLock::UntilTransition);
+    change.state(1, AxisPar::AutomatSlaveFactor, 4000);
+    change.online_lock(AutLock::Open);
+  };
+  couple(block);
+  const std::uint8_t before = slave().owner.number;
+  block.Update = true;
+  ASSERT_TRUE(run_until([&] { return slave().owner.number != before || block.Error; }));
+  EXPECT_TRUE(block.Active);
+  EXPECT_EQ(slave().owner, slave().last);
+  EXPECT_EQ(slave().automat.states[1].slave_factor, 4000);
+  run_master_to(5000);
+  const std::int32_t at_start = slave_position();
+  run_master_to(5500);
+  EXPECT_NEAR(slave_position() - at_start, 2000, 6) << "the pending set took over at the start";
 }
 
 struct CouplingAcrossDrives : CouplingEngine {

@@ -6,6 +6,7 @@
 
 #include "frame/block.hpp"
 #include "support/axis_rig.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -131,6 +132,23 @@ TEST_F(DfbNetworkBuild, ARestartedDriveGetsTheWholeNetworkAgain) {
   const std::vector<ParId> again = written();
   EXPECT_EQ(std::ranges::count(again, ParId::CreateFunctionBlock), 3);
   EXPECT_EQ(std::ranges::count(again, par_id(DfbType::Cmp, DfbPar::CmpInput)), 1);
+}
+
+struct DfbNetworkClaim : BareTest {};
+
+TEST_F(DfbNetworkClaim, TheFirstRefusalEndsItAndLeavesTheEarlierRunsClaimed) {
+  std::uint16_t index = 0;
+  ASSERT_EQ(DfbAlloc(axis, {DfbType::Evwr, FbId::CamDwell, DfbPool::size}, index), ErrorCode::None);
+  std::array<std::uint16_t, std::size(runs)> first{};
+  EXPECT_EQ(error_of(claim_network(axis, network, first)), ErrorCode::DfbNotAvailable);
+  EXPECT_EQ(DfbFind(axis, {DfbType::Var, FbId::AutoCamDwell}, index), ErrorCode::None);
+  EXPECT_EQ(DfbFind(axis, {DfbType::Cmp, FbId::AutoCamDwell}, index), ErrorCode::None);
+
+  channel.dfb.pools[to_underlying(DfbType::Evwr) - 1] = {};
+  const auto claimed = first;
+  EXPECT_FALSE(claim_network(axis, network, first));
+  EXPECT_EQ(first[0], claimed[0]) << "found again";
+  EXPECT_EQ(first[1], claimed[1]);
 }
 
 }  // namespace
