@@ -18,7 +18,7 @@ template <class Fb>
 constexpr bool from_memory = requires(Fb fb) { fb.DataAddress; };
 
 template <class Fb>
-constexpr BlockKind kind{
+constexpr BlockKind<DownloadLock> kind{
     .id = from_memory<Fb> ? FbId::DownloadCamProfileData : FbId::DownloadCamProfileObj,
     .finished = State::Finished};
 

@@ -17,7 +17,8 @@ using Instance = MC_QX_SaveCamProfileObj_typ;
 
 enum class State : std::uint8_t { Idle = 0, Send = 10, Await = 20, Finished = 200 };
 
-constexpr BlockKind kind{.id = FbId::SaveCamProfileObj, .finished = State::Finished};
+constexpr BlockKind<DataModuleLock> kind{.id = FbId::SaveCamProfileObj,
+                                         .finished = State::Finished};
 
 constexpr std::uint16_t highest_version = 9999;
 constexpr std::uint16_t our_software = std::uint16_t{NcDescriptor::nc_manager_id} << 8;

@@ -16,7 +16,7 @@ using Instance = MC_CamTableSelect_typ;
 
 enum class State : std::uint8_t { Idle = 0, Send = 1, Await = 2, Finished = 3 };
 
-constexpr BlockKind kind{.id = FbId::CamTableSelect, .finished = State::Finished};
+constexpr BlockKind<DownloadLock> kind{.id = FbId::CamTableSelect, .finished = State::Finished};
 
 CamSlotChoice choice_of(const Instance& fb) {
   return {.index = fb.CamIndexValue, .claimed = fb.SlotClaimed};

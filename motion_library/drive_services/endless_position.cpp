@@ -14,7 +14,7 @@ namespace {
 
 enum class State : std::uint8_t { Idle = 0, Work = 10, Finished = 30 };
 
-constexpr BlockKind kind_of(FbId id) {
+constexpr BlockKind<> kind_of(FbId id) {
   return {.id = id, .finished = State::Finished, .passes = 2, .network = NetworkCheck::Never};
 }
 

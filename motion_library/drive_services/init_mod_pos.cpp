@@ -11,7 +11,7 @@ using Instance = MC_QX_InitModPos_typ;
 
 enum class State : std::uint8_t { Idle = 0, Send = 1, AwaitList = 2, Adopt = 3, Finished = 4 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<ListLock> kind{
     .id = FbId::InitModPos, .finished = State::Finished, .passes = 2, .edge_ends_error = true};
 
 Step start(Instance& fb, const McObj& axis) {

@@ -124,7 +124,7 @@ Job job_of(const MC_QX_LoadAxisPar_typ&) {
 }
 
 template <class Fb>
-constexpr BlockKind kind_of(FbId id) {
+constexpr BlockKind<ListLock> kind_of(FbId id) {
   constexpr bool initialises = !requires(Fb fb) { fb.DataObjectName; };
   return {.id = id,
           .finished = State::Finished,

@@ -10,8 +10,9 @@ namespace {
 
 enum class State : std::uint8_t { Idle = 0, Send = 1, AwaitEnd = 2, Finished = 3 };
 
-constexpr BlockKind list_kind{.id = FbId::InitParList, .finished = State::Finished};
-constexpr BlockKind table_kind{.id = FbId::InitParTabObj, .finished = State::Finished};
+constexpr BlockKind<ListLock> list_kind{.id = FbId::InitParList, .finished = State::Finished};
+constexpr BlockKind<DownloadLock> table_kind{.id = FbId::InitParTabObj,
+                                             .finished = State::Finished};
 
 // MC_QX_InitParList
 

@@ -13,8 +13,9 @@ namespace {
 
 enum class State : std::uint8_t { Idle = 0, Send = 1, AwaitEnd = 2, Finished = 3 };
 
-constexpr BlockKind download_kind{.id = FbId::DownloadParSequ, .finished = State::Finished};
-constexpr BlockKind start_kind{
+constexpr BlockKind<DownloadLock> download_kind{.id = FbId::DownloadParSequ,
+                                                .finished = State::Finished};
+constexpr BlockKind<DownloadLock> start_kind{
     .id = FbId::InitParSequ, .finished = State::Finished, .network = NetworkCheck::Before};
 
 /// The drive keeps a sequence in records of a ParID and four bytes.

@@ -188,7 +188,7 @@ struct Setup<MC_QX_SetupFromParTabObj_typ> {
 };
 
 template <class Fb>
-constexpr BlockKind kind_of() {
+constexpr BlockKind<SetupLock> kind_of() {
   return {.id = Setup<Fb>::id,
           .finished = State::Finished,
           .network = NetworkCheck::Never,

@@ -45,6 +45,28 @@ class BareAxes {
     }
   }
 
+  BareAxes(const BareAxes&) = delete;
+  BareAxes& operator=(const BareAxes&) = delete;
+  ~BareAxes() {
+    if (bound_) the_library = {};
+  }
+
+  /// Lets the library find these axes through their applications' structures, as blocks do, until
+  /// the end of the test.
+  void bind_library() {
+    for (std::size_t index = 0; index < count; ++index) {
+      Drive& drive = drives[index];
+      drive.app.nc_object = &drive.object;
+      drive.app.network.initialised = 1;
+      drive.object.mc_obj = &axes[index];
+      drive.object.software_id = nc_software_id;
+    }
+    list_.first_nc_object = &drives.front().object;
+    list_.last_nc_object = &drives.back().object;
+    the_library = {.p_nc_list = &nc_list_, .p_mc_list = &list_};
+    bound_ = true;
+  }
+
   void move_to_can() {
     for (Drive& drive : drives) {
       drive.module.can_net = &can_net;
@@ -99,6 +121,7 @@ class BareAxes {
 
   NcList nc_list_;
   McList list_;
+  bool bound_ = false;
 };
 
 struct BareTest : testing::Test, BareAxes {};

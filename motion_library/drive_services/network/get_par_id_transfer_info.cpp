@@ -14,7 +14,7 @@ using Instance = MC_QX_GetParIDTransferInfo_typ;
 
 enum class State : std::uint8_t { Idle = 0, Read = 10, Finished = 20 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<SendLock, ReceiveLock> kind{
     .id = FbId::GetParIDTransferInfo, .finished = State::Finished, .edge_ends_error = true};
 
 /// On CAN the channels are the network's, and a channel that names a ParID is in use.

@@ -12,7 +12,8 @@ using Instance = MC_QX_InitMasterParIDTransfer_typ;
 
 enum class State : std::uint8_t { Idle = 0, Connect = 2, Finished = 6 };
 
-constexpr BlockKind kind{.id = FbId::InitMasterParIDTransfer, .finished = State::Finished};
+constexpr BlockKind<ListLock, MasterListLock, SendLock, ReceiveLock> kind{
+    .id = FbId::InitMasterParIDTransfer, .finished = State::Finished};
 
 Step start(Instance& fb, const McObj& slave) {
   if (const auto obstacle = accept_axis(fb.Master, fb.StoredMaster)) return *obstacle;

@@ -12,7 +12,8 @@ using Instance = MC_QX_InitReceiveNetworkData_typ;
 
 enum class State : std::uint8_t { Idle = 0, Receive = 3, Finished = 6 };
 
-constexpr BlockKind kind{.id = FbId::InitReceiveNetworkData, .finished = State::Finished};
+constexpr BlockKind<ListLock, ReceiveLock> kind{.id = FbId::InitReceiveNetworkData,
+                                                .finished = State::Finished};
 
 Step start(Instance& fb) {
   fb.StationValue = fb.Station;

@@ -30,7 +30,8 @@ enum class State : std::uint8_t {
   Finished = 7,
 };
 
-constexpr BlockKind kind{.id = FbId::InitReceiveNetworkEnc, .finished = State::Finished};
+constexpr BlockKind<ListLock, ReceiveLock> kind{.id = FbId::InitReceiveNetworkEnc,
+                                                .finished = State::Finished};
 
 constexpr std::uint8_t no_receive_entry = 255;
 constexpr std::uint8_t highest_mode = 4;

@@ -12,7 +12,8 @@ using Instance = MC_QX_InitReceiveParID_typ;
 
 enum class State : std::uint8_t { Idle = 0, Receive = 7, Finished = 6 };
 
-constexpr BlockKind kind{.id = FbId::InitReceiveParID, .finished = State::Finished};
+constexpr BlockKind<ListLock, ReceiveLock> kind{.id = FbId::InitReceiveParID,
+                                                .finished = State::Finished};
 
 constexpr std::uint8_t highest_interpolation_mode = 4;
 

@@ -12,7 +12,8 @@ using Instance = MC_QX_InitSendParID_typ;
 
 enum class State : std::uint8_t { Idle = 0, Send = 2, Finished = 6 };
 
-constexpr BlockKind kind{.id = FbId::InitSendParID, .finished = State::Finished};
+constexpr BlockKind<ListLock, SendLock> kind{.id = FbId::InitSendParID,
+                                             .finished = State::Finished};
 
 Step start(Instance& fb) {
   if (fb.ParID == ParId::None) return fail(ErrorCode::InvalidInput);

@@ -1,6 +1,8 @@
 // The members that instances have in common, reached by name whatever the block's type.
 #pragma once
 
+#include <string_view>
+
 #include <kvx10/mc/instance.hpp>
 
 #include "frame/block/checks.hpp"
@@ -135,6 +137,12 @@ constexpr void clear_outputs(Fb& fb) {
   if constexpr (requires { fb.Active; }) fb.Active = false;
 }
 
+/// The latches that the skeleton keeps itself, by the functions below and in skeleton.hpp.
+[[nodiscard]] consteval bool is_skeleton_latch(std::string_view name) {
+  return name == "DoneLatch" || name == "ValidLatch" || name == "ActiveLatch" ||
+         name == "AbortedLatch" || name == "ErrorLatch" || name == "BusyLatch";
+}
+
 template <class Fb>
 constexpr void clear_latches(Fb& fb) {
   if constexpr (requires { fb.DoneLatch; }) fb.DoneLatch = false;
@@ -142,39 +150,6 @@ constexpr void clear_latches(Fb& fb) {
   if constexpr (requires { fb.ActiveLatch; }) fb.ActiveLatch = false;
 }
 
-inline void release(bool (*unlock)(McObj&, std::uint8_t&), AxisRef reference, std::uint8_t& key) {
-  if (McObj* axis = key != 0 ? the_library.find(reference.get()) : nullptr) unlock(*axis, key);
-  key = 0;
-}
-
-inline void release_global(bool (*unlock)(McList&, std::uint8_t&), std::uint8_t& key) {
-  if (McList* list = key != 0 ? the_library.p_mc_list : nullptr) unlock(*list, key);
-  key = 0;
-}
-
 }  // namespace skeleton
-
-/// Gives back the keyed locks that the instance holds.
-template <class Fb>
-void release_locks(Fb& fb) {
-  using skeleton::release;
-  using skeleton::release_global;
-  [[maybe_unused]] const AxisRef axis = stored_reference(fb);
-  [[maybe_unused]] const AxisRef sender =
-      requires { fb.StoredMaster; } ? stored_master_reference(fb) : axis;
-  if constexpr (requires { fb.ListKey; }) release(unlockMcObjParArray, axis, fb.ListKey);
-  if constexpr (requires { fb.CyclicKey; }) release(unlockCyclData, axis, fb.CyclicKey);
-  if constexpr (requires { fb.ReceiveKey; }) release(unlockPositionReceive, axis, fb.ReceiveKey);
-  if constexpr (requires { fb.SendKey; }) release(unlockPositionSend, sender, fb.SendKey);
-  if constexpr (requires { fb.MasterListKey; }) {
-    release(unlockMcObjParArray, sender, fb.MasterListKey);
-  }
-  if constexpr (requires { fb.DownloadKey; }) release(unlockDownload, axis, fb.DownloadKey);
-  if constexpr (requires { fb.SetupKey; }) release(unlockSetup, axis, fb.SetupKey);
-  if constexpr (requires { fb.PowerMeterKey; }) release(unlockPowerMeter, axis, fb.PowerMeterKey);
-  if constexpr (requires { fb.MessageKey; }) release_global(unlockMcObjMsgRecord, fb.MessageKey);
-  if constexpr (requires { fb.EquationKey; }) release_global(unlockMcEquSys, fb.EquationKey);
-  if constexpr (requires { fb.DataModuleKey; }) release_global(unlockDataModule, fb.DataModuleKey);
-}
 
 }  // namespace kvx10::mc

@@ -25,17 +25,17 @@
 //   Done, Valid, Active              Cleared before the states run, which may then set them. Each
 //                                    also shows its …Latch, which is cleared when the block ends.
 //   CommandAborted                   Shows AbortedLatch.
-//   ListKey, CyclicKey, ReceiveKey   The locks that these stand for are given back when the block
-//   SendKey, MasterListKey,          ends or starts afresh, whichever way that happens.
-//   DownloadKey, SetupKey,
-//   MessageKey, EquationKey,
-//   DataModuleKey, PowerMeterKey
+//
+// The locks that the instance may hold are named by its kind (block_kind.hpp, held_locks.hpp); the
+// skeleton gives each of them back when the block ends or starts afresh, whichever way that
+// happens. An instance whose `…Key` and `…Latch` members do not fit its kind does not compile.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <type_traits>
 
+#include "frame/block/block_kind.hpp"
 #include "frame/block/checks.hpp"
 #include "frame/block/members.hpp"
 #include "frame/block/step.hpp"
@@ -43,24 +43,6 @@
 #include "frame/library.hpp"
 
 namespace kvx10::mc {
-
-/// When a busy block looks whether its drives are still there.
-enum class NetworkCheck : std::uint8_t { Before, After, Never };
-
-/// How one type of block differs from the others.
-struct BlockKind {
-  static constexpr std::uint8_t until_settled = 16;
-
-  FbId id;
-  StateNumber finished = CommonState::None;  ///< Where `done()` leads.
-  StateNumber aborted = finished;            ///< Where `aborted()` leads.
-  std::uint8_t passes = until_settled;       ///< How many states may run in one call.
-  NetworkCheck network = NetworkCheck::After;
-  bool awaits_init = false;       ///< It starts only when the axis has been initialised.
-  bool ends_with_enable = false;  ///< It has nothing to undo: without `Enable` it is idle at once.
-  bool watches_axis = false;      ///< It fails in any state as soon as its axis input changes.
-  bool edge_ends_error = false;   ///< A new edge restarts it even while it shows an error.
-};
 
 namespace skeleton {
 
@@ -81,49 +63,49 @@ template <class Fb>
   }
 }
 
-template <class Fb>
-void enter(Fb& fb, StateNumber state) {
+template <class Fb, class Kind>
+void enter(Fb& fb, const Kind& kind, StateNumber state) {
   if (state.value == to_underlying(CommonState::None)) return;
   fb.State = static_cast<decltype(fb.State)>(state.value);
   if (!is_in(fb, CommonState::Idle)) return;
-  release_locks(fb);
+  release_locks(fb, kind);
   clear_latches(fb);
   if constexpr (requires { fb.AbortedLatch; }) fb.AbortedLatch = false;
   error_of(fb) = ErrorCode::None;
 }
 
 /// Ends the block's work with `Done`, `CommandAborted` or `Error`.
-template <class Fb>
-[[gnu::noinline]] void end(Fb& fb, const BlockKind& kind, Step step) {
-  release_locks(fb);
+template <class Fb, class Kind>
+[[gnu::noinline]] void end(Fb& fb, const Kind& kind, Step step) {
+  release_locks(fb, kind);
   clear_latches(fb);
   clear_outputs(fb);
   if (step.is_failure()) {
     error_of(fb) = step.error;
-    enter(fb, step.state);
+    enter(fb, kind, step.state);
   } else if (step.is_abort()) {
     if constexpr (requires { fb.AbortedLatch; }) fb.AbortedLatch = true;
-    enter(fb, kind.aborted);
+    enter(fb, kind, kind.aborted);
   } else {
     if constexpr (requires { fb.DoneLatch; }) fb.DoneLatch = true;
-    enter(fb, kind.finished);
+    enter(fb, kind, kind.finished);
   }
 }
 
-template <class Fb>
-void take(Fb& fb, const BlockKind& kind, Step step) {
+template <class Fb, class Kind>
+void take(Fb& fb, const Kind& kind, Step step) {
   if (step.is_end()) [[unlikely]] {
     end(fb, kind, step);
   } else {
-    enter(fb, step.state);
+    enter(fb, kind, step.state);
   }
   if (step.has_event) [[unlikely]] {
     write_event(fb, kind.id, step);
   }
 }
 
-template <class Fb>
-void show_outputs(Fb& fb, const BlockKind& kind, bool busy) {
+template <class Fb, class Kind>
+void show_outputs(Fb& fb, const Kind& kind, bool busy) {
   fb.ErrorID = error_of(fb);
   fb.Error = fb.ErrorID != ErrorCode::None;
   fb.Busy = busy && !fb.Error;
@@ -155,8 +137,8 @@ template <class Fb>
 }
 
 /// A pass of a block that is not in an end state, from its start input to its own states.
-template <class Fb, class Pass>
-Step work(Fb& fb, const BlockKind& kind, Pass& pass) {
+template <class Fb, class Kind, class Pass>
+Step work(Fb& fb, const Kind& kind, Pass& pass) {
   const bool starts = is_in(fb, CommonState::Idle);
   if (starts ? !take_start(fb) : kind.ends_with_enable && !start_input(fb)) return idle();
   if constexpr (std::is_invocable_v<Pass, Fb&>) {
@@ -178,8 +160,8 @@ Step work(Fb& fb, const BlockKind& kind, Pass& pass) {
 }  // namespace skeleton
 
 /// Holds `Done`, `CommandAborted` or `Error` until the start input falls or rises anew.
-template <class Fb>
-Step hold_result(const Fb& fb, const BlockKind& kind) {
+template <class Fb, class Kind>
+Step hold_result(const Fb& fb, const Kind& kind) {
   const bool may_restart = kind.edge_ends_error || !is_in(fb, CommonState::Failed);
   if (may_restart && is_new_edge(fb)) return restart();
   return start_input(fb) ? rest() : idle();
@@ -188,8 +170,9 @@ Step hold_result(const Fb& fb, const BlockKind& kind) {
 /// One call of a block that handles every state by itself, the idle and the end states too. Most
 /// use `run_block`. `pass(fb)` runs the current state. If the block has ended in this call, with
 /// `done()`, `aborted()` or an error, that step is returned.
-template <class Fb, class Pass>
-std::optional<Step> run_states(Fb& fb, const BlockKind& kind, Pass pass) {
+template <class Fb, class... Kept, class Pass>
+  requires FitsKindOf<Fb, Kept...>
+std::optional<Step> run_states(Fb& fb, const BlockKind<Kept...>& kind, Pass pass) {
   constexpr Step network_lost = fail(ErrorCode::CommunicationLost);
   if constexpr (requires { fb.LastExecute; }) fb.LastExecute &= start_input(fb);
   const bool lost_before = kind.network == NetworkCheck::Before && skeleton::has_lost_network(fb);
@@ -216,8 +199,9 @@ std::optional<Step> run_states(Fb& fb, const BlockKind& kind, Pass pass) {
 /// One call of a block. `pass(fb, axis)` runs the current state, with the stored axis. It sees the
 /// idle state only when the block starts, with the axis accepted, and never the end states. A block
 /// that has no axis, or looks after it by itself, takes `pass(fb)`.
-template <class Fb, class Pass>
-std::optional<Step> run_block(Fb& fb, const BlockKind& kind, Pass pass) {
+template <class Fb, class... Kept, class Pass>
+  requires FitsKindOf<Fb, Kept...>
+std::optional<Step> run_block(Fb& fb, const BlockKind<Kept...>& kind, Pass pass) {
   return run_states(fb, kind, [&](Fb&) {
     const bool has_ended =
         is_in(fb, CommonState::Failed) || is_in(fb, kind.finished) || is_in(fb, kind.aborted);

@@ -87,14 +87,15 @@ Step await_answer(Fb& fb, McObj& axis, const ParIdAccess& access) {
 template <class Fb>
 void ReadWriteParID(Fb& fb, const ParIdAccess& access) {
   using namespace par_id_access;
-  run_block(fb, {.id = access.id, .finished = State::Finished}, [&](Fb&, McObj& axis) {
-    switch (State{fb.State}) {
-      case State::Idle: return start(fb, axis, access);
-      case State::Send: return send(fb, axis, access);
-      case State::AwaitAnswer: return await_answer(fb, axis, access);
-      default: return idle();
-    }
-  });
+  run_block(fb, BlockKind<ListLock>{.id = access.id, .finished = State::Finished},
+            [&](Fb&, McObj& axis) {
+              switch (State{fb.State}) {
+                case State::Idle: return start(fb, axis, access);
+                case State::Send: return send(fb, axis, access);
+                case State::AwaitAnswer: return await_answer(fb, axis, access);
+                default: return idle();
+              }
+            });
 }
 
 }  // namespace kvx10::mc

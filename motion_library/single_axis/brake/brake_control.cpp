@@ -29,7 +29,7 @@ enum class State : std::uint8_t {
   AwaitMode = 9,
 };
 
-constexpr BlockKind kind{.id = FbId::BrakeControl, .finished = State::Ended};
+constexpr BlockKind<ListLock> kind{.id = FbId::BrakeControl, .finished = State::Ended};
 
 using enum BrakeControlCommand;
 

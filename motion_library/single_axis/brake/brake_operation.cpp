@@ -12,7 +12,7 @@ using Instance = MC_QX_BrakeOperation_typ;
 
 enum class State : std::uint8_t { Idle = 0, Send = 1, AwaitList = 2, Ended = 5 };
 
-constexpr BlockKind kind{.id = FbId::BrakeOperation, .finished = State::Ended};
+constexpr BlockKind<ListLock> kind{.id = FbId::BrakeOperation, .finished = State::Ended};
 
 Step start(Instance& fb, const McObj& axis) {
   if (axis.is_virtual()) return fail(ErrorCode::NotForThisAxisType);

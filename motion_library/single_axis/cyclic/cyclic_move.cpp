@@ -40,7 +40,7 @@ enum class State : std::uint8_t {
   AwaitDataPoint = 13,
 };
 
-BlockKind kind_of(const Variant& variant) {
+BlockKind<ListLock, ReceiveLock> kind_of(const Variant& variant) {
   return {
       .id = variant.id, .aborted = State::Aborted, .passes = 2, .network = NetworkCheck::Before};
 }

@@ -29,7 +29,7 @@ enum class State : std::uint8_t {
   Ended = 50,
 };
 
-BlockKind kind_of(const Variant& variant) {
+BlockKind<ListLock, CyclicLock> kind_of(const Variant& variant) {
   return {.id = variant.id, .finished = State::Ended, .aborted = State::Ended};
 }
 

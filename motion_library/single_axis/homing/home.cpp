@@ -31,7 +31,7 @@ enum class State : std::uint8_t {
   Ended = 11,
 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<ListLock> kind{
     .id = FbId::Home, .finished = State::Ended, .passes = 2, .edge_ends_error = true};
 
 /// The drive's own homing modes.

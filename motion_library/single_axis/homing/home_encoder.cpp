@@ -37,7 +37,8 @@ enum class State : std::uint8_t {
   AwaitData = 81,
 };
 
-constexpr BlockKind kind{.id = FbId::HomeKvxEncoder, .finished = State::Ended};
+constexpr BlockKind<ListLock, CyclicReadLock> kind{.id = FbId::HomeKvxEncoder,
+                                                   .finished = State::Ended};
 
 /// The ParIDs of one encoder channel: 0 the virtual encoder, 1 to 3 the encoders.
 struct EncoderPars {
@@ -395,15 +396,10 @@ Step pass(Instance& fb, McObj& axis) {
   return run_state(fb, axis);
 }
 
-/// A block that has ended, whichever way, gives back the cyclic-data lock. An idle one shows no
-/// offset.
+/// An idle block shows no offset.
 void after_call(Instance& fb) {
   if (is_in(fb, CommonState::Idle)) fb.HomingOffsetValue = 0;
   fb.HomingOffset = fb.HomingOffsetValue;
-  const bool working =
-      !is_in(fb, CommonState::Idle) && !is_in(fb, CommonState::Failed) && !is_in(fb, State::Ended);
-  if (working || fb.ReadKey == 0) return;
-  if (McObj* axis = stored_axis(fb)) unlockCyclData(*axis, fb.ReadKey);
 }
 
 }  // namespace

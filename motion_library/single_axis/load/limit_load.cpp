@@ -33,7 +33,8 @@ enum class State : std::uint8_t {
   AwaitRelease = 17,
 };
 
-constexpr BlockKind kind{.id = FbId::LimitLoad, .network = NetworkCheck::Before};
+constexpr BlockKind<ListLock, CyclicLock> kind{.id = FbId::LimitLoad,
+                                               .network = NetworkCheck::Before};
 
 /// `VarOffset` of a block that holds no variable.
 constexpr std::uint8_t no_variable = 0xFF;

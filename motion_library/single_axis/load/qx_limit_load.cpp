@@ -51,7 +51,8 @@ void write_variable(ListWriter& list, McObj& axis, ParId variable, float value) 
 }
 
 struct Traits {
-  static constexpr BlockKind kind{.id = FbId::QxLimitLoad, .network = NetworkCheck::Before};
+  static constexpr BlockKind<ListLock, CyclicLock> kind{.id = FbId::QxLimitLoad,
+                                                        .network = NetworkCheck::Before};
 
   static std::uint8_t initial_flags(const Instance& fb) {
     std::uint8_t flags = send_everything;

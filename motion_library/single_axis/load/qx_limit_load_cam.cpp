@@ -77,7 +77,8 @@ void add_curve(const Instance& fb, ListWriter& list, const McObj& axis,
 }
 
 struct Traits {
-  static constexpr BlockKind kind{.id = FbId::LimitLoadCam, .network = NetworkCheck::Before};
+  static constexpr BlockKind<ListLock, CyclicLock> kind{.id = FbId::LimitLoadCam,
+                                                        .network = NetworkCheck::Before};
 
   /// A start sends every curve afresh.
   static std::uint8_t initial_flags(Instance& fb) {

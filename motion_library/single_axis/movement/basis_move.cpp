@@ -241,7 +241,7 @@ Step pass(Record& fb, const Variant& variant, McObj& axis) {
 void BasisMove(Record& fb, const Variant& variant) {
   // An edge that comes while a list is under way is served when the drive has answered.
   fb.StartRequest |= is_new_edge(fb);
-  run_block(fb, {.id = variant.id, .finished = State::Ended},
+  run_block(fb, BlockKind<ListLock>{.id = variant.id, .finished = State::Ended},
             [&](Record&, McObj& axis) { return pass(fb, variant, axis); });
   fb.InVelocityLatch &= is_in(fb, State::AtVelocity);
   fb.InVelocity = fb.InVelocityLatch;

@@ -304,12 +304,12 @@ void run_jog(Fb* fb, const Variant& variant) {
 }  // namespace
 
 void JogMove(Record& fb, const Variant& variant) {
-  const BlockKind kind{.id = variant.id,
-                       .aborted = State::Aborted,
-                       .passes = 2,
-                       .network = NetworkCheck::Before,
-                       .awaits_init = true,
-                       .watches_axis = true};
+  const BlockKind<ListLock> kind{.id = variant.id,
+                                 .aborted = State::Aborted,
+                                 .passes = 2,
+                                 .network = NetworkCheck::Before,
+                                 .awaits_init = true,
+                                 .watches_axis = true};
   run_block(fb, kind, [&](Record&, McObj& axis) { return pass(fb, variant, axis); });
 
   if (!fb.Busy) clear_movement_latches(fb);

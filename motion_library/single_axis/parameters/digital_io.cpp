@@ -76,7 +76,8 @@ Step show_pin(Fb& fb, const McObj& axis) {
 
 template <class Fb>
 void read_pin(Fb& fb, FbId id, const PinKind& pins, DigitalPin pin) {
-  const BlockKind kind{.id = id, .network = NetworkCheck::Before, .watches_axis = true};
+  const BlockKind<ListLock, CyclicLock> kind{
+      .id = id, .network = NetworkCheck::Before, .watches_axis = true};
   fb.Value = false;
   run_block(fb, kind, [&](Fb&, McObj& axis) {
     switch (State{fb.State}) {
@@ -94,7 +95,7 @@ void read_pin(Fb& fb, FbId id, const PinKind& pins, DigitalPin pin) {
 
 using Writer = MC_WriteDigitalOutput_typ;
 
-constexpr BlockKind writer_kind{.id = FbId::WriteDigitalOutput, .watches_axis = true};
+constexpr BlockKind<ListLock> writer_kind{.id = FbId::WriteDigitalOutput, .watches_axis = true};
 
 /// The first four pins on board serve as an encoder's until they are told otherwise.
 void free_encoder_pins(ListWriter& list, const McObj& axis, DigitalPin pin) {

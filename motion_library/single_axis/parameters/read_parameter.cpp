@@ -16,7 +16,7 @@ enum class State : std::uint8_t {
   Fetched = 4
 };
 
-constexpr BlockKind kind{.id = FbId::ReadParameter, .network = NetworkCheck::Before};
+constexpr BlockKind<ListLock> kind{.id = FbId::ReadParameter, .network = NetworkCheck::Before};
 
 Step read(Instance& fb, const McObj& axis) {
   if (!fb.Enable) return idle();

@@ -9,7 +9,7 @@ using Instance = MC_WriteParameter_typ;
 
 enum class State : std::uint8_t { Idle = 0, Send = 1, AwaitList = 2, Finished = 7 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<ListLock> kind{
     .id = FbId::WriteParameter, .finished = State::Finished, .watches_axis = true};
 
 Step start(Instance& fb) {

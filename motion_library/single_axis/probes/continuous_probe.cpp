@@ -33,7 +33,9 @@ enum class State : std::uint8_t {
   AwaitList = 150,
 };
 
-constexpr BlockKind kind{.id = FbId::QxTouchProbe, .network = NetworkCheck::Before};
+constexpr BlockKind<ListLock, CyclicLock, OwnLatch<"RecordedRawLatch">,
+                    OwnLatch<"TriggerErrorLatch">>
+    kind{.id = FbId::QxTouchProbe, .network = NetworkCheck::Before};
 
 /// A width below this counts as not given.
 constexpr float least_width = 1.1920929e-7f;

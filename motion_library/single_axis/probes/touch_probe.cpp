@@ -29,7 +29,7 @@ enum class State : std::uint8_t {
   Ended = 200,
 };
 
-constexpr BlockKind kind{.id = FbId::TouchProbe, .finished = State::Ended};
+constexpr BlockKind<ListLock, CyclicLock> kind{.id = FbId::TouchProbe, .finished = State::Ended};
 
 enum class LatchMode : std::uint16_t { Off = 0, Latching = 4 };
 

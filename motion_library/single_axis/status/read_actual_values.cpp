@@ -26,7 +26,7 @@ void run_reader(Fb& fb, Read read) {
   });
 }
 
-constexpr BlockKind torque_kind{
+constexpr BlockKind<ListLock, CyclicLock> torque_kind{
     .id = FbId::ReadActualTorque, .network = NetworkCheck::Before, .watches_axis = true};
 
 Step take_torque_slot(MC_ReadActualTorque_typ& fb, McObj& axis) {

@@ -13,7 +13,8 @@ using Instance = MC_QX_ReadCyclicPosition_typ;
 
 enum class State : std::uint8_t { Idle = 0, Connect = 2, Reading = 9 };
 
-constexpr BlockKind kind{.id = FbId::ReadCyclicPosition, .network = NetworkCheck::Before};
+constexpr BlockKind<ListLock, SendLock> kind{.id = FbId::ReadCyclicPosition,
+                                             .network = NetworkCheck::Before};
 
 Step start(Instance& fb, const McObj& axis) {
   fb.ParIDValue = fb.ParID;

@@ -20,7 +20,8 @@ enum class State : std::uint16_t {
   ClearText = 50,
 };
 
-constexpr BlockKind kind{.id = FbId::QxReadAxisError, .network = NetworkCheck::Never};
+constexpr BlockKind<OwnLatch<"RecordAvailableLatch">> kind{.id = FbId::QxReadAxisError,
+                                                           .network = NetworkCheck::Never};
 
 /// Whose records are read.
 struct Source {

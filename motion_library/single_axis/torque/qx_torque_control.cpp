@@ -37,7 +37,7 @@ enum class State : std::uint8_t {
   AwaitList = 200,
 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<ListLock, CyclicLock, OwnLatch<"StartLatch">, OwnLatch<"ReadyLatch">> kind{
     .id = FbId::QxTorqueControl, .aborted = CommonState::Failed, .network = NetworkCheck::Before};
 
 constexpr float longest_time_limit_s = 3600;

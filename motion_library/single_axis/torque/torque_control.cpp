@@ -26,7 +26,8 @@ enum class State : std::uint8_t {
   AwaitList = 200,
 };
 
-constexpr BlockKind kind{.id = FbId::TorqueControl, .aborted = CommonState::Failed};
+constexpr BlockKind<ListLock, CyclicLock> kind{.id = FbId::TorqueControl,
+                                               .aborted = CommonState::Failed};
 
 bool is_between(const Instance& fb, State first, State last) {
   return fb.State >= to_underlying(first) && fb.State <= to_underlying(last);

@@ -39,7 +39,23 @@ enum class State : std::uint16_t {
   Finish = 312,
 };
 
-constexpr BlockKind kind{
+void forget_saved(Instance& fb);
+
+/// The drive's speed controller, which one block at a time takes over. Giving it back also ends
+/// the state that the block has announced and forgets the settings that it saved.
+struct SpeedControllerLock {
+  static constexpr std::string_view key = "SemaphoreKey";
+
+  static void unlock(Instance& fb, std::uint8_t& key) {
+    McObj* axis = key != 0 ? stored_axis(fb) : nullptr;
+    if (axis == nullptr) return;
+    if (axis->pending_state == McAxisState::VelocityControl) axis->pending_state = {};
+    (void)UnlockSemaphore(axis->channel->locks.velocity_control, key);
+    forget_saved(fb);
+  }
+};
+
+constexpr BlockKind<ListLock, CyclicLock, SpeedControllerLock, OwnLatch<"ParametersSetLatch">> kind{
     .id = FbId::VelocityControl, .aborted = CommonState::Failed, .network = NetworkCheck::Before};
 
 using enum VelocityControlMode;
@@ -522,17 +538,6 @@ void hand_over_when_lost(const Instance& fb) {
   if (!pending) pending = saved_controller(fb);
 }
 
-/// What the block holds beyond the skeleton's locks, given back on every way out.
-void give_back_when_ended(Instance& fb) {
-  if (!is_in(fb, State::Idle) && !is_in(fb, static_cast<State>(CommonState::Failed))) return;
-  McObj* axis = stored_axis(fb);
-  if (axis == nullptr || fb.SemaphoreKey == 0) return;
-  if (axis->pending_state == McAxisState::VelocityControl) axis->pending_state = {};
-  (void)UnlockSemaphore(axis->channel->locks.velocity_control, fb.SemaphoreKey);
-  fb.SemaphoreKey = 0;
-  forget_saved(fb);
-}
-
 }  // namespace
 }  // namespace kvx10::mc
 
@@ -541,7 +546,6 @@ void MC_QX_VelocityControl(MC_QX_VelocityControl_typ* fb) {
   if (!is_awake(fb)) return;
   hand_over_when_lost(*fb);
   (void)run_block(*fb, kind, pass);
-  give_back_when_ended(*fb);
   if (fb->Error) fb->ActiveLatch = fb->ParametersSetLatch = false;
   fb->ControllerParametersSet = fb->ParametersSetLatch;
   if (fb->AbortedLatch && !fb->Error) fb->Busy = false;

@@ -9,7 +9,8 @@ using Instance = MC_QX_CyclicRead_typ;
 
 enum class State : std::uint8_t { Idle = 0, Register = 6, Reading = 10 };
 
-constexpr BlockKind kind{.id = FbId::CyclicRead, .network = NetworkCheck::Before};
+constexpr BlockKind<ListLock, CyclicLock> kind{.id = FbId::CyclicRead,
+                                               .network = NetworkCheck::Before};
 
 Step start(Instance& fb, const McObj& axis) {
   if (const auto obstacle = accept_value(fb, axis)) return *obstacle;

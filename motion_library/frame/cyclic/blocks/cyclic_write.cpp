@@ -10,7 +10,8 @@ using Instance = MC_QX_CyclicWrite_typ;
 
 enum class State : std::uint8_t { Idle = 0, Register = 9, Writing = 30 };
 
-constexpr BlockKind kind{.id = FbId::CyclicWrite, .network = NetworkCheck::Before};
+constexpr BlockKind<ListLock, CyclicLock> kind{.id = FbId::CyclicWrite,
+                                               .network = NetworkCheck::Before};
 
 Bytes value_of(const Instance& fb, const WriteSlot& slot) {
   return {static_cast<const std::uint8_t*>(fb.DataAddressValue.get()), slot.size};

@@ -30,13 +30,15 @@ Obstacle register_write(Instance& fb, McObj& axis) {
 }
 
 void run(Instance& fb, FbId id, Obstacle (*register_value)(Instance&, McObj&)) {
-  run_block(fb, {.id = id, .finished = State::Finished}, [&](Instance&, McObj& axis) {
-    if (is_in(fb, State::Idle)) return accept_value(fb, axis).value_or(go_to(State::Register));
-    if (const auto obstacle = check(fb, axis, Check::AxisUnchanged | Check::Initialised)) {
-      return *obstacle;
-    }
-    return register_value(fb, axis).value_or(done().traced());
-  });
+  run_block(
+      fb, BlockKind<ListLock, CyclicLock>{.id = id, .finished = State::Finished},
+      [&](Instance&, McObj& axis) {
+        if (is_in(fb, State::Idle)) return accept_value(fb, axis).value_or(go_to(State::Register));
+        if (const auto obstacle = check(fb, axis, Check::AxisUnchanged | Check::Initialised)) {
+          return *obstacle;
+        }
+        return register_value(fb, axis).value_or(done().traced());
+      });
 }
 
 }  // namespace

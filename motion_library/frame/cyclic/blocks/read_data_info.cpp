@@ -12,11 +12,11 @@ using Instance = MC_QX_CyclicReadDataInfo_typ;
 
 enum class State : std::uint8_t { Idle = 0, Showing = 10 };
 
-constexpr BlockKind kind{.id = FbId::CyclicReadDataInfo,
-                         .network = NetworkCheck::Before,
-                         .awaits_init = true,
-                         .ends_with_enable = true,
-                         .watches_axis = true};
+constexpr BlockKind<CyclicLock> kind{.id = FbId::CyclicReadDataInfo,
+                                     .network = NetworkCheck::Before,
+                                     .awaits_init = true,
+                                     .ends_with_enable = true,
+                                     .watches_axis = true};
 
 CyclicReadRecordInfo describe(const ReadRecord& record) {
   CyclicReadRecordInfo info{.BytesUsed = static_cast<std::uint16_t>(record.bytes_used()),

@@ -16,7 +16,7 @@ void see_library_of(const KVX10AXIS_typ* app) {
 
 enum class ProgramState : std::uint8_t { Idle = 0, Send = 1, AwaitList = 2, Finished = 3 };
 
-constexpr BlockKind program_kind{.id = FbId::CamIn, .finished = ProgramState::Finished};
+constexpr BlockKind<ListLock> program_kind{.id = FbId::CamIn, .finished = ProgramState::Finished};
 
 Step send_program(ProgramBlock_typ& fb, McObj& axis) {
   ListTransaction list{axis, fb.ListKey};
@@ -58,7 +58,7 @@ constexpr McAxisState coupling_claimable[] = {
     McAxisState::StandStill, McAxisState::ContinuousMotion, McAxisState::DiscreteMotion};
 constexpr CouplingKind coupling_kind{
     .fb = FbId::CamIn, .claimable = coupling_claimable, .pending = McAxisState::CamCoupled};
-constexpr BlockKind coupling_block{
+constexpr BlockKind<ListLock, MasterListLock, SendLock, ReceiveLock, CyclicLock> coupling_block{
     .id = FbId::CamIn, .finished = CouplingState::Halted, .aborted = CouplingState::Aborted};
 
 class CouplingPass {

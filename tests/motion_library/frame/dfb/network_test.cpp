@@ -45,7 +45,8 @@ struct NetworkBlock_typ {
 };
 
 enum class NetworkState : std::uint8_t { Idle = 0, Build = 1, AwaitList = 2, Finished = 3 };
-constexpr BlockKind network_block{.id = FbId::AutoCamDwell, .finished = NetworkState::Finished};
+constexpr BlockKind<ListLock> network_block{.id = FbId::AutoCamDwell,
+                                            .finished = NetworkState::Finished};
 
 Step build(NetworkBlock_typ& fb, McObj& axis) {
   ListTransaction list{axis, fb.ListKey};

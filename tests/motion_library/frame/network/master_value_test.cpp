@@ -26,7 +26,7 @@ struct MasterValueBlock_typ {
 };
 
 enum class ReadState : std::uint8_t { Idle = 0, Read = 1, Finished = 2 };
-constexpr BlockKind read_block{.id = FbId::CamIn, .finished = ReadState::Finished};
+constexpr BlockKind<ListLock> read_block{.id = FbId::CamIn, .finished = ReadState::Finished};
 
 Step read_pass(MasterValueBlock_typ& fb, McObj& master) {
   if (fb.State == 0) {
