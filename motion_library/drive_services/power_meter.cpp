@@ -36,7 +36,7 @@ enum class State : std::uint8_t {
   AwaitList = 11,
 };
 
-constexpr BlockKind kind{.id = FbId::PowerMeter};
+constexpr BlockKind<ListLock, CyclicLock, PowerMeterLock> kind{.id = FbId::PowerMeter};
 
 struct ModeRow {
   std::uint8_t mode;
