@@ -32,12 +32,18 @@ std::uint8_t describe_sending(const McObj& axis, ParIDTransferInfo& info) {
   return used;
 }
 
-ParIDReceiveInfo describe(const ReceiveEntry& entry) {
+/// A data point of the network frame has the receiving drive channel for its master. A master
+/// that the library does not serve may send what it has not been told of, and so show ParID 0.
+bool is_data_point(const ReceiveEntry& entry, const McObj& axis) {
+  return entry.master == nullptr || entry.master->channel == axis.channel;
+}
+
+ParIDReceiveInfo describe(const ReceiveEntry& entry, const McObj& axis) {
   ParIDReceiveInfo info{.Used = 1,
                         .ParID = entry.par_id,
                         .Fixed = entry.fixed,
                         .InterpolationMode = entry.interpolation_mode};
-  if (entry.par_id == ParId::None) {
+  if (is_data_point(entry, axis)) {
     info.Station = entry.station;
     info.BitOffset = entry.bit_offset;
     info.DataType = entry.data_type;
@@ -59,7 +65,7 @@ std::uint8_t describe_receiving(const McObj& axis, ParIDTransferInfo& info) {
   for (std::size_t index = 0; index < receive_entry_count; ++index) {
     const ReceiveEntry& entry = axis.channel->receive_entries[index];
     if (!entry.receiving) continue;
-    info.Receive[index + 1] = describe(entry);
+    info.Receive[index + 1] = describe(entry, axis);
     ++used;
   }
   return used;

@@ -131,6 +131,23 @@ TEST_F(NetworkTransfer, InputsThatNameNoTransferAreRefused) {
             Outcome::failed(ErrorCode::AxisInvalid));
 }
 
+TEST_F(NetworkTransfer, AMasterThatTheLibraryDoesNotServeIsNamedByItsChannel) {
+  // The virtual axis beside it gives its drive channel a record in the library.
+  KVX10AXIS_typ foreign{}, foreign_virtual{};
+  machine.add_axis("Foreign", foreign).on_software_drive(3).with_attribute("PLCopen_Disabled", "1");
+  machine.add_virtual_axis("ForeignVirtual", foreign_virtual).on_software_drive(3);
+  switch_controller_on();
+  ASSERT_TRUE(run_until([&] { return slave.plcopen_state != PlcopenState::Unknown; }));
+  EXPECT_EQ(execute(MC_QX_InitReceiveParID,
+                    {.Master = &foreign, .Axis = &slave, .ParID = ParId::SetPosition}),
+            Outcome::failed(ErrorCode::InvalidInput));
+  auto& receive =
+      add(MC_QX_InitReceiveParID, {.Master = &foreign, .Axis = &slave, .SendChannel = 2});
+  ASSERT_EQ(execute(receive), Outcome::done()) << to_underlying(slave.message.current.number);
+  EXPECT_EQ(receive.ReceivedParID, ParId::ReceiveChannel1Position);
+  EXPECT_EQ(info_of(slave).Receive[1].Master.get(), &foreign);
+}
+
 TEST_F(NetworkTransfer, ADriveChannelReadsItsOwnParameterWithoutTheNetwork) {
   use_virtual_axis().with_period(0, 1);
   auto& local = add(MC_QX_InitMasterParIDTransfer, {.Master = &axis, .Slave = &virtual_axis});
