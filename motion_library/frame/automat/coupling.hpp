@@ -7,11 +7,15 @@
 //     constexpr CouplingKind coupling{.fb = FbId::CamIn, .claimable = cam_in_claimable,
 //                                     .pending = McAxisState::CamCoupled};
 //
-//     Coupling engine{coupling, fb.Coupling, keys_of(fb), *stored_master(fb), axis, inputs_of(fb)};
-//     case State::Claim:    return engine.claim().value_or(go_to(State::Transfer));
+//     const CouplingKeys keys{fb.ListKey, fb.MasterListKey, fb.SendKey, fb.ReceiveKey,
+//                             fb.CyclicKey};
+//     const CouplingInputs inputs{.master = fb.Master.get(), .slave = fb.Slave.get()};
+//     Coupling engine{coupling, fb.Coupling, keys, *stored_master(fb), axis, inputs};
+//
+//     case State::Claim: return engine.claim().value_or(go_to(State::Transfer));
 //     case State::Transfer: return engine.transfer_master().value_or(go_to(State::Read));
-//     case State::Read:     return
-//     engine.read_status({actual_state}).value_or(go_to(State::Program)); case State::Program:
+//     case State::Read: return engine.read_status({state}).value_or(go_to(State::Program));
+//     case State::Program:
 //       return engine.send_program({.max_master_speed = speed}, [&](AutomatWriter& program) {
 //         program.begin_program(coupling.fb, {0, 1}, AutFunctionMode::CamCoupling);
 //         program.global(AxisPar::AutomatMaster, engine.master_on_slave());
@@ -192,7 +196,7 @@ class Coupling {
   CouplingKeys keys_;
   McObj& master_;
   McObj& slave_;
-  const CouplingInputs& inputs_;
+  CouplingInputs inputs_;
 };
 
 }  // namespace kvx10::mc

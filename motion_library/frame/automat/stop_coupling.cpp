@@ -2,6 +2,7 @@
 
 #include "frame/automat/writer.hpp"
 #include "frame/block/limits.hpp"
+#include "frame/locks.hpp"
 #include "frame/transfer/list_transaction.hpp"
 
 namespace kvx10::mc {
@@ -48,7 +49,10 @@ Obstacle await_standstill(const HaltRequest& request) {
         slave.owner.number == request.command && slave.state != McAxisState::ErrorStop;
     return still_ours ? stay() : Obstacle{};
   }
-  if (request.to_standstill && plcopen_state(slave.state) == PlcopenState::SynchronizedMotion) {
+  if (!request.to_standstill) return {};
+  const McObjLock lock{slave};
+  if (!lock) return retry();
+  if (plcopen_state(slave.state) == PlcopenState::SynchronizedMotion) {
     slave.state = McAxisState::StandStill;
   }
   return {};

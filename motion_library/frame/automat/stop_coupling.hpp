@@ -2,14 +2,11 @@
 // when it has to end its own coupling, and that the automat blocks send before they report an
 // error.
 //
-//     case State::Halting:
-//       if (const auto obstacle = StopCoupling({.fb = kind.id, .slave = axis, .list_key =
-//       fb.ListKey,
-//                                               .command = fb.Coupling.command},
-//                                              fb.Coupling.halt_phase)) {
-//         return *obstacle;
-//       }
-//       return fail(fb.PendingError);
+//     case State::Halting: {
+//       const HaltRequest halt{.fb = kind.id, .slave = axis, .list_key = fb.ListKey,
+//                              .command = fb.Command};
+//       return StopCoupling(halt, fb.HaltPhase).value_or(fail(fb.PendingError));
+//     }
 #pragma once
 
 #include <cstdint>

@@ -5,15 +5,16 @@
 //     ListTransaction list{axis, fb.ListKey};
 //     if (!list) return retry();
 //     AutomatWriter program{axis, list, {.on_can = axis.channel->on_can()}};
-//     if (program.needs_reset(kind.id)) program.reset({0, 1}, AutFunctionMode::Coupling);
+//     program.begin_program(kind.id, {0, 1}, AutFunctionMode::Coupling);
 //     program.global(AxisPar::AutomatStartPosition, start);
-//     program.state(1, AxisPar::AutomatCamIndex, linear_profile);
-//     program.event(1, 0, {.type = AutEvent::EndOfState, .next_state = 0});
+//     program.state(1, AxisPar::AutomatCamIndex, AutProfile::Linear);
+//     program.event(1, 0, {.type = AutEventType::EndOfState, .next_state = 0});
 //     program.command(AxisPar::AutomatCommand, AutCommand::Start);
 //
 // Every value is left out when the shadow holds it already, unless it is forced. A state-index or
 // an event-index entry goes in just before the first entry that it addresses, so no entry is left
-// without one and none is written for nothing.
+// without one and none is written for nothing. State 0, the basis state, takes only its master and
+// its event slots; an initial repeat count of 0 leaves the count as it is.
 #pragma once
 
 #include <bit>
@@ -72,12 +73,39 @@ class AutValue {
   bool real_ = false;
 };
 
+/// What an event slot waits for. The drive refuses other values.
+enum class AutEventType : std::uint8_t {
+  None = 0,
+  Start = 10,  ///< The master passes the start position, and every start interval after it.
+  Count = 11,  ///< The state's repeat count has run out.
+  EndOfState = 12,
+  EndOfStateBackwards = 13,
+  BothOfNextTwo = 15,  ///< The events of the next two slots; in slots 0 to 2 only.
+  ParIdEvent1 = 16,    ///< To 19: the ParIDs of the event ParID parameters 1 to 4.
+  Trigger1Rising = 20,
+  Trigger1Falling = 21,
+  Trigger2Rising = 22,
+  Trigger2Falling = 23,
+  RelativeStart1 = 41,  ///< To 44: the master reaches relative start position 1 to 4.
+  Signal1 = 91,         ///< To 94: signal 1 to 4 is set.
+};
+
+/// The event type `offset` places after `first`, as signal 3 after signal 1.
+[[nodiscard]] constexpr AutEventType operator+(AutEventType first, unsigned offset) {
+  return static_cast<AutEventType>(to_underlying(first) + offset);
+}
+
+enum class AutEventAttribute : std::uint8_t {
+  Alone = 0,
+  WithEndOfState = 12,  ///< Only in the cycle in which the state also ends.
+};
+
 /// One event slot.
 struct AutSlot {
-  std::uint8_t type = 0;
-  std::uint8_t attribute = 0;
-  std::uint8_t next_state = 0;
-  std::uint32_t action = 0;
+  AutEventType type = AutEventType::None;
+  AutEventAttribute attribute = AutEventAttribute::Alone;
+  std::uint8_t next_state = 0;  ///< `automat_end` ends the automat.
+  std::uint32_t action = 0;     ///< 1 marks a switch point for the online change with lock 2.
 };
 
 struct AutWriteOptions {

@@ -189,17 +189,15 @@ void CouplingBlock(CouplingBlock_typ* fb) {
 }
 
 void two_states(AutomatWriter& program, ParId master) {
-  constexpr std::uint8_t start_event = 10;
-  constexpr std::uint8_t end_of_state = 12;
   program.begin_program(FbId::CamIn, {0, 1}, AutFunctionMode::Coupling);
   program.global(AxisPar::AutomatMaster, master);
   program.global(AxisPar::AutomatStartPosition, 1000);
   program.global(AxisPar::AutomatStartInterval, 4000);
-  program.event(0, 0, {.type = start_event, .next_state = 1});
+  program.event(0, 0, {.type = AutEventType::Start, .next_state = 1});
   program.state(1, AxisPar::AutomatCamIndex, AutProfile::Linear);
   program.state(1, AxisPar::AutomatMasterFactor, 1000);
   program.state(1, AxisPar::AutomatSlaveFactor, 2000);
-  program.event(1, 0, {.type = end_of_state, .next_state = 0});
+  program.event(1, 0, {.type = AutEventType::EndOfState, .next_state = 0});
   program.command(AxisPar::AutomatCommand, AutCommand::Start);
 }
 

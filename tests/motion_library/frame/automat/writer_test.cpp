@@ -32,7 +32,7 @@ TEST_F(AutomatWriting, IndexEntriesGoJustBeforeTheFirstEntryThatTheyAddress) {
   program.event(2, 3, AutSlot{});
   program.state(1, AxisPar::AutomatCamIndex, AutProfile::Linear);
   program.state(1, AxisPar::AutomatSlaveFactor, 2000);
-  program.event(1, 0, {.type = 12, .next_state = 0});
+  program.event(1, 0, {.type = AutEventType::EndOfState, .next_state = 0});
   program.event(1, 0, AxisPar::AutomatNextState, 2);
   program.state(0, AxisPar::AutomatStateMaster, ParId{584});
   program.relative_start_position(2, 0);
@@ -55,7 +55,7 @@ TEST_F(AutomatWriting, ARunningAutomatGetsNoEntryThatTheDriveRefusesThen) {
   program.state(1, AxisPar::AutomatStateMaster, ParId{584});
   program.compensation_mode(1, 30, Force::Always);
   program.global(AxisPar::AutomatStartEventMode, 1, Force::Always);
-  program.event(1, 0, {.type = 0, .next_state = 3}, Force::Always);
+  program.event(1, 0, {.next_state = 3}, Force::Always);
   EXPECT_THAT(entries(), ElementsAre(DriveWrite{ParId::AutomatStateIndex, 1},
                                      DriveWrite{ParId::AutomatEventIndex, 0},
                                      DriveWrite{ParId::AutomatEventAction, 0},
