@@ -30,13 +30,18 @@ struct DataModuleJob {
   DataModuleRequest request;
 };
 
-/// The linear system of a cam that is calculated from points.
+/// The one linear system of the library, for cams calculated from points and the compensation of
+/// position deviations. Rows and columns count from 1; see frame/cam/equations.hpp.
 struct EquationWorkspace {
-  static constexpr std::size_t size = 66;
+  static constexpr std::int32_t size = 66;
+  using Matrix = std::array<std::array<double, size>, size>;
+  using Vector = std::array<double, size>;
 
   KeyedLock lock;
-  std::array<std::array<double, size>, size> matrix{};
-  std::array<double, size> vector{};
+  bool solved = false;  ///< Since the last change of the system.
+  std::int32_t dimension = 1;
+  Matrix matrix{};
+  Vector vector{};  ///< The right-hand side; after a solution the solution.
 };
 
 struct McList {

@@ -320,6 +320,34 @@ struct MC_QX_CalcCamFromSections_typ {
 KVX10_ASSERT_LAYOUT(MC_QX_CalcCamFromSections_typ, 24, (ErrorID, 8), (ErrorSection, 10),
                     (State, 16), (Execute, 17));
 
+/// Calculates a profile through a table of points, with at most `Options.MaxPolynomialCount`
+/// polynomials placed at about equal steps along the point chain. It waits while another block
+/// uses the library's one equation workspace, then calculates in one call.
+struct MC_QX_CalcCamFromPoints_typ {
+  /// Rising master positions from 0 to an integer, the master period; 0 for points spread evenly
+  /// over `Options.MasterPeriod`.
+  kvx10::Ptr32<const float> MasterPointsAddress;
+  kvx10::Ptr32<const float> SlavePointsAddress;
+  std::uint16_t NumberOfPoints{};                   ///< At least 2; 3 for a spline.
+  kvx10::Ptr32<kvx10::CamProfileData> DataAddress;  ///< Room for 64 polynomials.
+  kvx10::CamFromPointsOptions Options;
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::CamFromPointsOptions OptionsValue;
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t State{}, EquationKey{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, Error{};
+
+  // Internal
+  bool LastExecute{}, ErrorLatch{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_CalcCamFromPoints_typ, 80, (NumberOfPoints, 8), (DataAddress, 12),
+                    (Options, 16), (ErrorID, 40), (State, 70), (Execute, 72));
+
 extern "C" {
 KVX10_EXPORT void MC_QX_DownloadCamProfileData(MC_QX_DownloadCamProfileData_typ* fb);
 KVX10_EXPORT void MC_QX_DownloadCamProfileObj(MC_QX_DownloadCamProfileObj_typ* fb);
@@ -330,4 +358,5 @@ KVX10_EXPORT void MC_QX_GetCamMasterPosition(MC_QX_GetCamMasterPosition_typ* fb)
 KVX10_EXPORT void MC_QX_CalcPointsFromCam(MC_QX_CalcPointsFromCam_typ* fb);
 KVX10_EXPORT void MC_QX_CalcSectionsFromCam(MC_QX_CalcSectionsFromCam_typ* fb);
 KVX10_EXPORT void MC_QX_CalcCamFromSections(MC_QX_CalcCamFromSections_typ* fb);
+KVX10_EXPORT void MC_QX_CalcCamFromPoints(MC_QX_CalcCamFromPoints_typ* fb);
 }
