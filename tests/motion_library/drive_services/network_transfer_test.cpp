@@ -87,6 +87,32 @@ TEST_F(NetworkTransfer, TheControllerReadsWhatADriveSends) {
   }
 }
 
+TEST_F(NetworkTransfer, APositionIsShownInThePeriodFromTheFirstCallOn) {
+  described.with_period(3600, 10);
+  make_ready();
+  EXPECT_EQ(execute(MC_MoveAbsolute, {.Position = 40,
+                                      .Velocity = 1000,
+                                      .Acceleration = 5000,
+                                      .Deceleration = 5000,
+                                      .Direction = Direction::BeyondPeriod}),
+            Outcome::done());
+  EXPECT_EQ(
+      execute(MC_MoveAdditive,
+              {.Distance = 720, .Velocity = 1000, .Acceleration = 5000, .Deceleration = 5000}),
+      Outcome::done());
+  ASSERT_EQ(execute(MC_QX_InitSendParID, {.ParID = ParId::SetPosition}), Outcome::done());
+  run_cycles(3);
+
+  // Two readers, the second enabled later: neither walks towards the position.
+  for (int reader = 0; reader < 2; ++reader) {
+    auto& read = add(MC_QX_ReceiveParIDOnPLC,
+                     {.ParID = ParId::SetPosition, .Mode = ReceiveMode::Position, .Enable = true});
+    ASSERT_TRUE(run_until([&] { return read.Valid; })) << to_underlying(read.ErrorID);
+    EXPECT_EQ(read.Value, 40);
+    EXPECT_EQ(read.Fraction, 0.0F);
+  }
+}
+
 TEST_F(NetworkTransfer, AChannelGivenByNumberCarriesTheSetPositionToAnotherDrive) {
   make_ready();
   auto& send = add(MC_QX_InitSendParID, {.ParID = ParId::SetPosition, .SendChannel = 3});
