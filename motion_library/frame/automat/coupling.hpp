@@ -71,7 +71,7 @@ struct CouplingRecord {
   bool awaits_fresh = false;    ///< The status still predates the last list.
   bool lock_in_flight = false;  ///< The list under way sets the online-change lock.
   bool lock_left_set = false;   ///< A failed list has left the lock set on the drive.
-  HaltPhase halt_phase{};       ///< Of `halt`.
+  HaltProgress halt;            ///< Of `halt`.
 };
 
 /// The block's keys, its instance members `ListKey`, `MasterListKey`, `SendKey`, `ReceiveKey` and
@@ -163,7 +163,7 @@ class Coupling {
   [[nodiscard]] Obstacle release_lock();
 
   /// `StopCoupling` for the block's own coupling; a lock that a failed list left set is released
-  /// in the same list. Set `CouplingRecord::halt_phase` to `HaltPhase::Send` when the stop begins.
+  /// in the same list. Set `CouplingRecord::halt` to `{}` when the stop begins.
   [[nodiscard]] Obstacle halt(std::optional<float> deceleration = std::nullopt,
                               std::span<const HaltEntry> further = {}, bool to_standstill = true) {
     return StopCoupling({.fb = kind_.fb,
@@ -174,7 +174,7 @@ class Coupling {
                          .further = further,
                          .lock_left_set = &record_.lock_left_set,
                          .to_standstill = to_standstill},
-                        record_.halt_phase);
+                        record_.halt);
   }
 
   [[nodiscard]] ParId master_on_slave() const { return record_.master_on_slave; }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint8_t all_signals = 15;
 
-Obstacle send_halt(const HaltRequest& request, HaltPhase& phase) {
+Obstacle send_halt(const HaltRequest& request, HaltProgress& progress) {
   McObj& slave = request.slave;
   ListTransaction list{slave, request.list_key};
   if (!list) return retry();
@@ -25,20 +25,23 @@ Obstacle send_halt(const HaltRequest& request, HaltPhase& phase) {
   for (const HaltEntry& entry : request.further) list.add(entry.par_id, entry.value);
   if (!list.send(request.fb, {.movement = true})) return retry();
   if (releases_lock) *request.lock_left_set = false;
-  phase = HaltPhase::AwaitList;
+  progress = {.phase = HaltPhase::AwaitList};
   return stay();
 }
 
-Obstacle await_halt_list(const HaltRequest& request, HaltPhase& phase) {
+Obstacle await_halt_list(const HaltRequest& request, HaltProgress& progress) {
   const McObjLock lock{request.slave};
   if (!lock) return retry();
-  switch (poll_list(request.slave, request.list_key)) {
+  progress.list = poll_list(request.slave, request.list_key);
+  switch (progress.list) {
     case Transfer::Running: return stay();
-    case Transfer::Failed: return fail(ErrorCode::ParListTransferFailed);
     case Transfer::Cancelled: return {};  // Another command has come first.
+    case Transfer::Failed:
+      if (request.refusal_fails) return fail(ErrorCode::ParListTransferFailed);
+      break;
     case Transfer::Done: break;
   }
-  phase = HaltPhase::AwaitStandstill;
+  progress.phase = HaltPhase::AwaitStandstill;
   return stay();
 }
 
@@ -60,10 +63,10 @@ Obstacle await_standstill(const HaltRequest& request) {
 
 }  // namespace
 
-Obstacle StopCoupling(const HaltRequest& request, HaltPhase& phase) {
-  switch (phase) {
-    case HaltPhase::Send: return send_halt(request, phase);
-    case HaltPhase::AwaitList: return await_halt_list(request, phase);
+Obstacle StopCoupling(const HaltRequest& request, HaltProgress& progress) {
+  switch (progress.phase) {
+    case HaltPhase::Send: return send_halt(request, progress);
+    case HaltPhase::AwaitList: return await_halt_list(request, progress);
     default: return await_standstill(request);
   }
 }

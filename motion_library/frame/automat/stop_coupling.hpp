@@ -5,7 +5,7 @@
 //     case State::Halting: {
 //       const HaltRequest halt{.fb = kind.id, .slave = axis, .list_key = fb.ListKey,
 //                              .command = fb.Command};
-//       return StopCoupling(halt, fb.HaltPhase).value_or(fail(fb.PendingError));
+//       return StopCoupling(halt, fb.Halt).value_or(fail(fb.PendingError));
 //     }
 #pragma once
 
@@ -15,6 +15,7 @@
 
 #include "frame/block/step.hpp"
 #include "frame/records/mc_obj.hpp"
+#include "frame/transfer/list_transaction.hpp"
 
 namespace kvx10::mc {
 
@@ -41,14 +42,22 @@ struct HaltRequest {
   bool* lock_left_set = nullptr;
   /// A slave in a synchronised state is left in `StandStill` when it stands.
   bool to_standstill = true;
+  /// An entry that the drive refuses ends the stop with `ErrorCode::ParListTransferFailed`; else
+  /// the stop goes on and waits for the slave, and the caller reports the refusal afterwards.
+  bool refusal_fails = true;
 };
 
-/// How far the stop has come. Set it to `Send` when the stop begins.
 enum class HaltPhase : std::uint8_t { Send = 0, AwaitList = 1, AwaitStandstill = 2 };
 
+/// How far the stop has come, in the caller's instance. Set it to `{}` when the stop begins.
+struct HaltProgress {
+  HaltPhase phase{};
+  Transfer list = Transfer::Running;  ///< How the stop list has ended.
+};
+
 /// No obstacle once the slave stands, or another command or an error stop has taken it, or a stop
-/// has cancelled the list. Fails with `ErrorCode::ParListTransferFailed` when the drive refuses an
-/// entry. The slave's ownership stays as it is: that is the caller's.
-[[nodiscard]] Obstacle StopCoupling(const HaltRequest& request, HaltPhase& phase);
+/// has cancelled the list (`progress.list` then tells). The slave's ownership stays as it is: that
+/// is the caller's.
+[[nodiscard]] Obstacle StopCoupling(const HaltRequest& request, HaltProgress& progress);
 
 }  // namespace kvx10::mc

@@ -137,7 +137,7 @@ class CouplingPass {
     fb_.LastUpdate = fb_.Update;
     fb_.LastHalt = fb_.Halt;
     if (halt) {
-      fb_.Coupling.halt_phase = HaltPhase::Send;
+      fb_.Coupling.halt = {};
       return go_to(CouplingState::Halting);
     }
     if (!update) return stay();
@@ -149,8 +149,15 @@ class CouplingPass {
                               .slave = slave_,
                               .list_key = fb_.ListKey,
                               .command = engine_.command(),
-                              .lock_left_set = &fb_.Coupling.lock_left_set};
-    return StopCoupling(request, fb_.Coupling.halt_phase).value_or(done());
+                              .further = fb_.halt_further,
+                              .lock_left_set = &fb_.Coupling.lock_left_set,
+                              .refusal_fails = fb_.halt_refusal_fails};
+    if (const auto obstacle = StopCoupling(request, fb_.Coupling.halt)) return *obstacle;
+    switch (fb_.Coupling.halt.list) {
+      case Transfer::Cancelled: return aborted();
+      case Transfer::Failed: return fail(ErrorCode::DriveError);
+      default: return done();
+    }
   }
 
   CouplingBlock_typ& fb_;

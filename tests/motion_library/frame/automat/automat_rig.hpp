@@ -42,7 +42,9 @@ struct CouplingBlock_typ {
   ParId MasterParID{};
   std::function<void(AutomatWriter&, ParId master)> program;
   std::function<void(AutomatWriter&)> change;
-  FbId halt_as = FbId::CamIn;        ///< The FB id that the halt names.
+  FbId halt_as = FbId::CamIn;  ///< The FB id that the halt names.
+  std::span<const HaltEntry> halt_further;
+  bool halt_refusal_fails = true;
   std::function<void()> after_send;  ///< Runs in the call that has sent the program.
   AxisRef StoredMaster;
   AxisRef StoredSlave;

@@ -203,10 +203,29 @@ TEST_F(StoppingTheCoupling, AStopThatCancelsTheHaltEndsItWithoutAnError) {
   const std::size_t from = writes.size();
   block.Halt = true;
   stop.Execute = true;
-  EXPECT_EQ(await(block), Outcome::done());
+  EXPECT_EQ(await(block), Outcome::aborted()) << "without an error";
   EXPECT_THAT(writes_since(from),
               Not(Contains(testing::Field(&DriveWrite::par_id, ParId::HaltWithDeceleration))))
       << "the stop came first";
+}
+
+TEST_F(StoppingTheCoupling, ARefusedEntryFailsItOrIsReportedOnceTheSlaveStands) {
+  const HaltEntry refused[] = {{ParId::AutomatCommand, 999}};
+  for (const bool refusal_fails : {true, false}) {
+    SCOPED_TRACE(refusal_fails);
+    start_master();
+    auto& block = coupling();
+    block.halt_further = refused;
+    block.halt_refusal_fails = refusal_fails;
+    couple(block);
+    run_master_to(1500);
+    block.Halt = true;
+    EXPECT_EQ(await(block), Outcome::failed(refusal_fails ? ErrorCode::ParListTransferFailed
+                                                          : ErrorCode::DriveError));
+    EXPECT_EQ(axis.movement.state != MovementState::None, refusal_fails)
+        << "the halt was taken before the refusal";
+    restart();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "frame/automat/owner.hpp"
 #include "support/bare_axes.hpp"
 
 namespace kvx10::mc {
@@ -149,6 +150,24 @@ TEST_F(AutomatWriting, AListCanBeBuiltOverSeveralCallsUnderItsLock) {
                                            DriveWrite{ParId::AutomatStateIndex, 1},
                                            DriveWrite{ParId::AutomatMasterFactor, 4}));
   EXPECT_EQ(axis.list.header.format, ParListFormat::Shadowed);
+}
+
+TEST_F(AutomatWriting, OnlyAConfiguredAutomatIsStartedAndNoCouplingIsReprogrammed) {
+  for (const FbId owner : {FbId::None, FbId::AutControl, FbId::InitAutEvent, FbId::InitAutPar,
+                           FbId::InitAutState, FbId::InitAutData}) {
+    axis.automat_owner = owner;
+    EXPECT_EQ(check_automat_start(axis), ErrorCode::None) << to_underlying(owner);
+  }
+  for (const FbId owner : {FbId::CamIn, FbId::ResetAutPar, FbId::CamDwell}) {
+    axis.automat_owner = owner;
+    EXPECT_EQ(check_automat_start(axis), ErrorCode::AutomatNotInitialized) << to_underlying(owner);
+  }
+  axis.state = McAxisState::CamCoupled;
+  EXPECT_EQ(check_reprogramming(axis, Reprogramming::NotACoupling), ErrorCode::CouplingActive);
+  axis.state = McAxisState::AutomatRunning;
+  EXPECT_EQ(check_reprogramming(axis, Reprogramming::NotACoupling), ErrorCode::None);
+  EXPECT_EQ(check_reprogramming(axis, Reprogramming::NotACouplingOrRunning),
+            ErrorCode::CouplingActive);
 }
 
 }  // namespace
