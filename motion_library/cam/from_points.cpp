@@ -13,7 +13,7 @@ using Instance = MC_QX_CalcCamFromPoints_typ;
 
 enum class State : std::uint8_t { Idle = 0, Calculate = 1, Finished = 30 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<EquationLock> kind{
     .id = FbId::CalcCamFromPoints, .finished = State::Finished, .edge_ends_error = true};
 
 Step start(Instance& fb) {
