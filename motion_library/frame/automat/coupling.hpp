@@ -7,10 +7,10 @@
 //     constexpr CouplingKind coupling{.fb = FbId::CamIn, .claimable = cam_in_claimable,
 //                                     .pending = McAxisState::CamCoupled};
 //
-//     const CouplingKeys keys{fb.ListKey, fb.MasterListKey, fb.SendKey, fb.ReceiveKey,
-//                             fb.CyclicKey};
+//     constexpr CouplingBlockKind<> kind{.id = FbId::CamIn, .finished = State::Finished};
+//
 //     const CouplingInputs inputs{.master = fb.Master.get(), .slave = fb.Slave.get()};
-//     Coupling engine{coupling, fb.Coupling, keys, *stored_master(fb), axis, inputs};
+//     Coupling engine{coupling, fb.Coupling, coupling_keys(fb), *stored_master(fb), axis, inputs};
 //
 //     case State::Claim: return engine.claim().value_or(go_to(State::Transfer));
 //     case State::Transfer: return engine.transfer_master().value_or(go_to(State::Read));
@@ -34,6 +34,7 @@
 
 #include "frame/automat/stop_coupling.hpp"
 #include "frame/automat/writer.hpp"
+#include "frame/block/block_kind.hpp"
 #include "frame/block/checks.hpp"
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/dfb/shift_reset.hpp"
@@ -83,6 +84,17 @@ struct CouplingKeys {
   std::uint8_t& receive;
   std::uint8_t& cyclic;
 };
+
+template <class Fb>
+[[nodiscard]] CouplingKeys coupling_keys(Fb& fb) {
+  return {fb.ListKey, fb.MasterListKey, fb.SendKey, fb.ReceiveKey, fb.CyclicKey};
+}
+
+/// The kind of a coupling block names the locks that the engine takes with these keys, so that the
+/// skeleton gives them back on every way out; `Further` are the block's own.
+template <class... Further>
+using CouplingBlockKind =
+    BlockKind<ListLock, MasterListLock, SendLock, ReceiveLock, CyclicLock, Further...>;
 
 /// The block's inputs that must stay as they were at its start.
 struct CouplingInputs {

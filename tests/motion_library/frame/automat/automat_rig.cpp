@@ -58,7 +58,7 @@ constexpr McAxisState coupling_claimable[] = {
     McAxisState::StandStill, McAxisState::ContinuousMotion, McAxisState::DiscreteMotion};
 constexpr CouplingKind coupling_kind{
     .fb = FbId::CamIn, .claimable = coupling_claimable, .pending = McAxisState::CamCoupled};
-constexpr BlockKind<ListLock, MasterListLock, SendLock, ReceiveLock, CyclicLock> coupling_block{
+constexpr CouplingBlockKind<> coupling_block{
     .id = FbId::CamIn, .finished = CouplingState::Halted, .aborted = CouplingState::Aborted};
 
 class CouplingPass {
@@ -69,12 +69,7 @@ class CouplingPass {
                 .slave = fb.Slave.get(),
                 .master_par_id = fb.StoredMasterParID,
                 .master_par_id_changed = fb.MasterParID != fb.StoredMasterParID},
-        engine_{coupling_kind,
-                fb.Coupling,
-                {fb.ListKey, fb.MasterListKey, fb.SendKey, fb.ReceiveKey, fb.CyclicKey},
-                master,
-                slave,
-                inputs_},
+        engine_{coupling_kind, fb.Coupling, coupling_keys(fb), master, slave, inputs_},
         slave_{slave} {}
 
   Step run() {
