@@ -267,15 +267,15 @@ AT(1092, command_error.response);
 AT(1094, command_error.done);
 AT(1095, command_error.failed);
 
-AT(1096, nc_test.no_copy);
-AT(1097, nc_test.no_stop);
-AT(1100, nc_test.link.command);
-AT(1102, nc_test.link.action_request);
-AT(1104, nc_test.link.action_subject);
-AT(1106, nc_test.link.action_code);
-AT(1108, nc_test.link.state);
-AT(1110, nc_test.link.action_result);
-AT(1112, nc_test.test_structure);
+AT(1096, nc_test.NcTestNoCopy);
+AT(1097, nc_test.NcTestNoStop);
+AT(1100, nc_test.link.LinkCommand);
+AT(1102, nc_test.link.ActionRequest);
+AT(1104, nc_test.link.ActionSubject);
+AT(1106, nc_test.link.ActionCode);
+AT(1108, nc_test.link.LinkState);
+AT(1110, nc_test.link.ActionResult);
+AT(1112, nc_test.TestStructure);
 
 AT(1148, own_nc_object);
 AT(1152, setup_owner);

@@ -58,8 +58,8 @@ void attach_structure(NcObj& object, KVX10AXIS_typ& axis) {
   axis.manager_version = list.version;
   axis.identity = identity_of(object);
   axis.service.answer = ServiceBlock::never_used;
-  axis.nc_test.no_copy = list.flags.has(ManagerFlag::TestWithoutCopy);
-  axis.nc_test.no_stop = list.flags.has(ManagerFlag::TestWithoutStop);
+  axis.nc_test.NcTestNoCopy = list.flags.has(ManagerFlag::TestWithoutCopy);
+  axis.nc_test.NcTestNoStop = list.flags.has(ManagerFlag::TestWithoutStop);
   if (object.deployment != nullptr) {
     axis.simulation.deployed_mode = to_underlying(object.deployment->simulation);
   }

@@ -145,7 +145,7 @@ std::optional<SafetyAddressee> get_NcObjects_for_YrLogEntry(NcList& list, std::s
 }
 
 /// An entry whose text or fixed part does not lie within what was read is passed over.
-void transfer_tuta_mc_logger_error(NcList& list, Bytes entry) {
+void transfer_tuta_mc_logger_error_to_axis(NcList& list, Bytes entry) {
   const std::uint32_t text_offset = load_le<std::uint32_t>(entry, entry::text_offset);
   const std::uint32_t text_length = load_le<std::uint32_t>(entry, entry::text_length);
   const Bytes data = slice(entry, entry::data);
@@ -180,7 +180,7 @@ void read_safety_logger(NcList& list) {
       continue;
     }
     const Bytes entry = Bytes{logbook.entry}.first(std::min(length, logbook.entry.size()));
-    if (reports_safety_error(entry)) transfer_tuta_mc_logger_error(list, entry);
+    if (reports_safety_error(entry)) transfer_tuta_mc_logger_error_to_axis(list, entry);
   }
 }
 

@@ -6,8 +6,8 @@
 //   on (1)       --2--> switching (3): movement stopped, status copied back, switch requested
 //                --NC task switches--> 2 found again in the application's structure --> off (2)
 //
-// Without a copy (`NcTest::no_copy`) the object keeps the application's structure, and the state
-// changes once 4 s have passed.
+// Without a copy (`NcTest::NcTestNoCopy`) the object keeps the application's structure, and the
+// state changes once 4 s have passed.
 
 #include <algorithm>
 #include <optional>
@@ -57,13 +57,13 @@ void request_switch(NcObj& object, LinkSwitch to) {
 // What the tool sees
 
 void finish(NcLinkArea& area, std::uint16_t state) {
-  area.state = state;
-  area.command = 0;
+  area.LinkState = state;
+  area.LinkCommand = 0;
 }
 
 void fail(NcLinkArea& area, NcStatus error) {
-  area.state = to_underlying(error);
-  area.command = nc_link::failed;
+  area.LinkState = to_underlying(error);
+  area.LinkCommand = nc_link::failed;
 }
 
 FormattedText logbook_name(const NcObj& object, const KVX10AXIS_typ& axis) {
@@ -85,7 +85,7 @@ void log_exclusive_mode(const NcObj& object, const KVX10AXIS_typ& axis, bool on)
 // Stopping
 
 bool moves(const KVX10AXIS_typ& axis) {
-  return axis.movement.state != MovementState::None && axis.nc_test.no_stop == 0;
+  return axis.movement.state != MovementState::None && axis.nc_test.NcTestNoStop == 0;
 }
 
 /// False when the stop is refused, and is to be sent again at the next poll.
@@ -101,9 +101,9 @@ bool has_settled(const NcObj& object) {
 
 Next take_over_in_place(NcObj& object, KVX10AXIS_typ& axis) {
   NcLinkArea& area = axis.nc_test.link;
-  if (area.state != nc_link::state_switching) {
-    axis.nc_test.test_structure = &axis;
-    area.state = nc_link::state_switching;
+  if (area.LinkState != nc_link::state_switching) {
+    axis.nc_test.TestStructure = &axis;
+    area.LinkState = nc_link::state_switching;
     object.test_link.since_ticks = current_ticks();
     return Next::Stop;
   }
@@ -118,18 +118,18 @@ Next make_test_copy(NcObj& object, KVX10AXIS_typ& axis) {
     fail(axis.nc_test.link, NcStatus::LinkNoFreeBuffer);
     return Next::Stop;
   }
-  axis.nc_test.test_structure = copy;
+  axis.nc_test.TestStructure = copy;
   object.test_link.other_structure = copy;
   object.flags.set(NcObjFlag::TestExclusive);
   *copy = axis;
-  copy->nc_test.link.state = axis.nc_test.link.state = nc_link::state_switching;
+  copy->nc_test.link.LinkState = axis.nc_test.link.LinkState = nc_link::state_switching;
   request_switch(object, LinkSwitch::ToTestCopy);
   return Next::Stop;
 }
 
 Next exclusive_on(NcObj& object, KVX10AXIS_typ& axis, LinkPhase phase) {
   set_nc_object_in_use_without_nc_mapping(object);
-  if (axis.nc_test.no_copy != 0) return take_over_in_place(object, axis);
+  if (axis.nc_test.NcTestNoCopy != 0) return take_over_in_place(object, axis);
   if (!is_exclusive(object)) return make_test_copy(object, axis);
   // The object works on the copy now. The tool starts from the application's latest state. Until
   // the manager runs, the object has not switched yet and works on the application's structure.
@@ -143,9 +143,9 @@ Next exclusive_on(NcObj& object, KVX10AXIS_typ& axis, LinkPhase phase) {
 
 Next give_back_in_place(NcObj& object, KVX10AXIS_typ& axis) {
   NcLinkArea& area = axis.nc_test.link;
-  if (area.state != nc_link::state_switching) {
+  if (area.LinkState != nc_link::state_switching) {
     if (!stop_if_moving(object, axis)) return Next::Stop;
-    area.state = nc_link::state_switching;
+    area.LinkState = nc_link::state_switching;
     object.test_link.since_ticks = current_ticks();
     return Next::Stop;
   }
@@ -156,9 +156,9 @@ Next give_back_in_place(NcObj& object, KVX10AXIS_typ& axis) {
 
 Next leave_test_copy(NcObj& object, KVX10AXIS_typ& copy) {
   NcLinkArea& area = copy.nc_test.link;
-  if (area.state != nc_link::state_switching) {
+  if (area.LinkState != nc_link::state_switching) {
     if (!stop_if_moving(object, copy)) return Next::Stop;
-    area.state = nc_link::state_switching;
+    area.LinkState = nc_link::state_switching;
   }
   if (moves(copy)) return Next::Stop;
   if (!index_of(object.list().test_link, &copy)) {
@@ -188,10 +188,10 @@ Next back_on_application(NcObj& object, KVX10AXIS_typ& axis) {
 }
 
 Next exclusive_off(NcObj& object, KVX10AXIS_typ& axis, LinkPhase phase) {
-  if (axis.nc_test.no_copy != 0) return give_back_in_place(object, axis);
+  if (axis.nc_test.NcTestNoCopy != 0) return give_back_in_place(object, axis);
   // The copies can be given back only when the NC task switches.
   if (phase == LinkPhase::Starting) return Next::Stop;
-  if (is_exclusive(object) && axis.nc_test.test_structure.get() == &axis) {
+  if (is_exclusive(object) && axis.nc_test.TestStructure.get() == &axis) {
     return leave_test_copy(object, axis);
   }
   return back_on_application(object, axis);
@@ -200,27 +200,27 @@ Next exclusive_off(NcObj& object, KVX10AXIS_typ& axis, LinkPhase phase) {
 // Action requests
 
 NcAction requested_action(const NcLinkArea& area) {
-  return {Subject{area.action_subject}, Action{area.action_code}};
+  return {Subject{area.ActionSubject}, Action{area.ActionCode}};
 }
 
 void send_request(NcObj& object, NcLinkArea& area) {
   const NcStatus result = MotionComp_ncaction_hw(object, requested_action(area));
-  area.action_result = to_underlying(result);
-  area.action_request = result == NcStatus::Busy ? nc_link::failed : 0;
+  area.ActionResult = to_underlying(result);
+  area.ActionRequest = result == NcStatus::Busy ? nc_link::failed : 0;
 }
 
 void serve_axis_request(NcObj& object, KVX10AXIS_typ& axis) {
   NcLinkArea& area = axis.nc_test.link;
-  if (area.action_request == 0) return;
-  if (is_exclusive(object) || axis.nc_test.no_copy != 0) {
+  if (area.ActionRequest == 0) return;
+  if (is_exclusive(object) || axis.nc_test.NcTestNoCopy != 0) {
     send_request(object, area);
   } else {
-    area.action_result = to_underlying(NcStatus::LinkNotInTestMode);
+    area.ActionResult = to_underlying(NcStatus::LinkNotInTestMode);
   }
 }
 
 Next run_command(NcObj& object, KVX10AXIS_typ& axis, LinkPhase phase) {
-  switch (axis.nc_test.link.command) {
+  switch (axis.nc_test.link.LinkCommand) {
     case nc_link::exclusive_on: return exclusive_on(object, axis, phase);
     case nc_link::exclusive_off: return exclusive_off(object, axis, phase);
     default: return Next::ActionRequest;
@@ -247,7 +247,7 @@ void run_axis_link(NcObj& object, LinkPhase phase) {
 }
 
 void run_object_request(NcObj& object, NcLinkArea& area) {
-  if (area.action_request != 0) send_request(object, area);
+  if (area.ActionRequest != 0) send_request(object, area);
 }
 
 }  // namespace kvx10::nc

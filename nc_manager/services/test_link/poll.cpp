@@ -11,7 +11,7 @@ namespace {
 
 bool is_due(NcObj& object) {
   const NcLinkArea* area = link_area(object);
-  return area != nullptr && (area->command != 0 || area->action_request != 0);
+  return area != nullptr && (area->LinkCommand != 0 || area->ActionRequest != 0);
 }
 
 /// The next due object in cyclic order, beginning where the last poll ended.

@@ -150,11 +150,11 @@ struct CommandErrorRequest {
 
 /// A commissioning tool's hold on the axis.
 struct NcTest {
-  Bool8 no_copy;  ///< The tool works on this structure itself.
-  Bool8 no_stop;  ///< Leaving the test does not stop a movement.
+  Bool8 NcTestNoCopy;  ///< The tool works on this structure itself.
+  Bool8 NcTestNoStop;  ///< Leaving the test does not stop a movement.
   std::uint16_t reserved;
   NcLinkArea link;
-  Ptr32<void> test_structure;
+  Ptr32<void> TestStructure;  ///< The structure that the NC object uses in test mode.
   std::uint8_t reserved_2[32];
 };
 

@@ -83,15 +83,17 @@ struct HardwareSummary {
 KVX10_ASSERT_SIZE(HardwareSummary, 16);
 
 /// Through this area a commissioning tool takes an object over and sends it actions.
+/// A module part and the parameter trace have only the action request; their first word is
+/// reserved.
 struct NcLinkArea {
-  std::uint16_t command;  ///< 1 exclusive mode on, 2 off, 0 none, 0xFFFF failed.
-  std::uint16_t action_request;
-  std::uint16_t action_subject;
-  std::uint16_t action_code;
-  std::uint16_t state;  ///< 1 on, 2 off, 3 switching, or an error number.
-  std::uint16_t action_result;
+  std::uint16_t LinkCommand;    ///< 1 exclusive mode on, 2 off, 0 none, 0xFFFF failed.
+  std::uint16_t ActionRequest;  ///< Non-zero: pending; 0xFFFF: to be sent again.
+  std::uint16_t ActionSubject;
+  std::uint16_t ActionCode;
+  std::uint16_t LinkState;     ///< 1 on, 2 off, 3 switching, or an error number.
+  std::uint16_t ActionResult;  ///< Of the last request: 0, the action's answer, or 10910.
 
-  [[nodiscard]] constexpr bool taken_over() const { return state == 1; }
+  [[nodiscard]] constexpr bool taken_over() const { return LinkState == 1; }
 };
 KVX10_ASSERT_SIZE(NcLinkArea, 12);
 

@@ -34,7 +34,7 @@ class TestLink : public AxisRig {
 
   /// The structure that the tool works on: the test copy, once there is one.
   static KVX10AXIS_typ& tested(KVX10AXIS_typ& application) {
-    auto* copy = application.nc_test.test_structure.as<KVX10AXIS_typ>();
+    auto* copy = application.nc_test.TestStructure.as<KVX10AXIS_typ>();
     return copy != nullptr ? *copy : application;
   }
 
@@ -43,33 +43,33 @@ class TestLink : public AxisRig {
   }
 
   bool await_state(KVX10AXIS_typ& structure, std::uint16_t state, host::Duration timeout = 10s) {
-    return run_until([&] { return structure.nc_test.link.state == state; }, timeout);
+    return run_until([&] { return structure.nc_test.link.LinkState == state; }, timeout);
   }
 
   /// Takes the axis into exclusive mode, and returns its test copy.
   KVX10AXIS_typ& take_over(KVX10AXIS_typ& application) {
     plc();  // Its start clears the structure.
-    application.nc_test.link.command = nc_link::exclusive_on;
+    application.nc_test.link.LinkCommand = nc_link::exclusive_on;
     EXPECT_TRUE(run_until([&] {
       KVX10AXIS_typ& copy = tested(application);
-      return &copy != &application && copy.nc_test.link.state == nc_link::state_on;
+      return &copy != &application && copy.nc_test.link.LinkState == nc_link::state_on;
     }));
     return tested(application);
   }
 
   void give_back(KVX10AXIS_typ& application) {
-    tested(application).nc_test.link.command = nc_link::exclusive_off;
+    tested(application).nc_test.link.LinkCommand = nc_link::exclusive_off;
     EXPECT_TRUE(await_state(application, nc_link::state_off));
   }
 
   NcStatus request_action(KVX10AXIS_typ& structure, NcAction action) {
     plc();
     NcLinkArea& link = structure.nc_test.link;
-    link.action_subject = to_underlying(action.subject);
-    link.action_code = to_underlying(action.action);
-    link.action_request = 1;
-    EXPECT_TRUE(run_until([&] { return link.action_result != 0 || link.action_request != 1; }));
-    return NcStatus{link.action_result};
+    link.ActionSubject = to_underlying(action.subject);
+    link.ActionCode = to_underlying(action.action);
+    link.ActionRequest = 1;
+    EXPECT_TRUE(run_until([&] { return link.ActionResult != 0 || link.ActionRequest != 1; }));
+    return NcStatus{link.ActionResult};
   }
 
   std::size_t stops_sent() const {
@@ -101,11 +101,11 @@ TEST_F(TestLink, AnAxisInExclusiveModeWorksOnACopyAndGetsItsStatusBack) {
   MC_Power_typ& application_power = add(MC_Power);
   run_cycles();
 
-  axis.nc_test.link.command = nc_link::exclusive_on;
+  axis.nc_test.link.LinkCommand = nc_link::exclusive_on;
   EXPECT_TRUE(await_state(axis, nc_link::state_switching));
   KVX10AXIS_typ& copy = take_over(axis);
-  EXPECT_EQ(axis.nc_test.link.state, nc_link::state_switching);
-  EXPECT_EQ(copy.nc_test.link.command, 0);
+  EXPECT_EQ(axis.nc_test.link.LinkState, nc_link::state_switching);
+  EXPECT_EQ(copy.nc_test.link.LinkCommand, 0);
   const host::LogEntry* on = plc().logged("Axis: NC Test Exclusive Mode ON");
   ASSERT_NE(on, nullptr);
   EXPECT_EQ(on->number, 10561);
@@ -117,14 +117,14 @@ TEST_F(TestLink, AnAxisInExclusiveModeWorksOnACopyAndGetsItsStatusBack) {
   application_power.Enable = false;
 
   EXPECT_EQ(request_action(copy, actions::controller_on), NcStatus::Ok);
-  EXPECT_EQ(copy.nc_test.link.action_request, 0);
+  EXPECT_EQ(copy.nc_test.link.ActionRequest, 0);
   EXPECT_TRUE(run_until([&] { return copy.controller.on == 1; }));
   EXPECT_EQ(axis.controller.on, 0);
 
-  copy.nc_test.link.command = nc_link::exclusive_off;
+  copy.nc_test.link.LinkCommand = nc_link::exclusive_off;
   EXPECT_TRUE(await_state(axis, nc_link::state_off));
   EXPECT_EQ(axis.controller.on, 1);
-  EXPECT_EQ(axis.nc_test.link.command, 0);
+  EXPECT_EQ(axis.nc_test.link.LinkCommand, 0);
   EXPECT_NE(plc().logged("Axis: NC Test Exclusive Mode OFF"), nullptr);
 
   application_power.Enable = true;
@@ -134,16 +134,16 @@ TEST_F(TestLink, AnAxisInExclusiveModeWorksOnACopyAndGetsItsStatusBack) {
 TEST_F(TestLink, AnActionRequestOutsideTestModeIsAnsweredAndStaysPending) {
   EXPECT_EQ(request_action(axis, actions::controller_on), NcStatus::LinkNotInTestMode);
   run_for(100ms);
-  EXPECT_EQ(axis.nc_test.link.action_request, 1);
+  EXPECT_EQ(axis.nc_test.link.ActionRequest, 1);
   EXPECT_EQ(axis.controller.on, 0);
 }
 
 TEST_F(TestLink, WithoutACopyLeavingStopsTheMovementAndWaitsFourSeconds) {
   make_ready();
-  axis.nc_test.no_copy = 1;
-  axis.nc_test.link.command = nc_link::exclusive_on;
+  axis.nc_test.NcTestNoCopy = 1;
+  axis.nc_test.link.LinkCommand = nc_link::exclusive_on;
   EXPECT_TRUE(await_state(axis, nc_link::state_on));
-  EXPECT_EQ(axis.nc_test.test_structure.as<KVX10AXIS_typ>(), &axis);
+  EXPECT_EQ(axis.nc_test.TestStructure.as<KVX10AXIS_typ>(), &axis);
 
   for (const bool no_stop : {true, false}) {
     SCOPED_TRACE(no_stop ? "without stop" : "with stop");
@@ -152,20 +152,20 @@ TEST_F(TestLink, WithoutACopyLeavingStopsTheMovementAndWaitsFourSeconds) {
     EXPECT_TRUE(run_until([&] { return move.InVelocity; }));
     writes.clear();
 
-    axis.nc_test.no_stop = no_stop ? 1 : 0;
+    axis.nc_test.NcTestNoStop = no_stop ? 1 : 0;
     const host::Duration asked = plc().now();
-    axis.nc_test.link.command = nc_link::exclusive_off;
+    axis.nc_test.link.LinkCommand = nc_link::exclusive_off;
     bool stood_when_off = false;
     EXPECT_TRUE(run_until(
         [&] {
           stood_when_off = axis.movement.state == MovementState::None;
-          return axis.nc_test.link.state == nc_link::state_off;
+          return axis.nc_test.link.LinkState == nc_link::state_off;
         },
         20s));
     EXPECT_GE(plc().now() - asked, 4s);
     EXPECT_EQ(stops_sent(), no_stop ? 0U : 1U);
     EXPECT_EQ(stood_when_off, !no_stop);
-    axis.nc_test.link.command = nc_link::exclusive_on;
+    axis.nc_test.link.LinkCommand = nc_link::exclusive_on;
     EXPECT_TRUE(await_state(axis, nc_link::state_on));
   }
 }
@@ -186,12 +186,12 @@ TEST_F(TestLink, AModulePartAndTheParameterTraceSendTheirRequests) {
     for (const auto& [action, result] :
          {std::pair{actions::acknowledge, NcStatus::Ok},
           {NcAction{Subject::CanCyclicData, Action::None}, NcStatus::InvalidSubject}}) {
-      *area = {.action_request = 1,
-               .action_subject = to_underlying(action.subject),
-               .action_code = to_underlying(action.action),
-               .action_result = 0xABCD};
-      EXPECT_TRUE(run_until([&] { return area->action_request == 0; }));
-      EXPECT_EQ(NcStatus{area->action_result}, result);
+      *area = {.ActionRequest = 1,
+               .ActionSubject = to_underlying(action.subject),
+               .ActionCode = to_underlying(action.action),
+               .ActionResult = 0xABCD};
+      EXPECT_TRUE(run_until([&] { return area->ActionRequest == 0; }));
+      EXPECT_EQ(NcStatus{area->ActionResult}, result);
     }
   }
 }
@@ -200,17 +200,17 @@ TEST_F(TestLink, UntilTheManagerRunsATakeOverEndsAtOnceAndNothingElseIsDone) {
   machine.manager.network_start = host::NetworkStart::OnRequest;
   switch_controller_on();
   run_for(100ms);
-  axis.nc_test.link.command = nc_link::exclusive_on;
+  axis.nc_test.link.LinkCommand = nc_link::exclusive_on;
   EXPECT_TRUE(await_state(axis, nc_link::state_on));
   EXPECT_NE(plc().logged("Axis: NC Test Exclusive Mode ON"), nullptr);
   EXPECT_EQ(object_of(axis).structure, &axis);  // The switch waits for the running manager.
 
-  axis.nc_test.link.command = nc_link::exclusive_off;
-  axis.nc_test.link.action_request = 1;
+  axis.nc_test.link.LinkCommand = nc_link::exclusive_off;
+  axis.nc_test.link.ActionRequest = 1;
   run_for(1s);
-  EXPECT_EQ(axis.nc_test.link.command, nc_link::exclusive_off);
-  EXPECT_EQ(axis.nc_test.link.state, nc_link::state_on);
-  EXPECT_EQ(axis.nc_test.link.action_request, 1);
+  EXPECT_EQ(axis.nc_test.link.LinkCommand, nc_link::exclusive_off);
+  EXPECT_EQ(axis.nc_test.link.LinkState, nc_link::state_on);
+  EXPECT_EQ(axis.nc_test.link.ActionRequest, 1);
 }
 
 /// Eleven axes on a drive each. Ten of them can have a test copy at a time.
@@ -235,17 +235,17 @@ TEST_F(ElevenAxes, ACopyIsFreeAgainOnlyOnceItsAxisHasLeftIt) {
   std::vector<KVX10AXIS_typ*> axes = all();
   KVX10AXIS_typ& eleventh = *axes.back();
   for (KVX10AXIS_typ* each : std::span{axes}.first(10)) take_over(*each);
-  eleventh.nc_test.link.command = nc_link::exclusive_on;
+  eleventh.nc_test.link.LinkCommand = nc_link::exclusive_on;
   EXPECT_TRUE(await_state(eleventh, to_underlying(NcStatus::LinkNoFreeBuffer)));
-  EXPECT_EQ(eleventh.nc_test.link.command, nc_link::failed);
+  EXPECT_EQ(eleventh.nc_test.link.LinkCommand, nc_link::failed);
 
   // A command that runs keeps the first axis on its copy.
   nc::NcObj& first = object_of(axis);
   KVX10AXIS_typ& first_copy = tested(axis);
   first.command.busy = true;
-  first_copy.nc_test.link.command = nc_link::exclusive_off;
+  first_copy.nc_test.link.LinkCommand = nc_link::exclusive_off;
   EXPECT_TRUE(await_state(axis, nc_link::state_switching));
-  eleventh.nc_test.link = {.command = nc_link::exclusive_on};
+  eleventh.nc_test.link = {.LinkCommand = nc_link::exclusive_on};
   EXPECT_TRUE(await_state(eleventh, to_underlying(NcStatus::LinkNoFreeBuffer)));
   EXPECT_EQ(first.structure, &first_copy);
 
