@@ -194,6 +194,18 @@ TEST_F(Download, AFailedSelectionFreesTheSlotItHadReserved) {
   EXPECT_EQ(next.CamTableID, 1);
 }
 
+TEST_F(Download, NamesThatDifferOnlyInTheirTwelfthCharacterAreDifferentProfiles) {
+  run_cycles();
+  std::strcpy(slot(1).name.data(), "CamNumber001");
+  const auto choice = mc::reserve_cam_slot(library_axis(), "CamNumber002", false);
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->index, 2);
+  EXPECT_TRUE(choice->claimed);
+  EXPECT_EQ(mc::name_text(slot(2).name), "CamNumber002");
+  mc::release_cam_slot(library_axis(), *choice);
+  EXPECT_EQ(slot(2).name[0], mc::CamTable::empty);
+}
+
 struct PowerlinkDownload : Download {
   PowerlinkDownload() { use_emulated_drive(); }
 };
@@ -208,6 +220,16 @@ TEST_F(PowerlinkDownload, AFullProfileArrivesWholeFromMemoryAndAsADataObject) {
   ASSERT_EQ(await(from_object("Full", 14)), Outcome::done());
   EXPECT_EQ(uploaded(14, 2316), bytes_of_profile(full));
   EXPECT_THAT(drive().writes_of(ParId::CamProfileIndexAndData), testing::SizeIs(2));
+}
+
+TEST_F(PowerlinkDownload, ALostDriveEndsTheDownload) {
+  const CamProfileData full = line_profile(6400, 640, 64);
+  auto& download = from_memory(full, 20);
+  ASSERT_TRUE(run_until([&] { return !drive().writes_of(ParId::CamProfileIndexAndData).empty(); }));
+  EXPECT_TRUE(download.Busy);
+  drive().unplug();
+  EXPECT_EQ(await(download), Outcome::failed(ErrorCode::CommunicationLost));
+  EXPECT_FALSE(library_axis().download_semaphore.is_held());
 }
 
 }  // namespace
