@@ -126,9 +126,16 @@ inline bool unlockMcEquSys(McList& list, std::uint8_t& key) {
   return list.equations.lock.unlock(key);
 }
 
-/// One of the two trace locks of the `McList`.
-[[nodiscard]] inline bool lockTrcObj(std::uint8_t& lock) { return try_take(lock); }
-inline bool unlockTrcObj(std::uint8_t& lock) { return give_back(lock); }
+/// One of the two trace locks of the `McList`, which a command of the trace blocks holds from its
+/// send to its end.
+[[nodiscard]] inline bool lockTrcObj(KeyedLock& lock, std::uint8_t& key) { return lock.lock(key); }
+inline bool unlockTrcObj(KeyedLock& lock, std::uint8_t& key) { return lock.unlock(key); }
+inline bool unlockNetTrcObj(McList& list, std::uint8_t& key) {
+  return unlockTrcObj(list.network_trace_lock, key);
+}
+inline bool unlockParTrcObj(McList& list, std::uint8_t& key) {
+  return unlockTrcObj(list.parameter_trace_lock, key);
+}
 
 /// A cam coupling's mark that it has come into step.
 [[nodiscard]] inline bool lockCamInSync(std::uint8_t& flag) { return try_take(flag); }

@@ -12,14 +12,4 @@ NcStatus find_diagnostics_entry(NcList&, void*&) { return NcStatus::NotFound; }
 
 void shut_down_services(NcList&) {}
 
-void rzt_mutrc_command_execute(NcObj& trace_object) {
-  const Command& command = trace_object.command;
-  ParTraceRecord& record = trace_object.trace_record();
-  record.run.error =
-      error_of(command.state == NcCmdState::TraceError ? ErrorCode{command.parameter}
-                                                       : ErrorCode::NotForThisObjectType);
-  record.shared.State = TraceState::Idle;
-  record.shared.storage.error = true;
-}
-
 }  // namespace kvx10::nc

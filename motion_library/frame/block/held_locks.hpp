@@ -108,6 +108,10 @@ using MessageLock = ListRecordLock<"MessageKey", unlockMcObjMsgRecord>;
 using EquationLock = ListRecordLock<"EquationKey", unlockMcEquSys>;
 /// The one data module that is being read or written.
 using DataModuleLock = ListRecordLock<"DataModuleKey", unlockDataModule>;
+/// The network-trace record, from the send of a trace block's command to its end.
+using NetTraceLock = ListRecordLock<"NetTraceKey", unlockNetTrcObj>;
+/// The parameter-trace record, likewise.
+using ParTraceLock = ListRecordLock<"ParTraceKey", unlockParTrcObj>;
 
 /// A `…Latch` of the block's own that holds no output of its name: the block sets and clears it.
 template <MemberName latch_member>

@@ -63,8 +63,8 @@ struct McList {
   EnterErrorEntry p_EnterErrorRecord = nullptr;
   platform::PlActionFunction* plAction = nullptr;
 
-  std::uint8_t network_trace_lock = 0;
-  std::uint8_t parameter_trace_lock = 0;
+  KeyedLock network_trace_lock;  ///< For the command that uses `network_trace`.
+  KeyedLock parameter_trace_lock;
   MessageRecord message;
   DataModuleJob data_module;
   EquationWorkspace equations;

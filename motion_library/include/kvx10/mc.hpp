@@ -33,4 +33,5 @@
 #include <kvx10/mc/stop.hpp>
 #include <kvx10/mc/torque.hpp>
 #include <kvx10/mc/touch_probe.hpp>
+#include <kvx10/mc/traces.hpp>
 #include <kvx10/mc/velocity_control.hpp>

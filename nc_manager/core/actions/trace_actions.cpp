@@ -1,5 +1,8 @@
 #include "core/actions/trace_actions.hpp"
 
+#include <utility>
+
+#include "core/errors/error_records.hpp"
 #include "core/idle/messages.hpp"
 #include "core/trace/net_trace.hpp"
 
@@ -105,10 +108,19 @@ Verdict start_parameter_trace(const ActionCall& call) {
   return NcCmdState::TraceStart;
 }
 
+/// A block that has asked for the upload waits for its outcome, which is now a failure.
+void cancel_upload(NcList& list) {
+  ParTraceRecord* owner = owner_record(list);
+  if (owner == nullptr) return;
+  write_err_rec(*own(owner->error_target.get()), error_of(ErrorCode::TraceNoData));
+  owner->shared.storage.error = true;
+}
+
 Verdict stop_parameter_trace(const ActionCall& call) {
-  ParTraceControl& control = call.object.list().trace_control;
+  NcList& list = call.object.list();
+  ParTraceControl& control = list.trace_control;
   if (control.owner != 0) control.stop_requested = true;
-  control.save_when_finished = false;
+  if (std::exchange(control.save_when_finished, false)) cancel_upload(list);
   return NcCmdState::TraceStop;
 }
 
@@ -118,18 +130,28 @@ Verdict use_storage(const ActionCall& call) {
   return state;
 }
 
+/// The check of the configuration that an upload repeats would clear the state of the polling.
+Verdict save_recording(const ActionCall& call) {
+  trace_of(call).storage.clear_outcome();
+  if (call.object.trace_record().run.pending.has(TracePending::PollStatus)) {
+    return trace_is_running;
+  }
+  return NcCmdState::TraceSave;
+}
+
 Verdict load_configuration(const ActionCall& call) {
+  trace_of(call).storage.clear_outcome();
   const TraceState state = trace_of(call).State;
   if (is_recording(state) && state != TraceState::TakenByDiagnostics) return trace_is_running;
-  return use_storage<NcCmdState::TraceLoadConfiguration>(call);
+  return NcCmdState::TraceLoadConfiguration;
 }
 
 constexpr ActionRow parameter_trace_rows[] = {
     {actions::start_trace, start_parameter_trace},
     {actions::start_and_save_trace, start_parameter_trace},
     {actions::stop_trace, stop_parameter_trace},
-    {actions::save_trace, use_storage<NcCmdState::TraceSave>},
-    {{Subject::Trace, Action::UploadAndSave}, use_storage<NcCmdState::TraceSave>},
+    {actions::save_trace, save_recording},
+    {{Subject::Trace, Action::UploadAndSave}, save_recording},
     {actions::load_trace_configuration, load_configuration},
     {actions::save_trace_configuration, use_storage<NcCmdState::TraceSaveConfiguration>},
 };

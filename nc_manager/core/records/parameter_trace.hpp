@@ -45,7 +45,10 @@ struct ParTraceRecord {
   Ptr32<kvx10::NcObj> error_target;
   std::uint32_t header_length;  ///< Of the recording that is being written.
   std::uint32_t data_length;
-  std::array<std::uint8_t, 84> reserved;
+  /// The command's save or load has failed. `shared.storage.error` shows it once `run.error`,
+  /// which says why, has been entered into the error target.
+  bool storage_failed;
+  std::array<std::uint8_t, 83> reserved;
 };
 KVX10_ASSERT_SIZE(ParTraceRecord, 2436);
 KVX10_ASSERT_OFFSET(ParTraceRecord, run.drives, 1116);

@@ -338,6 +338,18 @@ struct NcList : kvx10::NcList {
   }
 };
 
+/// The record of the trace that runs, or null.
+inline ParTraceRecord* owner_record(NcList& list) {
+  switch (list.trace_control.owner) {
+    case 1: return &list.parameter_trace_record;
+    case 2: {
+      NcObj* service = list.trace_control.diagnostics_object;
+      return service != nullptr ? &service->trace_record() : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
 inline const InterfaceConfig& NcMod::interface() const {
   return list->config.interfaces(interface_kind)[interface_index];
 }

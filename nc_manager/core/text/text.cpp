@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <limits>
 
@@ -110,6 +111,22 @@ std::string nc_version_to_string(std::uint16_t version) {
   char text[7];
   std::snprintf(text, sizeof text, "%c.%c%c.%c", digits[0], digits[1], digits[2], digits[3]);
   return text;
+}
+
+void append_formatted(std::string& text, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  if (length > 0) {
+    const std::size_t start = text.size();
+    text.resize(start + static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data() + start, static_cast<std::size_t>(length) + 1, format, again);
+    text.resize(start + static_cast<std::size_t>(length));
+  }
+  va_end(again);
 }
 
 }  // namespace kvx10::nc

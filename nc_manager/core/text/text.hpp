@@ -32,4 +32,7 @@ bool take_real(std::string_view& text, float& value);
 /// 0x3140 becomes "3.14.0".
 [[nodiscard]] std::string nc_version_to_string(std::uint16_t version);
 
+/// Appends a printed text of any length. For slow paths only: it may allocate.
+[[gnu::format(printf, 2, 3)]] void append_formatted(std::string& text, const char* format, ...);
+
 }  // namespace kvx10::nc

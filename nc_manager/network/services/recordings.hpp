@@ -13,17 +13,18 @@ namespace kvx10::nc {
 
 struct NcList;
 
-enum class TraceDataType : std::uint16_t { Network = 1 };
+enum class TraceDataType : std::uint16_t { Network = 1, Parameters = 2 };
 
-/// The start of a recording, little-endian. The buffer of the network trace follows as it is.
+/// The start of a recording, little-endian. The buffer of the network trace follows as it is; a
+/// parameter trace has the names of its blocks first.
 struct TraceDataHeader {
   std::array<char, 16> mark{"MTrcBinDat01"};
   std::uint16_t software_word = nc_software_id << 8;
   std::uint16_t length = 48;
   std::uint16_t manager_version = 0;
   TraceDataType type{};
-  std::uint16_t recordings = 1;
-  std::array<std::uint8_t, 22> reserved{};
+  std::uint32_t blocks = 1;  ///< Of drives, in a parameter trace.
+  std::array<std::uint8_t, 20> reserved{};
 };
 KVX10_ASSERT_SIZE(TraceDataHeader, 48);
 
