@@ -22,6 +22,12 @@ constexpr BlockKind<ParTraceLock> kind{.id = FbId::ParTrace, .finished = State::
 TraceRecord record() { return GetTracePointers(kind.id); }
 ParTraceGlobal& trace() { return *parameter_trace_record(); }
 
+/// From the first status read on, `State` is the highest status of the drives, which counts as
+/// started; 20 and 21 only stand before it.
+bool has_started(TraceState state) {
+  return state != TraceState::Idle && state < TraceState::Running;
+}
+
 bool starts(ParTraceCommand command) {
   return command == ParTraceCommand::Start || command == ParTraceCommand::StartAndSave;
 }
@@ -78,7 +84,7 @@ Step start_failed(Instance& fb, bool with_type) {
 Step await_start(Instance& fb) {
   const TraceState state = trace().State;
   if (state == TraceState::Idle) return start_failed(fb, false);
-  return is_recording(state) ? stay() : done();
+  return has_started(state) ? done() : stay();
 }
 
 Step await_stop() { return is_recording(trace().State) ? stay() : done(); }
@@ -91,7 +97,7 @@ Step await_save(Instance& fb) {
 Step await_start_and_save(Instance& fb) {
   if (is_new_edge(fb)) return restart();
   const TraceState state = trace().State;
-  if (state != TraceState::Idle && !is_recording(state)) {
+  if (has_started(state)) {
     fb.SavePhase = 1;
     return await_save(fb);
   }
