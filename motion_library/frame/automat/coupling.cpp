@@ -72,8 +72,8 @@ Obstacle Coupling::read_status(std::initializer_list<CycReadEntry> entries) {
   return CyclicReadInit(slave_, request, entries);
 }
 
-AutWriteOptions Coupling::write_options() const {
-  return {.running = slave_.state == McAxisState::AutomatRunning,
+AutWriteOptions Coupling::write_options(const CouplingProgram& program) const {
+  return {.running = program.online || slave_.state == McAxisState::AutomatRunning,
           .on_can = slave_.channel->on_can()};
 }
 

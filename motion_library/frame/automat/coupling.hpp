@@ -111,6 +111,9 @@ struct CouplingInputs {
 struct CouplingProgram {
   float max_master_speed = 0;  ///< [drive units/s of the master], for the coupling master record.
   bool movement = true;        ///< A stop that arrives first cancels the list.
+  /// A change of the program that runs: the writer leaves out what the drive refuses then, as it
+  /// does for an automat that the command blocks have started.
+  bool online = false;
 };
 
 /// The engine in one call of a block. `master` is the slave itself when the master is a ParID on
@@ -152,7 +155,7 @@ class Coupling {
     if (const auto obstacle = check_command(slave_.last)) return obstacle;
     ListTransaction list{slave_, keys_.list};
     if (!list || !ResetPhaseAndOffsetShift(slave_, list)) return retry();
-    AutomatWriter writer{slave_, list, write_options()};
+    AutomatWriter writer{slave_, list, write_options(program)};
     release_lock_first(writer);
     fill(writer);
     return sent(list, writer, program) ? Obstacle{} : retry();
@@ -198,7 +201,7 @@ class Coupling {
  private:
   [[nodiscard]] Obstacle check(Checks checks) const;
   [[nodiscard]] Obstacle check_command(Command current) const;
-  [[nodiscard]] AutWriteOptions write_options() const;
+  [[nodiscard]] AutWriteOptions write_options(const CouplingProgram& program) const;
   void release_lock_first(AutomatWriter& writer);
   [[nodiscard]] bool sent(ListTransaction& list, const AutomatWriter& writer,
                           const CouplingProgram& program);

@@ -108,7 +108,7 @@ class CouplingPass {
   }
 
   Step change() {
-    if (const auto obstacle = engine_.send_program({}, fb_.change)) return *obstacle;
+    if (const auto obstacle = engine_.send_program({.online = true}, fb_.change)) return *obstacle;
     return next_call(CouplingState::AwaitChange);
   }
 
