@@ -68,7 +68,8 @@ inline constexpr std::uint16_t enable_input = 0x2000;
 class KVX10_EXPORT Recorder {
  public:
   /// Opens `file` for writing; `std::runtime_error` when it cannot. The header row is written with
-  /// the first row, so every column is added before the first cycle runs.
+  /// the first row, so every column is added before the first cycle runs. The recorder must not
+  /// outlive the controller.
   Recorder(Controller& plc, const std::filesystem::path& file, TaskClass nc_task_class = {1});
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
