@@ -11,6 +11,7 @@
 #include <kvx10/mc/cyclic_data.hpp>
 #include <kvx10/mc/cyclic_move.hpp>
 #include <kvx10/mc/digital_io.hpp>
+#include <kvx10/mc/drive_diagnosis.hpp>
 #include <kvx10/mc/endless_position.hpp>
 #include <kvx10/mc/event_move.hpp>
 #include <kvx10/mc/home.hpp>

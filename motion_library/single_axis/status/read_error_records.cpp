@@ -5,7 +5,7 @@
 #include <kvx10/traces.hpp>
 
 #include "frame/block.hpp"
-#include "single_axis/status/error_text.hpp"
+#include "frame/transfer/error_text.hpp"
 
 namespace kvx10::mc {
 namespace {

@@ -56,6 +56,7 @@ bool take_frame(NcMod& mod, Channel& channel) {
   const DriveStatus status{channel.from_drive.status};
   if (status == channel.received_status) return false;
   channel.status = channel.received_status = status;
+  mod.cyclic_data[channel.number].status = status;
   write_status4B_net_trace(mod, NcObjectType::Axis, channel.number, ParId::CyclicStatus,
                            status.word);
   return true;

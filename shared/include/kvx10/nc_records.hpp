@@ -9,6 +9,7 @@
 #include <kvx10/actions.hpp>
 #include <kvx10/axis.hpp>
 #include <kvx10/drive_frames.hpp>
+#include <kvx10/drive_status.hpp>
 #include <kvx10/flags.hpp>
 #include <kvx10/nc_status.hpp>
 
@@ -136,6 +137,7 @@ struct ChannelCyclicData {
   CyclicDataPoint drive_to_drive;
   /// The drive has switched that send channel off. The library clears the mark.
   std::array<bool, 8> send_channel_released{};
+  DriveStatus status;  ///< The status word that the channel sent last.
 };
 
 /// A drive: one node of an interface.

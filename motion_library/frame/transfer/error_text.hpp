@@ -1,7 +1,8 @@
-// What the blocks that show error records share: the text that the NC manager makes for them.
+// The text that the NC manager makes of an error record, for the blocks that show one.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 
 #include <kvx10/error_record.hpp>
 
@@ -9,7 +10,7 @@
 
 namespace kvx10::mc {
 
-/// Waits for the text that `actions::error_text` has asked for.
+/// Waits for the text that a `TextRequest` has asked for.
 [[nodiscard]] constexpr Obstacle await_text(const TextRequest& request) {
   switch (request.status) {
     case TextStatus::NoBuffer: return fail(ErrorCode::DataAddressInvalid);
