@@ -14,7 +14,7 @@ using Instance = MC_QX_GetErrorText_typ;
 
 enum class State : std::uint8_t { Idle = 0, Send = 10, AwaitText = 20, Finished = 30 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<MessageLock> kind{
     .id = FbId::GetErrorText, .finished = State::Finished, .network = NetworkCheck::Never};
 
 /// Null while the library is not bound to an NC manager that makes texts.

@@ -13,10 +13,10 @@ using Instance = MC_QX_GetHardwareInfo_typ;
 enum class State : std::uint8_t { Idle = 0, AwaitInfo = 10, Finished = 20 };
 
 /// It waits for the drive's network, and has no time-out of its own.
-constexpr BlockKind kind{.id = FbId::GetHardwareInfo,
-                         .finished = State::Finished,
-                         .network = NetworkCheck::Never,
-                         .edge_ends_error = true};
+constexpr BlockKind<ListLock> kind{.id = FbId::GetHardwareInfo,
+                                   .finished = State::Finished,
+                                   .network = NetworkCheck::Never,
+                                   .edge_ends_error = true};
 
 Step start(const McObj& axis) {
   if (axis.app->identity.interface_kind == InterfaceKind::Can) {

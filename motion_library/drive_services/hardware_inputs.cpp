@@ -12,10 +12,10 @@ using Instance = MC_QX_SetHardwareInputs_typ;
 
 enum class State : std::uint8_t { Idle = 0, Watch = 1, Send = 2, AwaitWrite = 3 };
 
-constexpr BlockKind kind{.id = FbId::SetHardwareInputs,
-                         .network = NetworkCheck::Before,
-                         .awaits_init = true,
-                         .ends_with_enable = true};
+constexpr BlockKind<ListLock> kind{.id = FbId::SetHardwareInputs,
+                                   .network = NetworkCheck::Before,
+                                   .awaits_init = true,
+                                   .ends_with_enable = true};
 
 Step start(Instance& fb, const McObj& axis) {
   if (axis.is_virtual()) return fail(ErrorCode::NotForThisAxisType);

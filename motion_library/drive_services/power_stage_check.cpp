@@ -17,7 +17,7 @@ enum class State : std::uint8_t {
   Finished = 200
 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<ListLock> kind{
     .id = FbId::ConfigPowerStageCheck, .finished = State::Finished, .edge_ends_error = true};
 
 Step start(Instance& fb, const McObj& axis) {
