@@ -170,6 +170,14 @@ TEST_F(TestLink, WithoutACopyLeavingStopsTheMovementAndWaitsFourSeconds) {
   }
 }
 
+TEST_F(TestLink, AMessageThatTheIdleTaskCannotTakeIsShownAndTheCommandTriedAgain) {
+  plc().fail_call("RtkWriteFifo", {.status = 17});
+  axis.nc_test.link.LinkCommand = nc_link::exclusive_on;
+  EXPECT_TRUE(run_until([&] { return header().error == NcStatus::LinkMessageRefused; }));
+  EXPECT_EQ(header().fifo_status, 17);
+  EXPECT_TRUE(await_state(axis, nc_link::state_switching));
+}
+
 TEST_F(TestLink, AModulePartAndTheParameterTraceSendTheirRequests) {
   plc();
   const auto allocate = [](NcallocRequest request) {
