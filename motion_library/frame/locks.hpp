@@ -57,6 +57,14 @@ inline bool unlockPowerMeter(McObj& axis, std::uint8_t& key) {
   return axis.channel->locks.power_meter.unlock(key);
 }
 
+/// The drive's one compensation of position deviations.
+[[nodiscard]] inline bool lockDeviationCompensation(McObj& axis, std::uint8_t& key) {
+  return axis.channel->locks.deviation_compensation.lock(key);
+}
+inline bool unlockDeviationCompensation(McObj& axis, std::uint8_t& key) {
+  return axis.channel->locks.deviation_compensation.unlock(key);
+}
+
 [[nodiscard]] inline KeyedLock& send_lock_of(const McObj& axis) {
   McCanNet* net = axis.channel->module->can_net;
   return net != nullptr ? net->send_lock : axis.channel->locks.send;

@@ -10,6 +10,7 @@
 #include <kvx10/mc/cam.hpp>
 #include <kvx10/mc/cyclic_data.hpp>
 #include <kvx10/mc/cyclic_move.hpp>
+#include <kvx10/mc/deviation_compensation.hpp>
 #include <kvx10/mc/digital_io.hpp>
 #include <kvx10/mc/drive_diagnosis.hpp>
 #include <kvx10/mc/endless_position.hpp>
