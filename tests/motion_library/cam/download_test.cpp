@@ -17,10 +17,10 @@ struct Download : CamRig {
 
   mc::CamTableSlot& slot(std::uint16_t index) { return library_axis().channel->cams.at(index); }
 
-  MC_QX_DownloadCamProfileData_typ& from_memory(const CamProfileData& profile,
+  MC_QX_DownloadCamProfileData_typ& from_memory(const CamProfileData* profile,
                                                 std::uint16_t index) {
     return add(MC_QX_DownloadCamProfileData,
-               {.DataAddress = &profile, .CamIndex = index, .Execute = true});
+               {.DataAddress = profile, .CamIndex = index, .Execute = true});
   }
 
   MC_QX_DownloadCamProfileObj_typ& from_object(std::string_view name, std::uint16_t index) {
@@ -47,7 +47,7 @@ struct Download : CamRig {
 };
 
 TEST_F(Download, FromMemoryLoadsTheCamIndexAndKeepsThePeriodsInTheTable) {
-  auto& download = from_memory(line, 0x8003);
+  auto& download = from_memory(&line, 0x8003);
   ASSERT_EQ(await(download), Outcome::done());
   EXPECT_EQ(uploaded(3, cam_profile_size(1)), bytes_of_profile(line));
   EXPECT_EQ(slot(3).name[0], mc::CamTable::from_memory) << "bit 15 of the index is ignored";
@@ -89,7 +89,7 @@ TEST_F(Download, WrongInputsAreRefusedBeforeAnythingIsSent) {
                            Case{&line, 0x8015, ErrorCode::DataObjectIndexInvalid},
                            Case{&empty, 1, ErrorCode::PolynomialCountInvalid},
                            Case{&too_long, 1, ErrorCode::PolynomialCountInvalid}}) {
-    EXPECT_EQ(await(from_memory(*each.profile, each.index)), Outcome::failed(each.error))
+    EXPECT_EQ(await(from_memory(each.profile, each.index)), Outcome::failed(each.error))
         << each.index;
   }
   EXPECT_EQ(await(from_object("", 1)), Outcome::failed(ErrorCode::NoCamName));
@@ -100,17 +100,17 @@ TEST_F(Download, WrongInputsAreRefusedBeforeAnythingIsSent) {
 
 TEST_F(Download, TheDriveRefusesAProfileThatDoesNotStartAtZeroForTheAutomat) {
   const CamProfileData raised = line_profile(360, 100, 1, 5);
-  EXPECT_EQ(await(from_memory(raised, 2)), Outcome::failed(ErrorCode::CamDownloadFailed));
+  EXPECT_EQ(await(from_memory(&raised, 2)), Outcome::failed(ErrorCode::CamDownloadFailed));
   EXPECT_EQ(axis.message.current.number, ErrorCode::CamProfileFormat);
   EXPECT_EQ(slot(2).name[0], mc::CamTable::empty) << "a failed transfer changes nothing";
-  EXPECT_EQ(await(from_memory(raised, 16)), Outcome::done());
+  EXPECT_EQ(await(from_memory(&raised, 16)), Outcome::done());
 }
 
 TEST_F(Download, WaitsWhileAnotherBlockHoldsTheRequestBlock) {
   run_cycles();
   std::uint8_t key = 0;
   ASSERT_TRUE(mc::lockDownload(library_axis(), key));
-  auto& download = from_memory(line, 1);
+  auto& download = from_memory(&line, 1);
   run_cycles(20);
   EXPECT_TRUE(download.Busy);
   EXPECT_EQ(Outcome::of(download), Outcome::none());
@@ -213,7 +213,7 @@ struct PowerlinkDownload : Download {
 TEST_F(PowerlinkDownload, AFullProfileArrivesWholeFromMemoryAndAsADataObject) {
   const CamProfileData full = line_profile(6400, 640, 64);
   ASSERT_EQ(cam_profile_size(full.PolynomialCount), 2316U);
-  ASSERT_EQ(await(from_memory(full, 20)), Outcome::done());
+  ASSERT_EQ(await(from_memory(&full, 20)), Outcome::done());
   EXPECT_EQ(uploaded(20, 2316), bytes_of_profile(full));
 
   store_object("Full", full);
@@ -224,7 +224,7 @@ TEST_F(PowerlinkDownload, AFullProfileArrivesWholeFromMemoryAndAsADataObject) {
 
 TEST_F(PowerlinkDownload, ALostDriveEndsTheDownload) {
   const CamProfileData full = line_profile(6400, 640, 64);
-  auto& download = from_memory(full, 20);
+  auto& download = from_memory(&full, 20);
   ASSERT_TRUE(run_until([&] { return !drive().writes_of(ParId::CamProfileIndexAndData).empty(); }));
   EXPECT_TRUE(download.Busy);
   drive().unplug();
