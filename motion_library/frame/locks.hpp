@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "frame/block/fb_properties.hpp"
 #include "frame/records/can_net.hpp"
 #include "frame/records/mc_list.hpp"
 
@@ -92,7 +93,7 @@ inline bool unlockPositionReceive(McObj& axis, std::uint8_t& key) {
 
 /// The kind of shift that a block of this type makes.
 [[nodiscard]] inline Shift& shift_of(McObj& axis, FbId fb) {
-  return is_one_of(fb, FbId::Phasing, FbId::QxPhasing) ? axis.phase_shift : axis.offset_shift;
+  return properties_of(fb).shifts_phase ? axis.phase_shift : axis.offset_shift;
 }
 [[nodiscard]] inline bool lockShiftFB(McObj& axis, std::uint8_t& key, FbId fb) {
   return shift_of(axis, fb).lock.lock(key);

@@ -1,6 +1,7 @@
 #include "frame/automat/stop_coupling.hpp"
 
 #include "frame/automat/writer.hpp"
+#include "frame/block/fb_properties.hpp"
 #include "frame/block/limits.hpp"
 #include "frame/locks.hpp"
 #include "frame/transfer/list_transaction.hpp"
@@ -17,7 +18,7 @@ Obstacle send_halt(const HaltRequest& request, HaltProgress& progress) {
   AutomatWriter entries{slave, list};
   const bool releases_lock = request.lock_left_set != nullptr && *request.lock_left_set;
   if (releases_lock) entries.online_lock(AutLock::Open);
-  if (is_one_of(request.fb, FbId::CamIn, FbId::GearIn)) {
+  if (properties_of(request.fb).halt_clears_automat_signals) {
     entries.command(AxisPar::AutomatResetSignal, all_signals);
   }
   const float deceleration = request.deceleration.value_or(own_limits(slave).positive_deceleration);

@@ -27,7 +27,7 @@ struct HaltEntry {
 };
 
 struct HaltRequest {
-  /// The caller's. `FbId::CamIn` and `FbId::GearIn` also clear the automat's signals first.
+  /// The caller's. A type whose `FbProperties` say so also clears the automat's signals first.
   FbId fb;
   McObj& slave;
   std::uint8_t& list_key;

@@ -1,5 +1,6 @@
 #include "frame/cycle/running_axis.hpp"
 
+#include "frame/block/fb_properties.hpp"
 #include "frame/block/ownership.hpp"
 #include "frame/position/endless.hpp"
 
@@ -63,10 +64,11 @@ McAxisState state_of_basis_movement(const McObj& axis) {
 /// A movement is left to the block that may have started it.
 void follow_movement(McObj& axis) {
   const FbId owner = axis.owner.fb;
+  const FbProperties& owned_by = properties_of(owner);
   switch (axis.app->movement.state) {
     case MovementState::Stop:
       if (axis.app->movement.detail != MovementDetail::StopCommand) break;
-      if (is_one_of(owner, FbId::GearInPos, FbId::Power, FbId::Stop)) break;
+      if (owned_by.stops_by_itself) break;
       axis.state = Stopping;
       abort_owner(axis);
       break;
@@ -80,13 +82,10 @@ void follow_movement(McObj& axis) {
       axis.parameters.commanded_velocity = 0;
       break;
     case MovementState::Homing:
-      if (owner != FbId::Home) axis.state = Homing;
+      if (!owned_by.homes) axis.state = Homing;
       break;
     case MovementState::ByDrive:
-      if (!is_one_of(owner, FbId::EventMoveAbsolute, FbId::EventMoveAdditive,
-                     FbId::EventMoveVelocity)) {
-        axis.state = OtherMotion;
-      }
+      if (!owned_by.moves_on_events) axis.state = OtherMotion;
       break;
     default: break;
   }
@@ -95,6 +94,7 @@ void follow_movement(McObj& axis) {
 /// Whether there is still something to correct in a later cycle.
 bool correct_state(McObj& axis) {
   const bool moving = axis.is_moving();
+  const bool owner_keeps_it = properties_of(axis.owner.fb).corrected_while_owned == axis.state;
   switch (axis.state) {
     case DiscreteEventMove:
       if (moving) axis.state = DiscreteMotion;
@@ -105,8 +105,8 @@ bool correct_state(McObj& axis) {
       return moving;
     case CamCoupled:
       if (!moving) axis.state = StandStill;
-      return moving && axis.owner.fb == FbId::CamIn;
-    case ContinuousMotion: return axis.owner.fb == FbId::MoveVelocityTriggStop;
+      return moving && owner_keeps_it;
+    case ContinuousMotion: return owner_keeps_it;
     default: return false;
   }
 }
