@@ -1,6 +1,7 @@
 // What one cycle of the whole controller costs for every axis: host, NC manager, motion library
 // and software drive together, at a 1 ms cycle. Every axis calls `MC_Power`, `MC_MoveAbsolute`
-// and `MC_ReadActualPosition` in every cycle.
+// and `MC_ReadActualPosition` in every cycle. A few cases time one call of a block that an
+// application calls in every cycle.
 //
 //     scripts/bench --benchmark_filter=moving
 
@@ -356,6 +357,33 @@ void receiving_block(benchmark::State& state) {
   }
 }
 
+/// An enabled `MC_QX_AxisErrorCollector` for the whole network, which looks at every axis.
+void collecting_block(benchmark::State& state) {
+  Fleet fleet{static_cast<int>(state.range(0)), Load::Resting};
+  fleet.start();
+  MC_QX_AxisErrorCollector_typ collector{.Axis = kvx10::whole_network, .Enable = true};
+  MC_QX_AxisErrorCollector(&collector);
+  if (!collector.Valid) throw std::runtime_error{"the collector does not work"};
+  for (auto _ : state) {
+    MC_QX_AxisErrorCollector(&collector);
+    benchmark::DoNotOptimize(collector);
+  }
+}
+
+/// An enabled `MC_QX_ReadDriveStatus`, which writes its record in every call.
+void status_block(benchmark::State& state) {
+  Fleet fleet{1, Load::Resting};
+  fleet.start();
+  DriveStatusRecord record{};
+  MC_QX_ReadDriveStatus_typ status{.Axis = &fleet.axis(0), .DataAddress = &record, .Enable = true};
+  MC_QX_ReadDriveStatus(&status);
+  if (!status.Valid) throw std::runtime_error{"the drive status is not read"};
+  for (auto _ : state) {
+    MC_QX_ReadDriveStatus(&status);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
 /// Wall time from power-on until every axis shows `Status`; describing the machine and switching
 /// it off are not counted.
 void start_up(benchmark::State& state) {
@@ -377,6 +405,8 @@ BENCHMARK(resting)->Apply(axis_counts);
 BENCHMARK(cam)->Apply(axis_counts);
 BENCHMARK(idle_block);
 BENCHMARK(receiving_block);
+BENCHMARK(collecting_block)->Arg(8)->Arg(200);
+BENCHMARK(status_block);
 BENCHMARK(start_up)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

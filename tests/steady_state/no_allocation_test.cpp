@@ -60,6 +60,9 @@ struct AxisProgram {
   MC_MoveAbsolute_typ move{};
   MC_Stop_typ stop{};
   MC_ReadActualPosition_typ position{};
+  DriveStatusRecord record{};
+  MC_QX_ReadDriveStatus_typ status{};
+  MC_QX_AxisErrorCollector_typ errors{};
 
   void connect() {
     power = {.Axis = &axis};
@@ -71,6 +74,8 @@ struct AxisProgram {
             .Deceleration = 100000};
     stop = {.Axis = &axis, .Deceleration = 100000};
     position = {.Axis = &axis, .Enable = true};
+    status = {.Axis = &axis, .DataAddress = &record, .Enable = true};
+    errors = {.Axis = kvx10::whole_network, .Enable = true};
   }
 
   void cycle() {
@@ -79,10 +84,13 @@ struct AxisProgram {
     MC_MoveAbsolute(&move);
     MC_Stop(&stop);
     MC_ReadActualPosition(&position);
+    MC_QX_ReadDriveStatus(&status);
+    MC_QX_AxisErrorCollector(&errors);
   }
 
   [[nodiscard]] bool failed() const {
-    return power.Error || home.Error || move.Error || stop.Error || position.Error;
+    return power.Error || home.Error || move.Error || stop.Error || position.Error ||
+           status.Error || errors.Error;
   }
 };
 
