@@ -176,6 +176,33 @@ TEST(OptionalNodes, AnAbsentNodeWithoutBasisInitialisationHoldsUpNothing) {
   EXPECT_EQ(lift.message.count(), 0);
 }
 
+TEST(OptionalNodes, ANodeWithoutBasisInitialisationStartsOnRequest) {
+  KVX10AXIS_typ conveyor{};
+  KVX10AXIS_typ lift{};
+  Machine machine;
+  machine.add_axis("Conveyor", conveyor).on_powerlink(1);
+  machine.add_axis("Lift", lift).on_powerlink(2).with_attribute("NetworkInit", "BasisInitOff");
+  Controller plc{machine};
+  MC_Power_typ conveyor_power{.Axis = &conveyor, .Enable = true};
+  MC_Power_typ lift_power{.Axis = &lift, .Enable = true};
+  MC_QX_NetworkInit_typ start_lift{.Axis = &lift, .Command = NetworkInitCommand::Restart};
+  plc.add_program(TaskClass{1}, [&] {
+    MC_Power(&conveyor_power);
+    MC_Power(&lift_power);
+    MC_QX_NetworkInit(&start_lift);
+  });
+  ASSERT_TRUE(plc.run_until([&] { return conveyor_power.Status; }, 5s));
+  plc.run_for(1s);
+  EXPECT_EQ(lift.network.phase, NetPhase::NotInitialised);
+
+  start_lift.Execute = true;
+  EXPECT_TRUE(plc.run_until([&] { return start_lift.Done; }, 1s));
+  EXPECT_TRUE(plc.run_until([&] { return lift_power.Status; }, 30s));
+  EXPECT_EQ(lift.network.phase, NetPhase::Running);
+  EXPECT_TRUE(conveyor_power.Status);
+  EXPECT_EQ(conveyor.message.count(), 0);
+}
+
 /// A servo axis, homed where it stands, that an application moves: the rows of the table about
 /// moves that end in ErrorStop, and about what `MC_Power` does afterwards.
 class StoppedMoves : public testing::Test {
