@@ -139,6 +139,17 @@ TEST_F(PowerMeter, InputsOutsideTheModesAreRefused) {
   EXPECT_EQ(fixed.State, 2);
 }
 
+/// At 10 ms a cycle, the results in three records are renewed every 30 ms.
+struct SlowPowerMeter : PowerMeter {
+  SlowPowerMeter() { machine.cycle = 10ms; }
+};
+
+TEST_F(SlowPowerMeter, AnIntervalThatTheCyclicDataCannotFollowSwitchesTheMeterOffFirst) {
+  auto& meter = add(MC_QX_PowerMeter, {.Mode = 1, .IntervalTime = 20, .Enable = true});
+  EXPECT_EQ(await(meter), Outcome::failed(ErrorCode::IntervalTimeTooSmall));
+  EXPECT_EQ(drive().writes_of(ParId::PowerMeterMode).back().value<std::uint8_t>(), 0);
+}
+
 struct PowerMeterOnSoftwareDrive : AxisRig {};
 
 TEST_F(PowerMeterOnSoftwareDrive, IsRefused) {
