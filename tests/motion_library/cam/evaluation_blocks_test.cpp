@@ -197,6 +197,20 @@ TEST_F(Evaluation, SectionsOfASavedCamRebuildIt) {
   }
 }
 
+TEST_F(Evaluation, ADataObjectMustHoldThePolynomialsThatItsHeaderCounts) {
+  CamProfileData short_object = line_profile(360, 100, 3);
+  const host::Buffer bytes = bytes_of_profile(short_object);
+  plc().install_module(host::make_data_module("Short", NcModuleType::CamProfile,
+                                              Bytes{bytes}.first(cam_profile_size(1))));
+  std::vector<CamSection> sections(4);
+  MC_QX_CalcSectionsFromCam_typ inputs{.SectionsAddress = sections.data(), .Execute = true};
+  name(inputs, "Short");
+  EXPECT_EQ(await(add(MC_QX_CalcSectionsFromCam, inputs)),
+            Outcome::failed(ErrorCode::CamPolynomialCountInvalid));
+  EXPECT_EQ(await(slave_at(10, "Short")), Outcome::failed(ErrorCode::CamPolynomialCountInvalid));
+  EXPECT_EQ(sections[1].MotionLaw, 0) << "nothing written";
+}
+
 TEST_F(Evaluation, TheSectionsBlockReportsThePointThatFailed) {
   const CamSection points[] = {{.MotionLaw = 1},
                                {.MasterPos = 100, .SlavePos = 5, .MotionLaw = 1},
