@@ -221,6 +221,36 @@ TEST_F(TestLink, UntilTheManagerRunsATakeOverEndsAtOnceAndNothingElseIsDone) {
   EXPECT_EQ(axis.nc_test.link.ActionRequest, 1);
 }
 
+/// Beside the rig's axis, one on a POWERLINK drive that is not there at first.
+class AbsentDrive : public TestLink {
+ protected:
+  KVX10AXIS_typ absent{};
+
+  AbsentDrive() {
+    machine.add_axis("Absent", absent).on_powerlink(9);
+    machine.powerlink().drive(9).plugged_in = false;
+  }
+};
+
+TEST_F(AbsentDrive, AnAxisIsSwitchedToItsCopyOnlyOnceItsDriveIsInitialised) {
+  switch_controller_on();
+  EXPECT_TRUE(run_until([&] { return axis.network.phase == NetPhase::Running; }, 60s));
+  absent.nc_test.link.LinkCommand = nc_link::exclusive_on;
+  EXPECT_TRUE(await_state(absent, nc_link::state_switching));
+  run_for(2s);
+  EXPECT_EQ(absent.nc_test.link.LinkState, nc_link::state_switching);
+  EXPECT_EQ(object_of(absent).structure, &absent);
+
+  plc().drive(9).plug_in();
+  EXPECT_TRUE(run_until(
+      [&] {
+        return &tested(absent) != &absent &&
+               tested(absent).nc_test.link.LinkState == nc_link::state_on;
+      },
+      60s));
+  EXPECT_EQ(object_of(absent).structure, &tested(absent));
+}
+
 /// Eleven axes on a drive each. Ten of them can have a test copy at a time.
 class ElevenAxes : public TestLink {
  protected:
