@@ -38,12 +38,15 @@ void enter(NcObj& object, const ErrorRecord& record) {
 
   const CriticalSection section{object.list().locks.variables};
   MessageBlock& message = *object.message;
-  if (!shows_record(message)) {
-    object.errors = {};
-    message.current = record;
-  } else if (!object.errors.entries.push(stamped(object.list(), record))) {
+  NcFifo<ErrorFifoEntry, ErrorFifo::length>& entries = object.errors.entries;
+  if (!entries.push(stamped(object.list(), record))) {
     object.errors.overflowed = true;
     return;
+  }
+  // A record that is shown at once is only kept for the history.
+  if (!shows_record(message)) {
+    message.current = record;
+    entries.pop();
   }
   ++counter_for(message, record.number);
 }

@@ -148,10 +148,7 @@ bool attach_structures(NcMod& mod) {
 }
 
 void init_trace_objects(NcList& list) {
-  init_object(list.parameter_trace, list.pseudo_module, NcObjectType::ParameterTrace, 0);
-  attach_structure(list.parameter_trace, list.parameter_trace_record.shared);
-  list.parameter_trace.enable_commands();
-  list.parameter_trace_record.error_target = &list.parameter_trace;
+  pair_trace_object(list.parameter_trace, list.parameter_trace_record, list.pseudo_module, 0);
 
   init_object(list.network_trace, list.pseudo_module, NcObjectType::NetworkTrace, 0);
   attach_structure(list.network_trace, list.network_trace_structure);
@@ -214,6 +211,13 @@ bool lay_out_modules(NcList& list) {
 }
 
 }  // namespace
+
+void pair_trace_object(NcObj& object, ParTraceRecord& record, NcMod& mod, std::uint8_t channel) {
+  init_object(object, mod, NcObjectType::ParameterTrace, channel);
+  attach_structure(object, record.shared);
+  object.enable_commands();
+  record.error_target = &object;
+}
 
 bool nc_list_init(NcList& list) {
   init_header(list);

@@ -36,6 +36,14 @@ class NcFifo {
     return records_[(read_ + age) % records_.size()];
   }
   const Record& front() const { return (*this)[0]; }
+
+  /// Walks back from the write position: the record written last has `age` 0. Records that have
+  /// been taken out stay there until a write takes their slot.
+  const Record& newest(std::size_t age) const {
+    const std::size_t slots = records_.size();
+    return records_[(write_ % slots + slots - 1 - age % slots) % slots];
+  }
+  static constexpr std::size_t slot_count() { return capacity; }
   void pop() { read_ = (read_ + 1) % laps(); }
 
  private:

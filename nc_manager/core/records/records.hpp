@@ -38,13 +38,27 @@
 namespace kvx10::nc {
 
 struct Channel;
+struct DiagnosticsService;
 struct NcList;
 struct NcMod;
 
-/// The records that wait behind the one shown in an object's message block.
+/// The last 20 records of an object with their times. Those from the read position on wait
+/// behind the one shown in the object's message block; the ones before it have been shown.
 struct ErrorFifo {
-  NcFifo<ErrorFifoEntry, 20> entries;
+  static constexpr std::size_t length = 20;
+
+  NcFifo<ErrorFifoEntry, length> entries;
   bool overflowed = false;
+
+  /// The records, the newest first, as far as slots have been written; returns their number.
+  std::size_t history(std::span<ErrorFifoEntry, length> out) const {
+    std::size_t count = 0;
+    while (count < length && entries.newest(count).record.number != ErrorCode::None) {
+      out[count] = entries.newest(count);
+      ++count;
+    }
+    return count;
+  }
 };
 
 struct NcObj : kvx10::NcObj {
@@ -303,6 +317,7 @@ struct NcList : kvx10::NcList {
   ParTraceRecord parameter_trace_record{};
   NetTraceGlobal network_trace_structure{};
   ParTraceControl trace_control;
+  DiagnosticsService* diagnostics = nullptr;  ///< Made at the end of phase 0.
   CncObjectList cnc_objects;
   SafetyLogbook safety_logbook;
   NcLink test_link;

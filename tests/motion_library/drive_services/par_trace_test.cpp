@@ -3,7 +3,7 @@
 
 #include <kvx10/bytes.hpp>
 
-#include "trace_rig.hpp"
+#include "support/trace_rig.hpp"
 
 namespace kvx10::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "trace_rig.hpp"
+#include "support/trace_rig.hpp"
 
 namespace kvx10::test {
 namespace {

@@ -24,6 +24,16 @@ inline constexpr std::uint32_t cleared = 0x8003;
 KVX10_EXPORT Status SM_malloc(std::size_t size, void*& memory);
 KVX10_EXPORT Status SM_free(std::size_t size, void* memory);
 
+/// Whether the `length` bytes from the address that `word` stands for are memory of the
+/// controller that may be read. A range that passes the end of the 32-bit words is not.
+KVX10_EXPORT bool MEM_readable(std::uint32_t word, std::uint32_t length) noexcept;
+
+/// What a host registers to be called at the controller's exit, with the word it gave.
+using ModuleFunction = void (*)(std::uint32_t argument);
+
+/// The function of a loaded module that `word` stands for; null for a word that names none.
+KVX10_EXPORT ModuleFunction MO_function(std::uint32_t word) noexcept;
+
 /// The pool of the application and its libraries.
 KVX10_EXPORT Status TMP_alloc(std::size_t size, void*& memory);
 KVX10_EXPORT Status TMP_free(std::size_t size, void* memory);

@@ -73,9 +73,9 @@ TEST_F(Dispatcher, ObjectsAreFoundByTheirPlace) {
       {{0x8000, 2, 11, 1}, NcStatus::NotFound},
       {ncalloc_requests::parameter_trace, NcStatus::Ok},
       {ncalloc_requests::network_trace, NcStatus::Ok},
-      // The diagnostic services are not there.
-      {ncalloc_requests::diagnostics_parameter_trace, NcStatus::NotFound},
-      {ncalloc_requests::diagnostics, NcStatus::NotFound},
+      // An axis of this manager is deployed, so the diagnostics serve.
+      {ncalloc_requests::diagnostics_parameter_trace, NcStatus::Ok},
+      {ncalloc_requests::diagnostics, NcStatus::Ok},
   };
   for (const auto& [request, status] : cases) {
     EXPECT_EQ(allocation(request), status) << request.interface_word << ' ' << request.node_word
