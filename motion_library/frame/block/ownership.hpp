@@ -1,8 +1,16 @@
-// Which block commands an axis. Call the functions that change something under `McObjLock`, which
-// a `ListTransaction` holds too.
+// Which block commands an axis.
 //
 // A block announces its command when it sends it and becomes the owner when the drive has accepted
 // it. There is no queue: a block is aborted as soon as it sees a newer command in place of its own.
+//
+// `McObj::state` and `owner` are written only by whoever holds the axis's `McObjLock`, which a
+// `ListTransaction` holds too. A block takes it around a check and the write that rests on it, as
+// in `take_ownership`. The begin-of-cycle hook, which on a controller that preempts may cut into a
+// block anywhere, follows the axis only with the lock in hand (`run_axis`); finding it taken, it
+// leaves the axis to its next cycle. Its writes (an ErrorStop for a lost drive or power, the state
+// that follows the drive's movement) are made from what the drive shows, which it shows still then,
+// and the position catches up by a period a cycle. So an ErrorStop that the hook sets can never be
+// overwritten by a block that checked the state before it came.
 #pragma once
 
 #include <cstdint>

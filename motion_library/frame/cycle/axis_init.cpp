@@ -7,6 +7,7 @@
 #include "frame/block/limits.hpp"
 #include "frame/block/ownership.hpp"
 #include "frame/cycle/running_axis.hpp"
+#include "frame/locks.hpp"
 #include "frame/transfer/par_id_service.hpp"
 
 namespace kvx10::mc {
@@ -41,7 +42,7 @@ void clear_locks(McObj& axis) {
         &channel.deviation_compensation}) {
     lock->clear();
   }
-  give_back(axis.lock);
+  // The axis's own lock is not among them: the hook that runs this holds it (see ownership.hpp).
   give_back(channel.dfb);
   axis.phase_shift.mode = axis.offset_shift.mode = 0;
   axis.nc_object->plcopen->stop = {};
@@ -191,6 +192,10 @@ InitState await_channel(McObj& axis) {
 void run_axis(McObj& axis) {
   const NcObj& object = *axis.nc_object;
   if (object.plcopen_disabled) return;
+  // A block that holds the lock is amidst a check and the write that rests on it: the axis is
+  // followed in the next cycle, from what the drive still shows then.
+  const McObjLock lock{axis};
+  if (!lock) return;
   if (axis.app->nc_object.get() != &object) {
     axis.init.state = StructureInvalid;
   } else if (!object.deployed) {
