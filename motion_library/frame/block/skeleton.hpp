@@ -1,6 +1,6 @@
 // What every function block does alike, so that a block's file holds only its own states.
 //
-//     constexpr BlockKind kind{.id = FbId::Example, .finished = State::Finished};
+//     constexpr BlockKind<ListLock> kind{.id = FbId::Example, .finished = State::Finished};
 //
 //     Step pass(MC_QX_Example_typ& fb, McObj& axis) {
 //       switch (State{fb.State}) {
