@@ -6,7 +6,9 @@
 #include <kvx10/dfb.hpp>
 #include <kvx10/mc/deviation_compensation.hpp>
 
+#include "frame/cam/data_objects.hpp"
 #include "support/axis_rig.hpp"
+#include "support/bare_axes.hpp"
 
 namespace kvx10::test {
 namespace {
@@ -53,6 +55,7 @@ TEST_F(DeviationCompensation, ATableBecomesACamThatTheDriveAddsToItsPosition) {
   ASSERT_FALSE(compensation.Error) << to_underlying(compensation.ErrorID);
   EXPECT_FLOAT_EQ(compensation.CompensationInfo.Offset, 25.0F);
   EXPECT_EQ(compensation.PositiveCamIndex, 15);
+  EXPECT_EQ(mc::name_text(mc::object_of(axis).channel->cams.at(15).name), "pbc_pos");
 
   const std::vector<ParId> all = written();
   const ParId mode = curve(DfbPar::CurveMode, compensation);
@@ -157,7 +160,7 @@ TEST_F(DeviationCompensation, CalculateOnlyStoresBothCamsAndSendsNothing) {
   const CompensationInfo& info = compensation.CompensationInfo;
   EXPECT_NE(info.NegativeDataObjectIdent, 0);
   EXPECT_NE(info.PositiveDataObjectIdent, 0);
-  EXPECT_NE(info.NegativeDataObjectIdent, info.PositiveDataObjectIdent);
+  EXPECT_LT(info.NegativeDataObjectIdent, info.PositiveDataObjectIdent) << "the negative first";
   EXPECT_TRUE(compensation.Busy);
   EXPECT_THAT(written(), Not(Contains(ParId::DeviationMode)));
 
