@@ -1,5 +1,5 @@
 // Once the controller has started, its cycles take no memory: neither from the heap nor from the
-// platform, while the axes switch on, home, move, stop and switch off.
+// platform, while the axes switch on, home, move, stop and switch off, and send their set positions.
 //
 // The heap is counted by replacing the global allocation functions of this program, which the
 // loaded modules call as well. The program has this one test so that nothing else is counted.
@@ -63,6 +63,8 @@ struct AxisProgram {
   DriveStatusRecord record{};
   MC_QX_ReadDriveStatus_typ status{};
   MC_QX_AxisErrorCollector_typ errors{};
+  MC_QX_InitSendParID_typ send{};
+  MC_QX_ReceiveParIDOnPLC_typ sent{};
 
   void connect() {
     power = {.Axis = &axis};
@@ -76,6 +78,9 @@ struct AxisProgram {
     position = {.Axis = &axis, .Enable = true};
     status = {.Axis = &axis, .DataAddress = &record, .Enable = true};
     errors = {.Axis = kvx10::whole_network, .Enable = true};
+    send = {.Axis = &axis, .ParID = ParId::SetPosition, .Execute = true};
+    sent = {
+        .Axis = &axis, .ParID = ParId::SetPosition, .Mode = ReceiveMode::Position, .Enable = true};
   }
 
   void cycle() {
@@ -86,11 +91,13 @@ struct AxisProgram {
     MC_ReadActualPosition(&position);
     MC_QX_ReadDriveStatus(&status);
     MC_QX_AxisErrorCollector(&errors);
+    MC_QX_InitSendParID(&send);
+    if (send.Done) MC_QX_ReceiveParIDOnPLC(&sent);
   }
 
   [[nodiscard]] bool failed() const {
     return power.Error || home.Error || move.Error || stop.Error || position.Error ||
-           status.Error || errors.Error;
+           status.Error || errors.Error || send.Error || sent.Error;
   }
 };
 
@@ -160,6 +167,7 @@ TEST_F(SteadyState, NoTaskClassTakesMemoryWhileAxesSwitchOnHomeMoveAndStop) {
   for (const AxisProgram& program : programs) {
     EXPECT_FALSE(program.failed()) << program.axis.identity.name;
     EXPECT_TRUE(program.move.CommandAborted) << program.axis.identity.name;
+    EXPECT_TRUE(program.sent.Valid) << program.axis.identity.name;
   }
   EXPECT_EQ(heap_allocations_in_cycles, 0U);
   EXPECT_EQ(platform_after.allocations, platform_before.allocations);
