@@ -2,6 +2,7 @@
 // it. The owner word (`McObj::automat_owner`) names the block that last programmed or reset it.
 #pragma once
 
+#include "frame/block/fb_properties.hpp"
 #include "frame/records/mc_obj.hpp"
 
 namespace kvx10::mc {
@@ -10,9 +11,8 @@ namespace kvx10::mc {
 /// unless it was last programmed by nobody, by a configuration block or by `MC_QX_AutControl`. A
 /// coupling's own program is the coupling's to start.
 [[nodiscard]] constexpr ErrorCode check_automat_start(const McObj& axis) {
-  const bool startable =
-      is_one_of(axis.automat_owner, FbId::None, FbId::AutControl, FbId::InitAutEvent,
-                FbId::InitAutPar, FbId::InitAutState, FbId::InitAutData);
+  const bool startable = axis.automat_owner == FbId::None ||
+                         properties_of(axis.automat_owner).leaves_automat_startable;
   return startable ? ErrorCode::None : ErrorCode::AutomatNotInitialized;
 }
 

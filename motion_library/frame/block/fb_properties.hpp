@@ -1,7 +1,7 @@
 // What the frame must know of a type of block beyond its kind: how the state of an axis that the
-// block owns follows the drive, which shift it makes, and what its halt clears. A type of block
-// that one of these columns concerns adds its row here; the frame asks the table and never tests
-// for a block's id itself.
+// block owns follows the drive, which shift it makes, what its halt clears, and whether others may
+// start the cam automat's program that it wrote. A type of block that one of these columns concerns
+// adds its row here; the frame asks the table and never tests for a block's id itself.
 #pragma once
 
 #include <array>
@@ -30,6 +30,9 @@ struct FbProperties {
   bool shifts_phase = false;
   /// Its halt also clears the signals of the axis's cam automat.
   bool halt_clears_automat_signals = false;
+  /// A program that it has written into the cam automat, or its reset, may be started by the
+  /// automat's command blocks.
+  bool leaves_automat_startable = false;
 };
 
 inline constexpr FbProperties fb_property_rows[] = {
@@ -47,6 +50,11 @@ inline constexpr FbProperties fb_property_rows[] = {
     {.id = FbId::GearIn, .halt_clears_automat_signals = true},
     {.id = FbId::Phasing, .shifts_phase = true},
     {.id = FbId::QxPhasing, .shifts_phase = true},
+    {.id = FbId::AutControl, .leaves_automat_startable = true},
+    {.id = FbId::InitAutEvent, .leaves_automat_startable = true},
+    {.id = FbId::InitAutPar, .leaves_automat_startable = true},
+    {.id = FbId::InitAutState, .leaves_automat_startable = true},
+    {.id = FbId::InitAutData, .leaves_automat_startable = true},
 };
 
 namespace fb_properties {
