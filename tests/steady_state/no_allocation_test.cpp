@@ -1,5 +1,6 @@
 // Once the controller has started, its cycles take no memory: neither from the heap nor from the
-// platform, while the axes switch on, home, move, stop and switch off, and send their set positions.
+// platform, while the axes switch on, home, move, stop and switch off, and send their set
+// positions.
 //
 // The heap is counted by replacing the global allocation functions of this program, which the
 // loaded modules call as well. The program has this one test so that nothing else is counted.
