@@ -11,6 +11,10 @@
 #include <kvx10/platform/address_windows.hpp>
 #include <kvx10/platform/memory.hpp>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kvx10::platform {
 namespace {
 
@@ -55,6 +59,10 @@ bool MEM_readable(std::uint32_t word, std::uint32_t length) noexcept {
   void* address = decode_address(word);
   if (address == nullptr) return false;
   const auto begin = reinterpret_cast<std::uintptr_t>(address);
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizer, memory that no object holds counts as unreadable, as it would be a fault.
+  if (__asan_region_is_poisoned(address, length) != nullptr) return false;
+#endif
   try {
     return lies_in_readable_mappings(begin, begin + length);
   } catch (...) {

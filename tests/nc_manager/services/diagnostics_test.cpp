@@ -280,6 +280,72 @@ TEST_F(Diagnostics, HostileRequestsFailWithAnErrorListAndCreateNoModule) {
   EXPECT_EQ(plc().modules().size(), modules);
 }
 
+std::uint32_t exit_calls = 0;
+std::uint32_t exit_argument = 0;
+
+extern "C" void record_exit(std::uint32_t argument) {
+  ++exit_calls;
+  exit_argument = argument;
+}
+
+TEST_F(Diagnostics, AnExitFunctionOfALoadedModuleIsCalledOnceAtTheExit) {
+  start_host();
+  const auto word = [](auto* address) {
+    return std::to_string(platform::encode_address(reinterpret_cast<const void*>(address)));
+  };
+  int data = 0;
+  request =
+      "<DGX_Motion_DefineExitFunction PtrFunction=\"" + word(&data) + "\" PtrFunctionPar=\"77\" />";
+  EXPECT_EQ(act(DgxAction::DefineExitFunction).error(), ErrorCode::DgxExitFunctionMissing);
+  request = "<DGX_Motion_DefineExitFunction PtrFunction=\"" + word(&record_exit) + "\" />";
+  EXPECT_EQ(act(DgxAction::DefineExitFunction).error(), ErrorCode::DgxExitArgumentsMissing);
+  request = "<DGX_Motion_DefineExitFunction PtrFunction=\"" + word(&record_exit) +
+            "\" PtrFunctionPar=\"77\" />";
+  EXPECT_EQ(act(DgxAction::DefineExitFunction, 5).error(), ErrorCode::DgxObjectIdentNotZero);
+  ASSERT_EQ(act(DgxAction::DefineExitFunction).status, DgxStatus::Done);
+  exit_calls = 0;
+  restart();
+  EXPECT_EQ(exit_calls, 1U);
+  EXPECT_EQ(exit_argument, 77U);
+}
+
+TEST_F(Diagnostics, TheNetworkTraceIsSavedUnderATimeKeyAndTheLibrarysRecordStaysAsItWas) {
+  start_host();
+  auto& save = add(MC_QX_NetTrace,
+                   {.Command = NetTraceCommand::Save, .Parameters = {.DatObj = target("net1")}});
+  EXPECT_EQ(execute(save), Outcome::done());
+  EXPECT_TRUE(plc().module("net1"));
+  ASSERT_EQ(act(DgxAction::SaveNetworkTrace).status, DgxStatus::Done);
+  EXPECT_EQ(modules_ending_in("$h"), 1U);
+  // A second save of the block still sees its own outcome.
+  EXPECT_EQ(execute(save), Outcome::done());
+}
+
+TEST_F(Diagnostics, MutatedRequestsEndCleanAndCreateNoModuleButTheOneNamed) {
+  start_host();
+  const std::string document =
+      "<Trace>\n<Configuration Type=\"PARID\" Active=\"true\">\n<Sampling SamplingTime=\"0.001\" "
+      "TracingTime=\"0.1\">\n</Sampling>\n<Channels>\n<Channel Traced=\"True\" NcObject=\"Ax1\" "
+      "ID=\"113\" />\n</Channels>\n</Configuration>\n</Trace>";
+  const std::string valid =
+      "<DGX_Motion_CreateParTraceConfig FileName=\"f\" QxModName=\"m1\" DataLen=\"" +
+      std::to_string(document.size()) + "\" DataAddress=\"" +
+      std::to_string(platform::encode_address(document.data())) + "\" />";
+  std::mt19937 random{6};
+  for (int round = 0; round < 1000; ++round) {
+    request = valid;
+    for (int change = 0; change < 2; ++change) {
+      request[random() % request.size()] = static_cast<char>(random() % 128);
+    }
+    const std::size_t modules = plc().modules().size();
+    const Answer answer = act(DgxAction::CreateTraceConfiguration);
+    if (answer.status == DgxStatus::Error) {
+      parse(answer.errors);
+      EXPECT_EQ(plc().modules().size(), modules) << request;
+    }
+  }
+}
+
 TEST_F(Diagnostics, RepeatedAnswersAndTheirReleasesLeaveTheMemoryAsItWas) {
   start_host();
   ASSERT_EQ(act(DgxAction::BuildObjectList).status, DgxStatus::Done);
