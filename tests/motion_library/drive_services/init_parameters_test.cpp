@@ -1,6 +1,7 @@
 // The blocks that send, save and load an axis's INIT parameters, on a whole controller.
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "frame/records/mc_obj.hpp"
@@ -46,6 +47,20 @@ TEST_F(InitParameters, ASubjectGoesToTheDriveAndALoadOnlyToTheAxisStructure) {
   EXPECT_EQ(execute(MC_QX_InitAxisPar), Outcome::done());
   EXPECT_EQ(read_par<float>(ParId::MaxPositiveSpeed), configured_speed);
   EXPECT_EQ(parameter(Parameter::MaxVelocity), 10000);
+}
+
+TEST_F(InitParameters, TheLibraryTakesOverWhatASubjectHasSent) {
+  plc();
+  axis.limits.maximum.positive_acceleration = 40000;
+  axis.limits.jolt_time = 0.0001F;  // Shorter than the shortest that counts.
+  EXPECT_EQ(execute(MC_QX_InitAxisSubjectPar, {.Subject = Subject::Limits}), Outcome::done());
+  EXPECT_FLOAT_EQ(parameter(Parameter::MaxJerk), 40000 / 0.0004F / units_factor);
+
+  axis.basis.trigger_stop.distance = 1234;
+  axis.basis.trigger_stop.event = 21;  // Trigger 1, falling.
+  EXPECT_EQ(execute(MC_QX_InitAxisSubjectPar, {.Subject = Subject::TriggerStop}), Outcome::done());
+  const std::array<std::uint8_t, 5> shadow{0xD2, 0x04, 0, 0, 21};
+  EXPECT_EQ(object().shadows.trigger_stop, shadow) << "a trigger stop sends only what differs";
 }
 
 TEST_F(InitParameters, WhatAnAxisMustBeForEachSubject) {
