@@ -136,13 +136,18 @@ template <class Fb, class Kind>
 concept FitsKind = fits_kind<Fb, Kind>;
 
 /// Gives back every lock that the kind names and that the instance holds.
+/// A lock that depends on the type of block, as a shift does, takes its id too.
 template <class Fb, class... Kept>
-void release_locks(Fb& fb, const BlockKind<Kept...>&) {
-  [[maybe_unused]] const auto release = [&fb]<class Lock>() {
+void release_locks(Fb& fb, const BlockKind<Kept...>& kind) {
+  [[maybe_unused]] const auto release = [&fb, &kind]<class Lock>() {
     if constexpr (contract::IsLock<Lock>) {
       constexpr std::size_t index = reflection::index_of<Fb>(Lock::key);
       std::uint8_t& key = reflection::member_at<index>(fb);
-      Lock::unlock(fb, key);
+      if constexpr (requires { Lock::unlock(fb, key, kind.id); }) {
+        Lock::unlock(fb, key, kind.id);
+      } else {
+        Lock::unlock(fb, key);
+      }
       key = 0;
     }
   };

@@ -15,7 +15,8 @@
 //   - A lock of a record of the `McList` is likewise a `ListRecordLock`.
 //   - Any other lock is a struct with `static constexpr std::string_view key` and
 //     `static void unlock(const auto& fb, std::uint8_t& key)`, which finds the record from the
-//     instance; it may lie beside the one block that takes it.
+//     instance; it may lie beside the one block that takes it. An `unlock` that also takes an
+//     `FbId` is given the kind's id, for a lock that depends on the type of block (`ShiftLock`).
 //   Then name it in the kinds of the blocks that take it, and add a row to the skeleton's table
 //   test (tests/motion_library/frame/block/skeleton_test.cpp).
 #pragma once
@@ -114,6 +115,18 @@ using DataModuleLock = ListRecordLock<"DataModuleKey", unlockDataModule>;
 using NetTraceLock = ListRecordLock<"NetTraceKey", unlockNetTrcObj>;
 /// The parameter-trace record, likewise.
 using ParTraceLock = ListRecordLock<"ParTraceKey", unlockParTrcObj>;
+
+/// The phase or the offset shift of the block's axis, whichever its type makes (`FbProperties`).
+/// Giving it back also ends the shift's mode.
+template <MemberName key_member>
+struct ShiftLock {
+  static constexpr std::string_view key = key_member.view();
+
+  static void unlock(const auto& fb, std::uint8_t& key, FbId block) {
+    if (McObj* axis = key != 0 ? stored_axis(fb) : nullptr) unlockShiftFB(*axis, key, block);
+    key = 0;
+  }
+};
 
 /// A `…Latch` of the block's own that holds no output of its name: the block sets and clears it.
 template <MemberName latch_member>

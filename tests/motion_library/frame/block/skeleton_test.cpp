@@ -382,5 +382,26 @@ TEST_F(SkeletonErrors, ALockOfTheLibrarysOwnRecordsIsGivenBackToo) {
   EXPECT_FALSE(list.message.lock.is_held());
 }
 
+struct Shifter {
+  AxisRef Axis;
+  ErrorCode ErrorID{};
+  AxisRef StoredAxis;
+  std::uint8_t State{}, ShiftKey{};
+  bool Execute{}, Busy{}, Error{};
+};
+
+TEST_F(SkeletonErrors, AShiftLockEndsTheShiftOfTheBlocksType) {
+  Shifter fb{.Axis = &drives[0].app, .Execute = true};
+  constexpr BlockKind<ShiftLock<"ShiftKey">> kind{.id = FbId::QxPhasing};
+  run_block(fb, kind, [&](Shifter&, McObj& on) {
+    EXPECT_TRUE(lockShiftFB(on, fb.ShiftKey, kind.id));
+    on.phase_shift.mode = 1;
+    return aborted();
+  });
+  EXPECT_FALSE(axis.phase_shift.lock.is_held());
+  EXPECT_EQ(axis.phase_shift.mode, 0);
+  EXPECT_EQ(fb.ShiftKey, 0);
+}
+
 }  // namespace
 }  // namespace kvx10::mc
