@@ -211,8 +211,9 @@ Step await_end(Fb& fb, McObj& axis, const Job& job) {
   return ended_well ? done() : fail(job.failure);
 }
 
+/// The engine of the four blocks.
 template <class Fb>
-void run(Fb& fb, FbId id) {
+void SaveLoadInitAxisPar(Fb& fb, FbId id) {
   run_block(fb, kind_of<Fb>(id), [id](Fb& fb, McObj& axis) {
     switch (State{fb.State}) {
       case State::Idle: return start(fb);
@@ -230,19 +231,19 @@ using namespace kvx10;
 using namespace kvx10::mc;
 
 void MC_QX_InitAxisPar(MC_QX_InitAxisPar_typ* fb) {
-  if (is_awake(fb)) run(*fb, FbId::InitAxisPar);
+  if (is_awake(fb)) SaveLoadInitAxisPar(*fb, FbId::InitAxisPar);
 }
 
 void MC_QX_InitAxisSubjectPar(MC_QX_InitAxisSubjectPar_typ* fb) {
-  if (is_awake(fb)) run(*fb, FbId::InitAxisSubjectPar);
+  if (is_awake(fb)) SaveLoadInitAxisPar(*fb, FbId::InitAxisSubjectPar);
 }
 
 void MC_QX_SaveAxisPar(MC_QX_SaveAxisPar_typ* fb) {
   if (!is_awake(fb)) return;
-  run(*fb, FbId::SaveAxisPar);
+  SaveLoadInitAxisPar(*fb, FbId::SaveAxisPar);
   if (!fb->Done) fb->DataObjectIdent = 0;
 }
 
 void MC_QX_LoadAxisPar(MC_QX_LoadAxisPar_typ* fb) {
-  if (is_awake(fb)) run(*fb, FbId::LoadAxisPar);
+  if (is_awake(fb)) SaveLoadInitAxisPar(*fb, FbId::LoadAxisPar);
 }

@@ -34,19 +34,10 @@ Step send(MC_QX_InitParList_typ& fb, McObj& axis) {
 }
 
 /// A movement list that a stop has dropped has not been sent either.
-Step await_list_end(MC_QX_InitParList_typ& fb, McObj& axis) {
+Step await_end(MC_QX_InitParList_typ& fb, McObj& axis) {
   if (axis_changed(fb)) return fail(ErrorCode::AxisChanged);
   constexpr Step failed = fail(ErrorCode::ParListInitFailed);
   return await_list(axis, fb.ListKey, done(), failed, failed);
-}
-
-Step pass(MC_QX_InitParList_typ& fb, McObj& axis) {
-  switch (State{fb.State}) {
-    case State::Idle: return start(fb);
-    case State::Send: return send(fb, axis);
-    case State::AwaitEnd: return await_list_end(fb, axis);
-    default: return idle();
-  }
 }
 
 // MC_QX_InitParTabObj
@@ -70,7 +61,7 @@ Step send(MC_QX_InitParTabObj_typ& fb, McObj& axis) {
   return sent ? next_call(State::AwaitEnd) : retry();
 }
 
-Step await_table(MC_QX_InitParTabObj_typ& fb, McObj& axis) {
+Step await_end(MC_QX_InitParTabObj_typ& fb, McObj& axis) {
   if (axis_changed(fb)) return fail(ErrorCode::AxisChanged);
   switch (poll_request(axis, fb.DownloadKey, RequestEnd::Transferred)) {
     case Transfer::Running: return stay();
@@ -82,13 +73,17 @@ Step await_table(MC_QX_InitParTabObj_typ& fb, McObj& axis) {
   }
 }
 
-Step pass(MC_QX_InitParTabObj_typ& fb, McObj& axis) {
-  switch (State{fb.State}) {
-    case State::Idle: return start(fb);
-    case State::Send: return send(fb, axis);
-    case State::AwaitEnd: return await_table(fb, axis);
-    default: return idle();
-  }
+/// The engine of both blocks.
+template <class Fb, class Kind>
+void InitParTabList(Fb& fb, const Kind& kind) {
+  run_block(fb, kind, [](Fb& fb, McObj& axis) {
+    switch (State{fb.State}) {
+      case State::Idle: return start(fb);
+      case State::Send: return send(fb, axis);
+      case State::AwaitEnd: return await_end(fb, axis);
+      default: return idle();
+    }
+  });
 }
 
 }  // namespace
@@ -97,11 +92,9 @@ Step pass(MC_QX_InitParTabObj_typ& fb, McObj& axis) {
 using namespace kvx10::mc;
 
 void MC_QX_InitParList(MC_QX_InitParList_typ* fb) {
-  using Pass = Step (*)(MC_QX_InitParList_typ&, McObj&);
-  if (is_awake(fb)) run_block(*fb, list_kind, static_cast<Pass>(pass));
+  if (is_awake(fb)) InitParTabList(*fb, list_kind);
 }
 
 void MC_QX_InitParTabObj(MC_QX_InitParTabObj_typ* fb) {
-  using Pass = Step (*)(MC_QX_InitParTabObj_typ&, McObj&);
-  if (is_awake(fb)) run_block(*fb, table_kind, static_cast<Pass>(pass));
+  if (is_awake(fb)) InitParTabList(*fb, table_kind);
 }
