@@ -95,8 +95,7 @@ class ChartWriter {
         blocks_{std::move(blocks)},
         reference_{reference} {}
 
-  Result<> write(Sink& sink) {
-    const NcDateTime now = nc_get_date_time();
+  Result<> write(Sink& sink, const NcDateTime& now) {
     std::string date;
     append_formatted(date, "%02u/%02u/%02u, %02u:%02u:%02u", unsigned{now.month}, unsigned{now.day},
                      now.year % 100U, unsigned{now.hour}, unsigned{now.minute},
@@ -187,21 +186,25 @@ class ChartWriter {
 
 }  // namespace
 
-Result<> mutrc_convert_bin_to_text_file(const PlatformFunctionSet& functions,
-                                        const TraceStorage& storage, const TraceBlocks& recording) {
+Result<> write_text_chart(Sink& sink, const TraceStorage& storage, const TraceBlocks& recording,
+                          const NcDateTime& date) {
   std::vector<Block> blocks;
   for (std::size_t i = 0; i < recording.blocks.size(); ++i) {
     blocks.push_back(parse_block(recording.blocks[i], recording.names[i]));
   }
   if (blocks.empty()) return ErrorCode::TraceNoData;
+  return ChartWriter{storage, std::move(blocks), recording.reference}.write(sink, date);
+}
 
+Result<> mutrc_convert_bin_to_text_file(const PlatformFunctionSet& functions,
+                                        const TraceStorage& storage, const TraceBlocks& recording) {
+  if (recording.blocks.empty()) return ErrorCode::TraceNoData;
   const FileName file{text_of(storage.device), text_of(storage.name),
                       storage.format == DatObjFormat::CommaSeparated ? ".csv" : ".txt",
                       storage.type == DatObjType::FileWithDate};
   auto sink = open_sink(functions, file, 0);
   if (!sink) return sink.error();
-  ChartWriter chart{storage, std::move(blocks), recording.reference};
-  return (*sink)->finish(chart.write(**sink)).error();
+  return (*sink)->finish(write_text_chart(**sink, storage, recording, nc_get_date_time())).error();
 }
 
 }  // namespace kvx10::nc

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <kvx10/bytes.hpp>
+#include <kvx10/date_time.hpp>
 #include <kvx10/traces.hpp>
 
 #include "core/errors/result.hpp"
@@ -20,6 +21,13 @@ struct TraceBlocks {
   std::span<const std::string_view> names;  ///< One for each block.
   std::size_t reference = 0;                ///< The block whose trigger is time 0.
 };
+
+class Sink;
+
+/// Writes the chart of the blocks, as far as each block's bytes reach, into `sink`; the titles
+/// carry the date.
+Result<> write_text_chart(Sink& sink, const TraceStorage& storage, const TraceBlocks& recording,
+                          const NcDateTime& date);
 
 /// `mutrc_convert_bin_to_text_file`: writes the chart into `DatObjName` with ".csv" or ".txt".
 Result<> mutrc_convert_bin_to_text_file(const PlatformFunctionSet& functions,

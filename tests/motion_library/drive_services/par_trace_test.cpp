@@ -206,6 +206,40 @@ TEST_F(ParTrace, AStartWithoutTestDataPointsFailsWithTheManagersRecord) {
   EXPECT_EQ(trace.ErrorRecord.Number, ErrorCode::TraceNoTestPoint);
 }
 
+TEST_F(ParTrace, ABadConfigurationFailsWithTheRecordOfItsFirstFault) {
+  make_both_ready();
+  KVX10AXIS_typ stranger{};
+  struct Case {
+    std::size_t points_on_ax1;
+    KVX10AXIS_typ* extra;
+    ErrorCode error;
+    std::uint32_t info;
+  };
+  const Case cases[] = {
+      {11, nullptr, ErrorCode::TraceTooManyTestPoints, 10},
+      {10, nullptr, ErrorCode::None, 0},
+      {1, &stranger, ErrorCode::TracePointObjectInvalid, 20},
+  };
+  for (const Case& c : cases) {
+    auto& trace = par_trace(ParTraceCommand::Start, {});
+    auto& config = trace.Parameters.Configuration.Configuration;
+    config.Trigger.Event = TraceEvent::Off;
+    config.Channel = {};
+    for (std::size_t i = 0; i < c.points_on_ax1; ++i)
+      config.Channel[i] = {&ax1, ParId::SetPosition};
+    if (c.extra != nullptr) config.Channel[20] = {c.extra, ParId::None};
+    const Outcome outcome = execute(trace);
+    if (c.error == ErrorCode::None) {
+      EXPECT_EQ(outcome, Outcome::done());
+      EXPECT_EQ(execute(MC_QX_ParTrace, {.Command = ParTraceCommand::Stop}), Outcome::done());
+      continue;
+    }
+    EXPECT_EQ(outcome, Outcome::failed(ErrorCode::InvalidInput));
+    EXPECT_EQ(trace.ErrorRecord.Number, c.error);
+    EXPECT_EQ(trace.ErrorRecord.Info, c.info);
+  }
+}
+
 TEST_F(ParTrace, ARecordingNamedOutsideTheDeviceFailsWithAFileError) {
   make_both_ready();
   for (const DatObjFormat format : {DatObjFormat::Binary, DatObjFormat::CommaSeparated}) {
