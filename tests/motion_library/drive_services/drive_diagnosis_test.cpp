@@ -214,6 +214,12 @@ TEST_F(EmulatedDiagnosis, TheSimulationParametersGoToTheDrive) {
   EXPECT_EQ(ids.back(), ParId::SimulationModel);
 }
 
+TEST_F(Diagnosis, ASoftwareDriveHasHardwareInformationToo) {
+  auto& info = add(MC_QX_GetHardwareInfo);
+  EXPECT_EQ(execute(info), Outcome::done());
+  EXPECT_FALSE(info.Busy);
+}
+
 TEST_F(Diagnosis, ThePowerStageTestIsForKorvexDrivesOnly) {
   EXPECT_EQ(execute(MC_QX_ConfigPowerStageCheck, {}),
             Outcome::failed(ErrorCode::NotForThisAxisType));

@@ -68,15 +68,22 @@ TEST_F(Setups, AnInductionMotorIsIdentifiedAndTheResultSaved) {
                                        .DataAddress = &value,
                                        .DataType = ParType::I4,
                                        .Execute = true});
+  ParListEntry entry{.par_id = ParId::UserInteger2, .value = {9}};
+  const ParList descriptor{
+      .length = sizeof entry, .entries = &entry, .format = ParListFormat::Plain};
+  auto& list = add(MC_QX_InitParList, {.DataAddress = &descriptor, .Execute = true});
   run_for(50ms);
   EXPECT_TRUE(status.Homing);
   EXPECT_TRUE(write.Busy) << "a setup holds the parameter lists off";
+  EXPECT_TRUE(list.Busy);
   EXPECT_EQ(read_par<std::int32_t>(ParId::UserInteger1), 0) << "a read goes on";
 
   end_setup(87.5F);
   EXPECT_EQ(await(setup), Outcome::done());
   EXPECT_EQ(setup.Quality, 87.5F);
   EXPECT_EQ(await(write), Outcome::done());
+  EXPECT_EQ(await(list), Outcome::done());
+  EXPECT_EQ(read_par<std::int32_t>(ParId::UserInteger2), 9);
   EXPECT_TRUE(status.Disabled);
 
   auto& save = add_setup(Action::Save);
