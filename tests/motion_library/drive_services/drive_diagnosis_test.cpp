@@ -214,6 +214,15 @@ TEST_F(EmulatedDiagnosis, TheSimulationParametersGoToTheDrive) {
   EXPECT_EQ(ids.back(), ParId::SimulationModel);
 }
 
+TEST_F(Diagnosis, OneDrivesNetworkStartsAgain) {
+  plc();
+  auto& init = add(MC_QX_NetworkInit, {.Command = NetworkInitCommand::Restart});
+  trigger(init);
+  EXPECT_EQ(axis.network.initialised, 0) << "the NC manager has taken the network down";
+  EXPECT_EQ(await(init, 30s), Outcome::done());
+  EXPECT_EQ(axis.network.initialised, 1);
+}
+
 TEST_F(Diagnosis, ASoftwareDriveHasHardwareInformationToo) {
   auto& info = add(MC_QX_GetHardwareInfo);
   EXPECT_EQ(execute(info), Outcome::done());
