@@ -63,18 +63,6 @@ struct CouplingKind {
   bool library_list = true;
 };
 
-/// The engine's memory in a block's instance. Zero at the block's start.
-struct CouplingRecord {
-  std::uint8_t command = 0;  ///< The block's command number, from the claim on.
-  MasterLink link;
-  ParId master_on_slave{};      ///< The automat's master parameter, from the transfer on.
-  std::uint8_t fresh_from = 0;  ///< The frame count from which the status is the program's.
-  bool awaits_fresh = false;    ///< The status still predates the last list.
-  bool lock_in_flight = false;  ///< The list under way sets the online-change lock.
-  bool lock_left_set = false;   ///< A failed list has left the lock set on the drive.
-  HaltProgress halt;            ///< Of `halt`.
-};
-
 /// The block's keys, its instance members `ListKey`, `MasterListKey`, `SendKey`, `ReceiveKey` and
 /// `CyclicKey`.
 struct CouplingKeys {

@@ -47,14 +47,6 @@ struct HaltRequest {
   bool refusal_fails = true;
 };
 
-enum class HaltPhase : std::uint8_t { Send = 0, AwaitList = 1, AwaitStandstill = 2 };
-
-/// How far the stop has come, in the caller's instance. Set it to `{}` when the stop begins.
-struct HaltProgress {
-  HaltPhase phase{};
-  Transfer list = Transfer::Running;  ///< How the stop list has ended.
-};
-
 /// No obstacle once the slave stands, or another command or an error stop has taken it, or a stop
 /// has cancelled the list (`progress.list` then tells). The slave's ownership stays as it is: that
 /// is the caller's.

@@ -178,6 +178,9 @@ class AutomatWriter {
   }
   [[nodiscard]] std::size_t size() const { return list_.size(); }
 
+  /// The list, for entries of the program that are no automat parameters.
+  [[nodiscard]] ListWriter& entries() { return list_; }
+
   /// The drive's selection is unknown again, as at the start of a list.
   void forget_selection() { selected_state_ = selected_slot_ = no_selection; }
 

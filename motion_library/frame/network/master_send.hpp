@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <kvx10/mc/coupling_memory.hpp>
+
 #include "frame/block/step.hpp"
 #include "frame/records/mc_obj.hpp"
 
@@ -42,13 +44,6 @@ struct MasterSendRecord {
   /// has followed, and fails in `ErrorStop`.
   std::optional<std::uint8_t> command;
   bool movement = false;  ///< A list on CAN belongs to that command.
-};
-
-struct MasterLink {
-  bool same_channel = false;  ///< Master and slave share a drive channel, so nothing travels.
-  std::uint8_t send_index = 0;
-  std::uint8_t receive_index = 0;
-  ParId slave_par_id{};  ///< Where the slave's drive finds the value.
 };
 
 /// `link` is complete when there is no obstacle.

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 
+#include <kvx10/mc/coupling_memory.hpp>
+
 #include "frame/block/step.hpp"
 
 namespace kvx10::mc {
-
-/// How a list, a single access or any other accepted request stands.
-enum class Transfer : std::uint8_t { Running, Done, Failed, Cancelled };
 
 /// Of an action whose end the NC manager shows in two bytes, one for success and one for failure.
 [[nodiscard]] constexpr Transfer outcome_of(bool done, bool failed) {

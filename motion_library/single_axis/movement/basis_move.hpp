@@ -62,8 +62,10 @@ struct BasisMoveRecord {
   kvx10::TriggerInput TriggerCopy;
   bool StopModeValue{}, InVelocityLatch{};
 
+  // A block that names its axis `Slave` ends a coupling.
   static void copy_inputs(auto& to, const auto& from) {
     KVX10_COPY_MEMBER(Axis);
+    if constexpr (requires { to.Axis = from.Slave; }) to.Axis = from.Slave;
     KVX10_COPY_MEMBER(Position);
     KVX10_COPY_MEMBER(Velocity);
     KVX10_COPY_MEMBER(Acceleration);
@@ -79,6 +81,8 @@ struct BasisMoveRecord {
   static void copy_state(auto& to, const auto& from) {
     KVX10_COPY_MEMBER(ErrorID);
     KVX10_COPY_MEMBER(StoredAxis);
+    if constexpr (requires { to.StoredAxis = from.StoredSlave; }) to.StoredAxis = from.StoredSlave;
+    if constexpr (requires { to.StoredSlave = from.StoredAxis; }) to.StoredSlave = from.StoredAxis;
     KVX10_COPY_MEMBER(DirectionValue);
     KVX10_COPY_MEMBER(ListKey);
     KVX10_COPY_MEMBER(Target);

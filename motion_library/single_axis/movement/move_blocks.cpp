@@ -1,8 +1,11 @@
 // The blocks that are nothing but a variant of the basis movement.
 
+#include <kvx10/mc/cam_coupling.hpp>
+
 #include "single_axis/movement/basis_move.hpp"
 
 using kvx10::FbId;
+using kvx10::McAxisState;
 using kvx10::mc::Motion;
 using kvx10::mc::run_basis_move;
 
@@ -33,4 +36,10 @@ void MC_QX_MoveAdditiveTriggStop(MC_QX_MoveAdditiveTriggStop_typ* fb) {
 void MC_QX_MoveVelocityTriggStop(MC_QX_MoveVelocityTriggStop_typ* fb) {
   run_basis_move(
       fb, {.id = FbId::MoveVelocityTriggStop, .motion = Motion::Velocity, .trigger_stop = true});
+}
+
+void MC_CamOut(MC_CamOut_typ* fb) {
+  run_basis_move(
+      fb,
+      {.id = FbId::CamOut, .motion = Motion::LeaveCoupling, .coupling = McAxisState::CamCoupled});
 }

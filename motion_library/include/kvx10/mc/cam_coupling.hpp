@@ -1,0 +1,99 @@
+// Blocks that couple a slave axis to a master through a cam profile in the slave drive's cam
+// automat, and that end such a coupling.
+//
+// The profile is a cam index of the slave's cam table, which `MC_CamTableSelect` hands out, or the
+// drive's linear profile. The master is an axis, on the slave's drive or on another, or a ParID of
+// the slave's drive. Nothing is computed on the controller while the slave is coupled: the drive
+// follows its program, and the blocks watch its status.
+#pragma once
+
+#include <kvx10/mc/coupling_memory.hpp>
+#include <kvx10/mc/instance.hpp>
+#include <kvx10/par_type.hpp>
+
+namespace kvx10 {
+
+/// How `MC_CamIn` begins its coupling.
+enum class CamStartMode : std::uint8_t {
+  Absolute = 0,  ///< The slave moves to `SlaveOffset` in its period; the cam begins at the master's
+                 ///< next `MasterOffset` in its period.
+  Relative = 1,  ///< The slave moves by `SlaveOffset`; the cam begins `MasterOffset` ahead of where
+                 ///< the master stands.
+  Direct = 7,    ///< No move: the cam begins at once, `MasterOffset` into the profile.
+};
+
+/// The profiles of `MC_CamIn` besides the cam indices 1 to 14.
+namespace cam_table_id {
+inline constexpr std::uint8_t linear_once = 254;      ///< The linear profile, not periodic.
+inline constexpr std::uint8_t linear_periodic = 255;  ///< The linear profile, periodic.
+}  // namespace cam_table_id
+
+}  // namespace kvx10
+
+/// Couples `Slave` to the master through a cam. Triggered again while it couples the slave, it
+/// changes the cam and its factors at the next end of the profile, without a new movement. The
+/// coupling ends when another block takes the slave (`CommandAborted`), or by itself at the end of
+/// a profile that is not periodic. `Execute` FALSE leaves the coupling running.
+struct MC_CamIn_typ {
+  kvx10::AxisRef
+      Master;  ///< May be 0 with a `MasterParID`: the master is then on the slave's drive.
+  kvx10::AxisRef Slave;
+  float MasterOffset{};   ///< [master units] where the cam begins, see `StartMode`.
+  float SlaveOffset{};    ///< [slave units] where the slave is moved to first, see `StartMode`.
+  float MasterScaling{};  ///< The cam's master factor, at least one drive unit of the master.
+  float SlaveScaling{};   ///< The cam's slave factor.
+  kvx10::CamStartMode StartMode{};
+  std::uint8_t CamTableID{};  ///< 1 to 14, or one of `cam_table_id`.
+  kvx10::ParId
+      MasterParID{};  ///< 0 for the master's position; else the master value, in its units.
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  std::int32_t MasterOffsetValue{}, SlaveOffsetValue{};  ///< [drive units]
+  std::int32_t MasterFactor{}, SlaveFactor{};
+  std::int32_t MasterStartValue{};  ///< Read from the master's drive for a relative start.
+  std::int32_t LastMasterOffset{};  ///< The automat's master offset when last seen.
+  std::uint16_t CamIndex{};
+  kvx10::ParId StoredMasterParID{};
+  std::uint16_t StatePosition{}, CamIndexPosition{}, OffsetPosition{};
+  kvx10::mc::CouplingRecord Coupling;
+  kvx10::ErrorCode InternalErrorID{}, PendingError{};
+  kvx10::CamStartMode StartModeValue{};
+  std::uint8_t State{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
+  kvx10::ParType MasterValueType{};
+  std::uint8_t SyncMark{};  ///< Taken when `InSync` is shown; given back at each end of profile.
+
+  bool Execute{};
+  bool InSync{}, Busy{}, CommandAborted{}, Error{}, EndOfProfile{};
+
+  // Internal
+  bool LastExecute{}, AbortedLatch{}, Periodic{}, OnlineChange{};
+};
+
+/// Ends the cam coupling of `Slave`, which goes on alone at the speed that it has. `Done` once the
+/// drive has taken that; 29207 when the slave is not cam-coupled.
+struct MC_CamOut_typ {
+  kvx10::AxisRef Slave;
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredSlave;
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t State{}, ListKey{}, CommandNumber{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, Error{};
+
+  // Internal
+  bool LastExecute{}, DoneLatch{}, ErrorLatch{};
+};
+
+extern "C" {
+KVX10_EXPORT void MC_CamIn(MC_CamIn_typ* fb);
+KVX10_EXPORT void MC_CamOut(MC_CamOut_typ* fb);
+}
