@@ -166,10 +166,10 @@ class ChartWriter {
           value = value_text(block.value(row, point), point.type);
         }
         if (comma_) {
-          line += time + "," + value + ",";
+          line.append(time).append(",").append(value).append(",");
         } else {
-          if (!first) line += "\t";
-          line += time + " \t " + value + " ";
+          if (!first) line += '\t';
+          line.append(time).append(" \t ").append(value).append(" ");
         }
         first = false;
       }

@@ -280,6 +280,23 @@ TEST_F(Diagnostics, HostileRequestsFailWithAnErrorListAndCreateNoModule) {
   EXPECT_EQ(plc().modules().size(), modules);
 }
 
+TEST_F(Diagnostics, WithoutTheClockEveryActionAnswersTheErrorAndTheLogbookSaysWhyOnce) {
+  switch_controller_on(host::Start::PlatformOnly);
+  plc().hide_symbol("_siosClockGetTime");
+  plc().start_libraries();
+  ASSERT_TRUE(plc().run_until_axes_ready());
+  start_host();
+  for (const DgxAction action : {DgxAction::BuildObjectList, DgxAction::TraceInfo}) {
+    const Answer answer = act(action);
+    EXPECT_EQ(answer.status, DgxStatus::Error);
+    EXPECT_EQ(answer.error(), ErrorCode::DgxFunctionMissing);
+  }
+  std::size_t logged = 0;
+  for (const auto& entry : plc().log()) logged += entry.text == "DGX Motion: siosClockGetTime()";
+  EXPECT_EQ(logged, 1U);
+  EXPECT_TRUE(plc().logged("DGX Motion: YR function missing"));
+}
+
 std::uint32_t exit_calls = 0;
 std::uint32_t exit_argument = 0;
 
