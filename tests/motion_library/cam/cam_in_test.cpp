@@ -182,6 +182,17 @@ TEST_F(CamIn, AMasterParIdOnTheSlavesDriveCouplesWithoutATransferAndFreesTheList
   EXPECT_EQ(execute(write), Outcome::done());
 }
 
+TEST_F(CamIn, AMasterParIdChangedWhileCoupledHaltsTheSlaveBeforeTheErrorShows) {
+  start_master();
+  auto& block = cam_in(scaled(10, 10));
+  await_sync(block);
+  block.MasterParID = ParId{584};
+  ASSERT_TRUE(run_until([&] { return !block.Busy; }));
+  EXPECT_EQ(Outcome::of(block), Outcome::failed(ErrorCode::MasterParIdChanged));
+  EXPECT_FALSE(axis.movement.state != MovementState::None) << "it stands";
+  EXPECT_EQ(slave_object().state, McAxisState::StandStill);
+}
+
 struct RefusedStart {
   const char* what;
   MC_CamIn_typ inputs;
@@ -210,6 +221,44 @@ TEST_F(CamIn, WrongInputsAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(execute(block), Outcome::failed(refused.error)) << refused.what;
     EXPECT_TRUE(writes.empty()) << refused.what;
     EXPECT_EQ(slave_object().state, McAxisState::StandStill) << refused.what;
+  }
+}
+
+struct CamInOnPowerlink : AxisRig {
+  CamInOnPowerlink() {
+    use_emulated_drive();
+    use_virtual_axis();
+  }
+
+  std::ptrdiff_t first_write(ParId par_id) {
+    const auto ids = drive().written_par_ids();
+    const auto found = std::ranges::find(ids, par_id);
+    return found == ids.end() ? -1 : found - ids.begin();
+  }
+};
+
+TEST_F(CamInOnPowerlink, ASlaveInTorqueModeIsHandedBackToThePositionControllerBeforeItMoves) {
+  make_ready();
+  auto& torque = add(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 50});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  ASSERT_EQ(axis.nc_object->mc_obj->state, McAxisState::TorqueControl);
+  drive().requests.clear();
+  auto& block = add(MC_CamIn, {.Master = &virtual_axis,
+                               .Slave = &axis,
+                               .MasterScaling = 100,
+                               .SlaveScaling = 100,
+                               .CamTableID = cam_table_id::linear_periodic});
+  trigger(block);
+  ASSERT_TRUE(run_until([&] { return first_write(ParId::StartAbsoluteMove) >= 0 || block.Error; }));
+  const auto torque_off = drive().writes_of(ParId::TorqueCommand);
+  ASSERT_FALSE(torque_off.empty());
+  EXPECT_EQ(torque_off.front().value<std::uint16_t>(), 259);
+  for (const ParId written : {ParId::EnableInputPositiveDeceleration,
+                              ParId::EnableInputNegativeDeceleration, ParId::TorqueCommand}) {
+    EXPECT_GE(first_write(written), 0) << to_underlying(written);
+    EXPECT_LT(first_write(written), first_write(ParId::StartAbsoluteMove))
+        << to_underlying(written);
   }
 }
 
