@@ -119,6 +119,20 @@ TEST_F(ParTrace, ATextChartHasAColumnPairForEachPointAndItsTimeZeroAtTheTrigger)
   EXPECT_EQ(fields_of(lines[101], ',').size(), 4U);
 }
 
+TEST_F(ParTrace, ATriggerDriveWithoutPointsWritesOnlyTheOtherBlocks) {
+  make_both_ready();
+  auto& trace = par_trace(ParTraceCommand::StartAndSave, target("trc3"));
+  trace.Parameters.Configuration.Configuration.Channel[0] = {};
+  trigger(trace);
+  move_ax1(100);
+  ASSERT_EQ(await(trace, 10s), Outcome::done()) << to_underlying(trace.ErrorRecord.Number);
+  const Bytes data = plc().module("trc3")->data();
+  EXPECT_EQ(load_le<std::uint16_t>(data, 18), 96);
+  EXPECT_EQ(text_of(data.subspan(48, 48)), "Ax2");
+  ASSERT_EQ(blocks_of(data).size(), 1U);
+  EXPECT_EQ(blocks_of(data)[0].samples, 100U);
+}
+
 TEST_F(ParTrace, ATabSeparatedChartIsWrittenToo) {
   make_both_ready();
   auto& trace = par_trace(ParTraceCommand::StartAndSave,

@@ -1,5 +1,7 @@
+#include <cstring>
 #include <expat.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -9,6 +11,7 @@
 #include <kvx10/nc_services.hpp>
 #include <kvx10/platform/address_windows.hpp>
 #include <kvx10/platform/nc_service.hpp>
+#include <kvx10/traces.hpp>
 
 #include "support/trace_rig.hpp"
 
@@ -131,6 +134,19 @@ struct Diagnostics : TraceRig {
       reinterpret_cast<EnterErrorEntry>(entry)(nullptr, &structure, &error);
     });
     run_cycles(2);
+  }
+
+  /// What `ncalloc` hands out, asked for in a task as a module would.
+  void* allocate(NcallocRequest request) {
+    auto result = std::make_shared<void*>(nullptr);
+    auto asked = std::make_shared<bool>(false);
+    each_cycle([request, result, asked] {
+      if (std::exchange(*asked, true)) return;
+      static_cast<void>(platform::ncalloc(request.interface_word, request.node_word, request.type,
+                                          request.code, *result));
+    });
+    run_cycles(2);
+    return *result;
   }
 
   std::size_t modules_ending_in(std::string_view suffix) {
@@ -332,8 +348,12 @@ TEST_F(Diagnostics, TheNetworkTraceIsSavedUnderATimeKeyAndTheLibrarysRecordStays
                    {.Command = NetTraceCommand::Save, .Parameters = {.DatObj = target("net1")}});
   EXPECT_EQ(execute(save), Outcome::done());
   EXPECT_TRUE(plc().module("net1"));
+  auto* record = static_cast<NetTraceGlobal*>(allocate(ncalloc_requests::network_trace));
+  ASSERT_NE(record, nullptr);
+  const TraceStorage before = record->storage;
   ASSERT_EQ(act(DgxAction::SaveNetworkTrace).status, DgxStatus::Done);
   EXPECT_EQ(modules_ending_in("$h"), 1U);
+  EXPECT_EQ(std::memcmp(&record->storage, &before, sizeof before), 0);
   // A second save of the block still sees its own outcome.
   EXPECT_EQ(execute(save), Outcome::done());
 }
