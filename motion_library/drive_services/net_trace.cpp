@@ -9,13 +9,7 @@ namespace {
 
 using Instance = MC_QX_NetTrace_typ;
 
-enum class State : std::uint8_t {
-  Idle = 0,
-  Acknowledge = 10,
-  Send = 20,
-  Await = 30,
-  Finished = 40,
-};
+using State = TraceCommandState;
 
 constexpr BlockKind<NetTraceLock> kind{.id = FbId::NetTrace, .finished = State::Finished};
 
@@ -30,8 +24,6 @@ Step start(Instance& fb) {
   fb.ParametersValue = fb.Parameters;
   return go_to(State::Acknowledge);
 }
-
-Step acknowledge() { return AckTraceErrors(record()) ? go_to(State::Send) : stay(); }
 
 Step send(Instance& fb) {
   const TraceRecord trace_record = record();
@@ -68,23 +60,9 @@ Step await(Instance& fb) {
   return has_effect(fb.CommandValue) ? done() : stay();
 }
 
-Step pass(Instance& fb) {
-  switch (State{fb.State}) {
-    case State::Idle: return start(fb);
-    case State::Acknowledge: return acknowledge();
-    case State::Send: return send(fb);
-    case State::Await: return await(fb);
-    default: return idle();
-  }
-}
-
 }  // namespace
 }  // namespace kvx10::mc
 
 using namespace kvx10::mc;
 
-void MC_QX_NetTrace(MC_QX_NetTrace_typ* fb) {
-  if (!is_awake(fb)) return;
-  run_block(*fb, kind, pass);
-  fb->ErrorRecord = fb->ErrorRecordValue;
-}
+void MC_QX_NetTrace(MC_QX_NetTrace_typ* fb) { run_trace_command(fb, kind, {start, send, await}); }

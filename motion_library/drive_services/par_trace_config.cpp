@@ -9,13 +9,7 @@ namespace {
 
 using Instance = MC_QX_ParTraceConfig_typ;
 
-enum class State : std::uint8_t {
-  Idle = 0,
-  Acknowledge = 10,
-  Send = 20,
-  Await = 30,
-  Finished = 40,
-};
+using State = TraceCommandState;
 
 constexpr BlockKind<ParTraceLock> kind{.id = FbId::ParTraceConfig, .finished = State::Finished};
 
@@ -36,8 +30,6 @@ Step start(Instance& fb) {
   fb.DatObjValue = fb.DatObj;
   return go_to(State::Acknowledge);
 }
-
-Step acknowledge() { return AckTraceErrors(record()) ? go_to(State::Send) : stay(); }
 
 /// A load may replace the configuration while the diagnostics service's trace runs.
 bool may_load() {
@@ -71,23 +63,11 @@ Step await(Instance& fb) {
   return step_of(outcome);
 }
 
-Step pass(Instance& fb) {
-  switch (State{fb.State}) {
-    case State::Idle: return start(fb);
-    case State::Acknowledge: return acknowledge();
-    case State::Send: return send(fb);
-    case State::Await: return await(fb);
-    default: return idle();
-  }
-}
-
 }  // namespace
 }  // namespace kvx10::mc
 
 using namespace kvx10::mc;
 
 void MC_QX_ParTraceConfig(MC_QX_ParTraceConfig_typ* fb) {
-  if (!is_awake(fb)) return;
-  run_block(*fb, kind, pass);
-  fb->ErrorRecord = fb->ErrorRecordValue;
+  run_trace_command(fb, kind, {start, send, await});
 }

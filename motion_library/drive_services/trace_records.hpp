@@ -54,4 +54,38 @@ void name_target(TraceStorage& storage, const DatObj& target);
 /// The NC manager's record in the library's form.
 [[nodiscard]] AxisError error_record_of(const ErrorRecord& record);
 
+/// The states of the three command blocks.
+enum class TraceCommandState : std::uint8_t {
+  Idle = 0,
+  Acknowledge = 10,  ///< The trace's pending errors, one by one.
+  Send = 20,
+  Await = 30,
+  Finished = 40,
+};
+
+/// What a command block does in its own states.
+template <class Instance>
+struct TraceCommandSteps {
+  Step (*start)(Instance&);  ///< Checks and copies the inputs.
+  Step (*send)(Instance&);
+  Step (*await)(Instance&);
+};
+
+/// One call of a command block, on the frame that the three share.
+template <class Instance, class Kind>
+void run_trace_command(Instance* fb, const Kind& kind, const TraceCommandSteps<Instance>& steps) {
+  if (!is_awake(fb)) return;
+  run_block(*fb, kind, [&](Instance& instance) {
+    using enum TraceCommandState;
+    switch (TraceCommandState{instance.State}) {
+      case Idle: return steps.start(instance);
+      case Acknowledge: return AckTraceErrors(GetTracePointers(kind.id)) ? go_to(Send) : stay();
+      case Send: return steps.send(instance);
+      case Await: return steps.await(instance);
+      default: return idle();
+    }
+  });
+  fb->ErrorRecord = fb->ErrorRecordValue;
+}
+
 }  // namespace kvx10::mc

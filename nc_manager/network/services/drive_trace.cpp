@@ -154,7 +154,9 @@ Result<> run_drive_trace_command(NcObj& module_part) {
 }
 
 Result<> rzt_init_execute(NcObj& object, InternalParList& list) {
-  DriveAccess drive{object, {.pass_warnings = true, .serve_high_priority = true}};
+  constexpr std::uint8_t retries = 6;
+  DriveAccess drive{object,
+                    {.pass_warnings = true, .serve_high_priority = true, .retries = retries}};
   for (; list.index < list.count; ++list.index) {
     const InternalParList::Entry& entry = list.entries[list.index];
     const auto written = drive.write_bytes(entry.par_id, Bytes{entry.value}.first(entry.length));
