@@ -75,5 +75,18 @@ TEST_F(EngineRecords, AProgramThatEndsOtherwiseLeavesTheAutomatToBeReset) {
   }
 }
 
+TEST_F(EngineRecords, AStandingSlaveIsLeftInItsStateByAHaltThatAnotherCommandHasOvertaken) {
+  std::uint8_t key = 0;
+  const HaltRequest halt{.fb = FbId::CamIn, .slave = axis, .list_key = key, .command = 6};
+  HaltProgress progress{.phase = HaltPhase::AwaitStandstill};
+  axis.owner = {FbId::GearIn, 7};
+  axis.state = McAxisState::Geared;
+  EXPECT_FALSE(StopCoupling(halt, progress));
+  EXPECT_EQ(axis.state, McAxisState::Geared) << "the new coupling's";
+  axis.owner = {FbId::CamIn, 6};
+  EXPECT_FALSE(StopCoupling(halt, progress));
+  EXPECT_EQ(axis.state, McAxisState::StandStill);
+}
+
 }  // namespace
 }  // namespace kvx10::mc
