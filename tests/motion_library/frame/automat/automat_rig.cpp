@@ -1,5 +1,6 @@
 #include "motion_library/frame/automat/automat_rig.hpp"
 
+#include "frame/automat/units.hpp"
 #include "frame/cyclic/slots.hpp"
 
 namespace kvx10::mc {
@@ -98,7 +99,7 @@ class CouplingPass {
 
   Step program() {
     const auto fill = [&](AutomatWriter& writer) {
-      fb_.program(writer, engine_.master_on_slave());
+      fb_.program(writer, engine_.master_on_slave(), fb_.StartPositionValue);
     };
     if (const auto obstacle = engine_.send_program({.max_master_speed = 500}, fill)) {
       return *obstacle;
@@ -168,6 +169,11 @@ Step start_coupling(CouplingBlock_typ& fb, McObj& slave) {
     return *obstacle;
   }
   fb.StoredMasterParID = fb.MasterParID;
+  const bool par_id_master = fb.MasterParID != ParId::None && fb.Master == AxisRef{};
+  const auto start = to_drive_position(master_units(par_id_master ? nullptr : stored_master(fb)),
+                                       fb.StartPosition);
+  if (!start) return fail(ErrorCode::InvalidInput);
+  fb.StartPositionValue = *start;
   fb.Coupling = {};
   fb.LastUpdate = fb.Update;
   fb.LastHalt = fb.Halt;
@@ -190,10 +196,10 @@ void CouplingBlock(CouplingBlock_typ* fb) {
   (void)run_block(*fb, coupling_block, coupling_pass);
 }
 
-void two_states(AutomatWriter& program, ParId master) {
+void two_states(AutomatWriter& program, ParId master, std::int32_t start_position) {
   program.begin_program(FbId::CamIn, {0, 1}, AutFunctionMode::Coupling);
   program.global(AxisPar::AutomatMaster, master);
-  program.global(AxisPar::AutomatStartPosition, 1000);
+  program.global(AxisPar::AutomatStartPosition, start_position);
   program.global(AxisPar::AutomatStartInterval, 4000);
   program.event(0, 0, {.type = AutEventType::Start, .next_state = 1});
   program.state(1, AxisPar::AutomatCamIndex, AutProfile::Linear);

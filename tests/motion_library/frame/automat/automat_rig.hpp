@@ -12,9 +12,9 @@
 
 namespace kvx10::mc {
 
-/// Start position 1000, interval 4000; state 0 waits for the start, state 1 doubles the master over
-/// 1000 units and ends in state 0 again.
-void two_states(AutomatWriter& program, ParId master);
+/// Start position 1000 (or `start_position` [drive units]), interval 4000; state 0 waits for the
+/// start, state 1 doubles the master over 1000 units and ends in state 0 again.
+void two_states(AutomatWriter& program, ParId master, std::int32_t start_position = 1000);
 
 /// The instance of a block that writes a program and waits for its list.
 struct ProgramBlock_typ {
@@ -40,7 +40,8 @@ struct CouplingBlock_typ {
   AxisRef Master;
   AxisRef Slave;
   ParId MasterParID{};
-  std::function<void(AutomatWriter&, ParId master)> program;
+  float StartPosition = 1000;  ///< [master units]
+  std::function<void(AutomatWriter&, ParId master, std::int32_t start_position)> program;
   std::function<void(AutomatWriter&)> change;
   FbId halt_as = FbId::CamIn;  ///< The FB id that the halt names.
   std::span<const HaltEntry> halt_further;
@@ -50,6 +51,7 @@ struct CouplingBlock_typ {
   AxisRef StoredSlave;
   ParId StoredMasterParID{};
   CouplingRecord Coupling;
+  std::int32_t StartPositionValue = 0;  ///< [drive units of the master]
   std::uint16_t StatePosition = 0;
   ErrorCode ErrorID{};
   ErrorCode PendingError{};

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gmock/gmock.h>
 
 #include "motion_library/frame/automat/automat_rig.hpp"
@@ -61,6 +63,19 @@ TEST_F(CouplingEngine, AStartThatTheCoupledSlaveRefusesLeavesTheRunningCouplings
   EXPECT_EQ(slave().coupling_master.axis, before.axis);
   EXPECT_EQ(slave().coupling_master.given, before.given);
   EXPECT_EQ(slave().coupling_master.last_written, before.last_written);
+}
+
+TEST_F(CouplingEngine, AStartPositionThatIsNoNumberOrDoesNotFitIsRefusedBeforeAnythingIsSent) {
+  start_master();
+  for (const float start : {std::numeric_limits<float>::quiet_NaN(), 3e9f}) {
+    SCOPED_TRACE(start);
+    auto& block = coupling();
+    block.StartPosition = start;
+    const std::size_t from = writes.size();
+    EXPECT_EQ(execute(block), Outcome::failed(ErrorCode::InvalidInput));
+    EXPECT_THAT(writes_since(from), testing::IsEmpty());
+    EXPECT_NE(slave().last.fb, FbId::CamIn) << "the slave is not claimed";
+  }
 }
 
 TEST_F(CouplingEngine, AStopBeforeTheProgramRunsLeavesTheAutomatToBeResetFirst) {
