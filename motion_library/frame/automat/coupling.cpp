@@ -126,7 +126,14 @@ Transfer Coupling::await_program() {
 
 Obstacle Coupling::watch() {
   if (const auto obstacle = check(kind_.watch_checks)) return obstacle;
-  return check_command(slave_.owner);
+  return check_owner();
+}
+
+bool Coupling::own_unchanged() {
+  const McObjLock lock{slave_};
+  if (!lock) return false;
+  (void)take_ownership(slave_, Command{kind_.fb, record_.command}, kind_.pending);
+  return true;
 }
 
 bool Coupling::status_is_fresh() {

@@ -149,6 +149,22 @@ class Coupling {
     return sent(list, writer, program) ? Obstacle{} : retry();
   }
 
+  /// A change of the running program: what `fill` enters, with nothing of a shift's reset before
+  /// it. When `fill` enters nothing, no list goes out: the block owns the slave under its command
+  /// at once, unless a stop or an error has come first, and the answer is `unchanged`.
+  template <class Fill>
+  [[nodiscard]] Obstacle send_change(const CouplingProgram& program, Fill&& fill, Step unchanged) {
+    if (const auto obstacle = check(kind_.program_checks)) return obstacle;
+    if (const auto obstacle = check_command(slave_.last)) return obstacle;
+    ListTransaction list{slave_, keys_.list};
+    if (!list) return retry();
+    AutomatWriter writer{slave_, list, write_options(program)};
+    release_lock_first(writer);
+    fill(writer);
+    if (list.empty()) return own_unchanged() ? unchanged : retry();
+    return sent(list, writer, program) ? Obstacle{} : retry();
+  }
+
   /// How the program stands. When it is done the block owns the slave, unless a stop or an error
   /// has come first. When it ends otherwise the automat counts as reset to nobody's program, so
   /// that the next program begins with the reset again, and a lock that it set is released in the
@@ -157,6 +173,13 @@ class Coupling {
 
   /// While the slave is coupled: aborted when another command has taken it, failed in ErrorStop.
   [[nodiscard]] Obstacle watch();
+
+  /// `CheckFunctMulti` on the block's axes and inputs. While the coupling runs a block answers a
+  /// failure by stopping the coupling first.
+  [[nodiscard]] Obstacle check(Checks checks) const;
+  /// The other half of `watch`: aborted when another command has taken the slave, failed in
+  /// ErrorStop.
+  [[nodiscard]] Obstacle check_owner() const { return check_command(slave_.owner); }
 
   /// Whether the cyclic status values show the drive after the last list.
   [[nodiscard]] bool status_is_fresh();
@@ -187,10 +210,10 @@ class Coupling {
   }
 
  private:
-  [[nodiscard]] Obstacle check(Checks checks) const;
   [[nodiscard]] Obstacle check_command(Command current) const;
   [[nodiscard]] AutWriteOptions write_options(const CouplingProgram& program) const;
   void release_lock_first(AutomatWriter& writer);
+  [[nodiscard]] bool own_unchanged();
   [[nodiscard]] bool sent(ListTransaction& list, const AutomatWriter& writer,
                           const CouplingProgram& program);
 

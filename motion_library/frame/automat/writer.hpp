@@ -166,6 +166,7 @@ class AutomatWriter {
   /// The online-change lock. A list that sets it and then fails leaves it set on the drive, where
   /// every later write would go to the pending set only; `sets_lock` tells the engine.
   void online_lock(AutLock lock) {
+    if (lock != AutLock::Open && !sets_lock_) lock_entry_ = list_.size();
     command(AxisPar::AutomatLock, lock);
     sets_lock_ |= lock != AutLock::Open;
   }
@@ -184,6 +185,13 @@ class AutomatWriter {
   /// The drive's selection is unknown again, as at the start of a list.
   void forget_selection() { selected_state_ = selected_slot_ = no_selection; }
 
+  /// Takes back the entries from `size` on, as a lock with nothing after it.
+  void withdraw_to(std::size_t size) {
+    list_.truncate(size);
+    forget_selection();
+    sets_lock_ &= lock_entry_ < size;
+  }
+
  private:
   static constexpr std::uint8_t no_selection = 0xFF;
 
@@ -201,6 +209,7 @@ class AutomatWriter {
   std::uint8_t selected_state_ = no_selection;
   std::uint8_t selected_slot_ = no_selection;
   bool sets_lock_ = false;
+  std::size_t lock_entry_ = 0;  ///< Where the first lock that `sets_lock` speaks of lies.
 };
 
 /// A state of the template as the drive's state reset leaves it: the axis's positive speed limit

@@ -15,6 +15,7 @@
 #include <kvx10/mc/drive_diagnosis.hpp>
 #include <kvx10/mc/endless_position.hpp>
 #include <kvx10/mc/event_move.hpp>
+#include <kvx10/mc/gear.hpp>
 #include <kvx10/mc/home.hpp>
 #include <kvx10/mc/init_parameters.hpp>
 #include <kvx10/mc/jog.hpp>

@@ -1,6 +1,7 @@
 // The blocks that are nothing but a variant of the basis movement.
 
 #include <kvx10/mc/cam_coupling.hpp>
+#include <kvx10/mc/gear.hpp>
 
 #include "single_axis/movement/basis_move.hpp"
 
@@ -42,4 +43,9 @@ void MC_CamOut(MC_CamOut_typ* fb) {
   run_basis_move(
       fb,
       {.id = FbId::CamOut, .motion = Motion::LeaveCoupling, .coupling = McAxisState::CamCoupled});
+}
+
+void MC_GearOut(MC_GearOut_typ* fb) {
+  run_basis_move(
+      fb, {.id = FbId::GearOut, .motion = Motion::LeaveCoupling, .coupling = McAxisState::Geared});
 }

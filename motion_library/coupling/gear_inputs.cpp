@@ -1,0 +1,78 @@
+#include "coupling/gear_inputs.hpp"
+
+#include "coupling/gear_program.hpp"
+#include "frame/automat/units.hpp"
+#include "frame/block/limits.hpp"
+
+namespace kvx10::mc {
+namespace {
+
+/// The acceleration of the compensation when none is given: that of the chosen limit set.
+float chosen_acceleration(const McObj& slave, float previous) {
+  switch (slave.parameters.limit_set) {
+    case LimitSet::Maximum: return slave.app->limits.maximum.positive_acceleration;
+    case LimitSet::Basis: return slave.app->basis.parameters.positive_acceleration;
+    default: return previous;
+  }
+}
+
+}  // namespace
+
+Obstacle accept_gear_master(AxisRef master, AxisRef slave, ParId master_par_id, AxisRef& stored) {
+  if (master_par_id == ParId::None) return accept_axis(master, stored);
+  const ErrorCode error = axisValid(the_library, master.get(), stored.get());
+  if (error == ErrorCode::None) {
+    stored = master;
+  } else if (master == AxisRef{}) {
+    stored = slave;
+  } else {
+    return fail(error);
+  }
+  return {};
+}
+
+ErrorCode check_master_direction(const McObj* master_axis) {
+  if (master_axis == nullptr) return ErrorCode::None;
+  const bool counts = master_axis->controller_on() || master_axis->is_virtual();
+  const bool backwards = master_axis->app->monitor.speed < -standing_speed;
+  return counts && backwards ? ErrorCode::MasterVelocityInvalid : ErrorCode::None;
+}
+
+Obstacle take_gear_inputs(const McObj& master, const McObj& slave, const GearInputs& inputs,
+                          GearValues values) {
+  if (const auto obstacle = fail_on(check_master_direction(inputs.master))) return obstacle;
+  if (!axesLinkable(master, slave)) return fail(ErrorCode::AxisInvalid);
+  if (inputs.denominator < 1) return fail(ErrorCode::InvalidInput);
+
+  const auto max_master_speed =
+      to_drive_rate(master_units(inputs.master), inputs.master_max_velocity);
+  const auto acceleration = to_drive_rate(slave.modulo, inputs.acceleration);
+  const auto deceleration = to_drive_rate(slave.modulo, inputs.deceleration);
+  if (!max_master_speed || !acceleration || !deceleration) return fail(ErrorCode::InvalidInput);
+
+  float scaling_speed = inputs.scaling_speed;
+  if (scaling_speed == 0) {
+    scaling_speed = inputs.master != nullptr ? own_limits(*inputs.master).positive_speed
+                                             : inputs.master_max_velocity;
+  }
+  const auto factors =
+      CalculateGearFactors(slave, scaling_speed, {inputs.denominator, inputs.numerator});
+  if (!factors) return fail(ErrorCode::MasterVelocityInvalid);
+
+  values.master_factor = factors->master;
+  values.slave_factor = factors->slave;
+  values.max_master_speed = max_master_speed_entry(inputs.master, *max_master_speed);
+  values.acceleration = is_unset_ramp(*acceleration)
+                            ? chosen_acceleration(slave, values.acceleration)
+                            : *acceleration;
+  values.deceleration = CopyDecelLimit(slave, *deceleration);
+  return {};
+}
+
+void give_back_claim(McObj& slave) {
+  release_axis(slave);
+  if (slave.state == McAxisState::Geared) slave.state = McAxisState::StandStill;
+  slave.parameters.commanded_velocity = 0;
+}
+
+}  // namespace kvx10::mc

@@ -1,0 +1,52 @@
+// What the gear blocks take from their inputs and axes before they claim the slave.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/block.hpp"
+#include "frame/position/gear_factors.hpp"
+
+namespace kvx10::mc {
+
+/// The automat state of the straight ratio, which makes a gear block in gear.
+inline constexpr std::uint8_t automat_ratio_state = 2;
+
+/// Stores the master of a gear block: the `Master` axis, or with a `master_par_id` and no valid
+/// `Master` the slave itself, on whose drive the ParID then lies.
+[[nodiscard]] Obstacle accept_gear_master(AxisRef master, AxisRef slave, ParId master_par_id,
+                                          AxisRef& stored);
+
+/// `ErrorCode::MasterVelocityInvalid` for a master axis that runs backwards, powered or virtual.
+[[nodiscard]] ErrorCode check_master_direction(const McObj* master_axis);
+
+/// The inputs of a gear block [master and slave units].
+struct GearInputs {
+  const McObj* master = nullptr;  ///< The master axis; null when the master is a ParID.
+  std::int32_t numerator = 0;
+  std::int32_t denominator = 0;
+  float acceleration = 0;
+  float deceleration = 0;
+  float master_max_velocity = 0;
+  /// [drive units/s of the master] for the scaling of the ratio; 0 takes a master axis's limit,
+  /// or the maximum master velocity.
+  float scaling_speed = 0;
+};
+
+/// Where a block keeps them in drive units. An unset acceleration takes the slave's limit set,
+/// and keeps the former value when no set is chosen.
+struct GearValues {
+  std::int32_t& master_factor;
+  std::int32_t& slave_factor;
+  float& acceleration;
+  float& deceleration;
+  float& max_master_speed;  ///< The automat's entry.
+};
+
+/// Checks and converts the inputs: 29200, 29217 and 29231 as a gear block reports them.
+[[nodiscard]] Obstacle take_gear_inputs(const McObj& master, const McObj& slave,
+                                        const GearInputs& inputs, GearValues values);
+
+/// After a refused program on a standing slave: nobody owns it, and it stands.
+void give_back_claim(McObj& slave);
+
+}  // namespace kvx10::mc

@@ -1,0 +1,194 @@
+// Gear couplings on software-drive axes, one unit to the drive unit, through the library, the NC
+// manager and the drives.
+
+#include <gmock/gmock.h>
+
+#include "support/axis_rig.hpp"
+
+namespace kvx10::test {
+namespace {
+
+using testing::Contains;
+
+struct Gear : AxisRig {
+  KVX10AXIS_typ remote{};  ///< On a drive of its own.
+
+  Gear() {
+    described.with_period(0, 1);
+    use_virtual_axis().with_period(0, 1);
+    machine.add_axis("Remote", remote).on_software_drive(2).with_period(0, 1);
+  }
+
+  /// Powers and homes both real axes; the virtual one is ready by itself.
+  void make_all_ready() {
+    make_ready();
+    make_ready(0, &remote);
+  }
+
+  /// Runs the master at `speed` [units/s] until it has reached it.
+  MC_MoveVelocity_typ& run_master(KVX10AXIS_typ& master, float speed) {
+    auto& move =
+        add(MC_MoveVelocity,
+            {.Axis = &master, .Velocity = speed, .Acceleration = 1e6f, .Deceleration = 1e6f});
+    trigger(move);
+    EXPECT_TRUE(run_until([&] { return move.InVelocity; }));
+    return move;
+  }
+
+  MC_GearIn_typ& gear_in(KVX10AXIS_typ& master, std::int16_t numerator, std::uint16_t denominator) {
+    return add(MC_GearIn, {.Master = &master,
+                           .Slave = &axis,
+                           .RatioNumerator = numerator,
+                           .RatioDenominator = denominator,
+                           .Acceleration = 5000});
+  }
+
+  /// How far the slave travels while `master` travels `distance`.
+  double slave_travel(KVX10AXIS_typ& master, std::int32_t distance) {
+    const std::int32_t master_from = master.monitor.position;
+    const std::int32_t slave_from = axis.monitor.position;
+    EXPECT_TRUE(run_until([&] { return master.monitor.position - master_from >= distance; }));
+    const double master_travel = master.monitor.position - master_from;
+    return (axis.monitor.position - slave_from) * distance / master_travel;
+  }
+
+  std::uint8_t actual_state() { return read_par<std::uint8_t>(ParId::AutomatActualState); }
+};
+
+struct MasterCase {
+  const char* name;
+  bool on_another_drive;
+  ParId seen_as;
+};
+
+struct GearMasters : Gear, testing::WithParamInterface<MasterCase> {};
+
+TEST_P(GearMasters, AMovingMasterIsFollowedAtTheRatioOnceTheAutomatIsInTheRatioState) {
+  make_all_ready();
+  KVX10AXIS_typ& master = GetParam().on_another_drive ? remote : virtual_axis;
+  run_master(master, 1000);
+  auto& status = add(MC_ReadStatus, {.Axis = &axis, .Enable = true});
+  auto& gear = gear_in(master, 1, 2);
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  EXPECT_EQ(actual_state(), 2);
+  EXPECT_THAT(writes,
+              Contains(DriveWrite{ParId::AutomatMaster, to_underlying(GetParam().seen_as)}));
+  run_for(100ms);
+  EXPECT_NEAR(slave_travel(master, 1000), 500, 1);
+  EXPECT_TRUE(status.SynchronizedMotion);
+  EXPECT_TRUE(gear.Busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(, GearMasters,
+                         testing::Values(MasterCase{"OwnVirtualAxis", false,
+                                                    ParId::VirtualPosition},
+                                         MasterCase{"OnAnotherDrive", true, ParId{542}}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+TEST_F(Gear, BothAtRestTheSlaveIsInGearAtOnce) {
+  make_all_ready();
+  auto& gear = gear_in(remote, 3, 1);
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  EXPECT_EQ(remote.monitor.speed, 0);
+  const std::int32_t slave_from = axis.monitor.position;
+  auto& move = add(MC_MoveAdditive, {.Axis = &remote,
+                                     .Distance = 100,
+                                     .Velocity = 100,
+                                     .Acceleration = 1000,
+                                     .Deceleration = 1000});
+  EXPECT_EQ(execute(move), Outcome::done());
+  run_for(20ms);
+  EXPECT_NEAR(axis.monitor.position - slave_from, 300, 1);
+}
+
+TEST_F(Gear, ANewEdgeChangesTheRatioOfTheRunningCouplingWithoutStoppingTheSlave) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = gear_in(virtual_axis, 1, 2);
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  float slowest = 1e9f;
+  bool aborted = false;
+  each_cycle([&] {
+    slowest = std::min(slowest, axis.monitor.speed);
+    aborted |= gear.CommandAborted;
+  });
+  gear.RatioDenominator = 4;
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  run_for(200ms);
+  EXPECT_NEAR(axis.monitor.speed, 250, 1);
+  EXPECT_GT(slowest, 200);
+  EXPECT_FALSE(aborted);
+
+  auto& status = add(MC_ReadStatus, {.Axis = &axis, .Enable = true});
+  EXPECT_EQ(execute(MC_GearOut, {.Slave = &axis}), Outcome::done());
+  EXPECT_EQ(await(gear), Outcome::aborted());
+  run_for(500ms);
+  EXPECT_NEAR(axis.monitor.speed, 250, 1);
+  EXPECT_TRUE(status.ContinuousMotion);
+  EXPECT_EQ(execute(MC_Stop, {.Axis = &axis, .Deceleration = 1000}), Outcome::done());
+}
+
+TEST_F(Gear, AnotherInstanceChangesTheRunningCouplingAfterFindingItsChannelAndSlot) {
+  make_all_ready();
+  run_master(remote, 1000);
+  auto& first = gear_in(remote, 1, 2);
+  trigger(first);
+  ASSERT_TRUE(run_until([&] { return first.InGear || first.Error; })) << Outcome::of(first);
+  auto& second = gear_in(remote, 1, 4);
+  trigger(second);
+  ASSERT_TRUE(run_until([&] { return second.InGear || second.Error; })) << Outcome::of(second);
+  EXPECT_EQ(await(first), Outcome::aborted());
+  run_for(200ms);
+  EXPECT_NEAR(axis.monitor.speed, 250, 1);
+}
+
+TEST_F(Gear, AChangedMasterStopsTheCouplingBeforeTheBlockFails) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = gear_in(virtual_axis, 1, 1);
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  bool moving_at_error = false;
+  each_cycle([&] {
+    if (gear.Error && !moving_at_error)
+      moving_at_error = axis.movement.state != MovementState::None;
+  });
+  gear.Master = &remote;
+  EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::AxisChanged));
+  EXPECT_FALSE(moving_at_error);
+  EXPECT_EQ(axis.monitor.speed, 0);
+}
+
+TEST_F(Gear, AMasterParIdThatTheDriveLacksFailsAndLeavesTheSlaveMoving) {
+  make_all_ready();
+  run_master(axis, 100);
+  auto& gear = add(MC_GearIn, {.Slave = &axis,
+                               .RatioNumerator = 1,
+                               .RatioDenominator = 1,
+                               .MasterParID = ParId{0x7FF0},
+                               .MasterMaxVelocity = 100});
+  trigger(gear);
+  EXPECT_EQ(await(gear, 1s), Outcome::failed(ErrorCode::InvalidInput));
+  run_for(100ms);
+  EXPECT_NEAR(axis.monitor.speed, 100, 0.5);
+}
+
+TEST_F(Gear, InputsAreCheckedBeforeTheDriveIsTouched) {
+  make_all_ready();
+  const std::size_t before = writes.size();
+  auto& gear = gear_in(virtual_axis, 1, 0);
+  EXPECT_EQ(execute(gear), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(writes.size(), before);
+}
+
+TEST_F(Gear, GearOutWithoutAGearCouplingIsRefused) {
+  make_all_ready();
+  EXPECT_EQ(execute(MC_GearOut, {.Slave = &axis}), Outcome::failed(ErrorCode::MovementNotAllowed));
+}
+
+}  // namespace
+}  // namespace kvx10::test
