@@ -16,7 +16,8 @@
 
 namespace kvx10::mc::reflection {
 
-/// The most members that an instance may have. Each limit below grows by a line to raise it.
+/// The most members that an instance may have. To raise it, lengthen the two lists of macros and
+/// the two ladders below; `takes_braces` keeps one rung more, to tell an instance that has more.
 inline constexpr std::size_t max_members = 128;
 
 // clang-format off
@@ -538,6 +539,8 @@ consteval bool takes_braces() {
     return requires { T{KVX10_BRACES_127}; };
   } else if constexpr (n == 128) {
     return requires { T{KVX10_BRACES_128}; };
+  } else if constexpr (n == 129) {
+    return requires { T{KVX10_BRACES_128, {}}; };
   } else {
     return false;
   }
@@ -1196,7 +1199,7 @@ constexpr auto tie_members(T& t) {
 template <class T, std::size_t low = 0, std::size_t high = max_members + 1>
 consteval std::size_t member_count() {
   if constexpr (high - low <= 1) {
-    static_assert(low < max_members,
+    static_assert(!takes_braces<T, max_members + 1>(),
                   "an instance with this many members needs a larger max_members");
     return low;
   } else if constexpr (takes_braces<T, (low + high) / 2>()) {
