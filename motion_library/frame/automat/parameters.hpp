@@ -37,13 +37,21 @@ struct AutShadowField {
   std::uint8_t size = 0;
 };
 
+/// What becomes of an entry while the automat runs, when the drive refuses to write the parameter
+/// (drive error 5302).
+enum class AutWhileRunning : std::uint8_t {
+  Taken,      ///< The drive takes it then.
+  LeftOut,    ///< Left out of the list.
+  IfChanged,  ///< Entered only when it differs from the shadow, also when forced.
+  Refused,    ///< The blocks refuse to write it then: the reset and the function-mode bits.
+};
+
 struct AutParRow {
   AxisPar par;
   AutScope scope;
   AutWidth width;
   AutShadowField shadow{};
-  /// The drive answers 5302 while the automat runs.
-  bool refused_while_running = false;
+  AutWhileRunning while_running = AutWhileRunning::Taken;
 };
 
 namespace automat_rows {
@@ -56,6 +64,7 @@ using S = AutShadowState;
 using E = AutShadowEvent;
 using enum AutScope;
 using enum AutWidth;
+using enum AutWhileRunning;
 
 constexpr AutShadowField event_source(unsigned index) {
   return {static_cast<std::uint16_t>(offsetof(G, event_sources) + index * sizeof(ParId)),
@@ -68,9 +77,9 @@ inline constexpr AutParRow rows[] = {
     {AxisPar::AutomatMaster, Global, Word, KVX10_AUT_FIELD(G, master)},
     {AxisPar::AutomatAdditiveMaster, Global, Word, KVX10_AUT_FIELD(G, additive_master)},
     {AxisPar::AutomatAdditiveSlave, Global, Word, KVX10_AUT_FIELD(G, additive_slave)},
-    {AxisPar::AutomatStateMaster, State, Word, KVX10_AUT_FIELD(S, master), true},
+    {AxisPar::AutomatStateMaster, State, Word, KVX10_AUT_FIELD(S, master), LeftOut},
     {AxisPar::AutomatStartPosition, Global, Long, KVX10_AUT_FIELD(G, start_position)},
-    {AxisPar::AutomatStartEventMode, Global, Byte, KVX10_AUT_FIELD(G, start_event_mode), true},
+    {AxisPar::AutomatStartEventMode, Global, Byte, KVX10_AUT_FIELD(G, start_event_mode), LeftOut},
     {AxisPar::AutomatStartInterval, Global, Long, KVX10_AUT_FIELD(G, start_interval)},
     {AxisPar::AutomatRelativeStartIndex, Selector, Byte},
     // Its shadow is the element that the index entry before it selects.
@@ -88,8 +97,8 @@ inline constexpr AutParRow rows[] = {
     {AxisPar::AutomatResetSignal, Command, Byte},
     {AxisPar::AutomatStateIndex, Selector, Byte},
     {AxisPar::AutomatEventIndex, Selector, Byte},
-    {AxisPar::AutomatEventType, Event, Byte, KVX10_AUT_FIELD(E, type), true},
-    {AxisPar::AutomatEventAttribute, Event, Byte, KVX10_AUT_FIELD(E, attribute), true},
+    {AxisPar::AutomatEventType, Event, Byte, KVX10_AUT_FIELD(E, type), IfChanged},
+    {AxisPar::AutomatEventAttribute, Event, Byte, KVX10_AUT_FIELD(E, attribute), IfChanged},
     {AxisPar::AutomatEventAction, Event, Long, KVX10_AUT_FIELD(E, action)},
     {AxisPar::AutomatNextState, Event, Byte, KVX10_AUT_FIELD(E, next_state)},
     {AxisPar::AutomatCamIndex, State, Word, KVX10_AUT_FIELD(S, cam_index)},
@@ -97,7 +106,7 @@ inline constexpr AutParRow rows[] = {
     {AxisPar::AutomatSlaveFactor, State, Long, KVX10_AUT_FIELD(S, slave_factor)},
     {AxisPar::AutomatCompensationMasterDistance, State, Long, KVX10_AUT_FIELD(S, compensation_master_distance)},
     {AxisPar::AutomatCompensationSlaveDistance, State, Long, KVX10_AUT_FIELD(S, compensation_slave_distance)},
-    {AxisPar::AutomatCompensationMode, State, Byte, KVX10_AUT_FIELD(S, compensation_mode), true},
+    {AxisPar::AutomatCompensationMode, State, Byte, KVX10_AUT_FIELD(S, compensation_mode), LeftOut},
     {AxisPar::AutomatLeadInDistance, State, Long, KVX10_AUT_FIELD(S, lead_in_distance)},
     {AxisPar::AutomatLock, Command, Byte},
     {AxisPar::AutomatCommand, Command, Word},
@@ -118,8 +127,8 @@ inline constexpr AutParRow rows[] = {
     {AxisPar::AutomatRepeatCount, State, Word, KVX10_AUT_FIELD(S, repeat_count)},
     {AxisPar::AutomatSlavePosition, Status, None},
     {AxisPar::AutomatSetPosition, Status, None},
-    {AxisPar::AutomatReset, Command, Byte, {}, true},
-    {AxisPar::AutomatFunctionMode, Global, Long, {}, true},
+    {AxisPar::AutomatReset, Command, Byte, {}, Refused},
+    {AxisPar::AutomatFunctionMode, Global, Long, {}, Refused},
     {AxisPar::AutomatMessageMode, Global, Long},
 };
 // clang-format on
@@ -128,12 +137,31 @@ inline constexpr AutParRow rows[] = {
 
 }  // namespace automat_rows
 
+/// The halt's row comes first, then one row for each index from the first to the last, in order.
+inline constexpr AxisPar first_automat_par = AxisPar::AutomatMaster;
+inline constexpr AxisPar last_automat_par = AxisPar::AutomatMessageMode;
+
+namespace automat_rows {
+
+constexpr bool in_index_order() {
+  if (rows[0].par != AxisPar::HaltWithDeceleration) return false;
+  for (std::size_t row = 1; row < std::size(rows); ++row) {
+    if (to_underlying(rows[row].par) != to_underlying(first_automat_par) + row - 1) return false;
+  }
+  return to_underlying(rows[std::size(rows) - 1].par) == to_underlying(last_automat_par);
+}
+static_assert(in_index_order());
+
+}  // namespace automat_rows
+
 /// The row of an automat parameter; `AxisPar` indices 25 and 43 to 97 have one.
 [[nodiscard]] constexpr const AutParRow* find_automat_par(AxisPar par) {
-  for (const AutParRow& row : automat_rows::rows) {
-    if (row.par == par) return &row;
+  if (par == AxisPar::HaltWithDeceleration) return &automat_rows::rows[0];
+  const auto index = to_underlying(par);
+  if (index < to_underlying(first_automat_par) || index > to_underlying(last_automat_par)) {
+    return nullptr;
   }
-  return nullptr;
+  return &automat_rows::rows[1 + index - to_underlying(first_automat_par)];
 }
 
 [[nodiscard]] constexpr const AutParRow& automat_par(AxisPar par) { return *find_automat_par(par); }

@@ -124,14 +124,9 @@ bool AutomatWriter::is_left_out(const AutParRow& row, std::span<const std::uint8
       is_one_of_pars(row.par, {AxisPar::AutomatMaster, AxisPar::AutomatAdditiveMaster,
                                AxisPar::AutomatAdditiveSlave});
   if (options_.running) {
-    if (is_one_of_pars(row.par, {AxisPar::AutomatStateMaster, AxisPar::AutomatCompensationMode,
-                                 AxisPar::AutomatStartEventMode})) {
-      return true;
-    }
+    if (row.while_running == AutWhileRunning::LeftOut) return true;
     // The drive refuses them while the automat runs, even when nothing changes.
-    if (is_one_of_pars(row.par, {AxisPar::AutomatEventType, AxisPar::AutomatEventAttribute})) {
-      force = Force::IfChanged;
-    }
+    if (row.while_running == AutWhileRunning::IfChanged) force = Force::IfChanged;
   }
   if (is_one_of_pars(row.par, {AxisPar::AutomatAdditiveMaster, AxisPar::AutomatAdditiveSlave})) {
     // A phase or offset shift that feeds the automat stays connected.
