@@ -1,5 +1,7 @@
 #include "frame/automat/stop_coupling.hpp"
 
+#include <cmath>
+
 #include "frame/automat/writer.hpp"
 #include "frame/block/fb_properties.hpp"
 #include "frame/block/limits.hpp"
@@ -62,6 +64,12 @@ Obstacle await_standstill(const HaltRequest& request) {
 }
 
 }  // namespace
+
+std::optional<float> halt_deceleration(const McObj& slave, float requested) {
+  const float limited = CopyDecelLimit(slave, slave.modulo.to_drive(requested));
+  if (!std::isfinite(limited) || is_unset_ramp(limited)) return std::nullopt;
+  return limited;
+}
 
 Obstacle StopCoupling(const HaltRequest& request, HaltProgress& progress) {
   switch (progress.phase) {

@@ -47,6 +47,12 @@ struct HaltRequest {
   bool refusal_fails = true;
 };
 
+/// The deceleration [drive units/s²] of a block's halt, from its input [units/s²] by the limit
+/// rule; nothing when that leaves no usable ramp (no number, or too small to be meant, as a limit
+/// set without ramps gives), so that the stop takes the slave's own limit. A refused or endless
+/// halt would leave the block waiting while the automat runs on.
+[[nodiscard]] std::optional<float> halt_deceleration(const McObj& slave, float requested);
+
 /// No obstacle once the slave stands, or another command or an error stop has taken it, or a stop
 /// has cancelled the list (`progress.list` then tells). The slave's ownership stays as it is: that
 /// is the caller's.

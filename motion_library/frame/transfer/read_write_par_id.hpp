@@ -8,7 +8,7 @@
 namespace kvx10::mc {
 
 /// How one of those blocks differs from the others. Its value lies at `DataAddress`, whose
-/// `DataType` is checked if it has one, or else in `DataText`.
+/// `DataType` is checked if it has one, in `DataText`, or in the instance's own 32-bit `Buffer`.
 struct ParIdAccess {
   FbId id;
   NcAction action;
@@ -43,6 +43,8 @@ Step hand_over(Fb& fb, McObj& axis, const ParIdAccess& access) {
   void* data = nullptr;
   if constexpr (requires { fb.DataAddress; }) {
     data = fb.DataAddressValue.get();
+  } else if constexpr (requires { fb.Buffer; }) {
+    data = &fb.Buffer;
   } else if (access.action == actions::write_par_id_text) {
     copy_padded(mutable_bytes_of(axis.app->service.text), bytes_of_text(text_of(fb.DataText)));
   }

@@ -8,6 +8,7 @@
 #include <kvx10/mc/axis_error.hpp>
 #include <kvx10/mc/brake.hpp>
 #include <kvx10/mc/cam.hpp>
+#include <kvx10/mc/cam_automat.hpp>
 #include <kvx10/mc/cyclic_data.hpp>
 #include <kvx10/mc/cyclic_move.hpp>
 #include <kvx10/mc/deviation_compensation.hpp>

@@ -1,0 +1,224 @@
+// The blocks that program a drive's cam automat piece by piece, start, stop and watch it, and read
+// its set position. Master values are in the master axis's units (drive units with a
+// `MasterParID`), slave values in the slave's.
+#pragma once
+
+#include <kvx10/mc/coupling_memory.hpp>
+#include <kvx10/mc/instance.hpp>
+
+/// Writes the global part of the automat: the master, the start event and the ParIDs that feed it.
+struct MC_QX_InitAutPar_typ {
+  kvx10::AxisRef Master;  ///< May be 0 with a `MasterParID`: the slave's drive has it.
+  kvx10::AxisRef Slave;
+  float StartPosition{};          ///< Master position of the start event [master units].
+  float StartInterval{};          ///< Its repetition interval [master units]; 0 is taken as 1.
+  std::uint8_t StartState{};      ///< 0 to 14.
+  float RelativeStartDistance{};  ///< Master distance already covered at the start; −1 online.
+  float MaxMasterVelocity{};      ///< [master units/s]
+  kvx10::ParId MasterParID{};     ///< Master position on the slave's drive; 0 for `Master`.
+  kvx10::ParId AdditiveMasterParID{};
+  kvx10::ParId AdditiveSlaveParID{};
+  kvx10::ParId SlaveFactorParID{};
+  kvx10::ParId EventParID{};
+  kvx10::ParId LatchParID{};
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  std::int32_t StartPositionValue{};
+  std::uint32_t StartIntervalValue{};
+  std::int32_t RelativeStartDistanceValue{};
+  float MaxMasterVelocityValue{};  ///< [master drive units/s]
+  kvx10::ParId MasterParIDValue{}, AdditiveMasterParIDValue{}, AdditiveSlaveParIDValue{};
+  kvx10::ParId SlaveFactorParIDValue{}, EventParIDValue{}, LatchParIDValue{};
+  kvx10::ParId MasterOnSlave{};
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t StartStateValue{}, State{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, Error{};
+
+  // Internal
+  bool LastExecute{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_InitAutPar_typ, 96, (StartState, 16), (RelativeStartDistance, 20),
+                    (MasterParID, 28), (ErrorID, 40), (StoredMaster, 44), (Execute, 90));
+
+/// Writes one state: its profile, factors, counts and compensation.
+struct MC_QX_InitAutState_typ {
+  kvx10::AxisRef Master;  ///< May be 0 with a `MasterParID`.
+  kvx10::AxisRef Slave;
+  std::uint8_t StateIndex{};  ///< 0 to 14; state 0 takes its index alone.
+  std::uint16_t CamDataIndex{};
+  std::int32_t MasterFactor{};
+  std::int32_t SlaveFactor{};
+  std::uint16_t InitialRepeatCount{};  ///< 0 leaves the count as it is.
+  std::uint16_t RepeatCount{};
+  std::uint8_t CompensationMode{};
+  float CompMasterDistance{};         ///< [master units]
+  float CompSlaveDistance{};          ///< [slave units]
+  std::uint8_t CompensationLimits{};  ///< 1 writes the eight limits below, 0 none.
+  float MinCompMasterDistance{};      ///< [master units]
+  float MinCompSlaveDistance{};       ///< [slave units]
+  float MaxCompSlaveDistance{};       ///< [slave units]
+  float MinSlaveVelocity{};           ///< [slave units/s]
+  float MaxSlaveVelocity{};           ///< [slave units/s]
+  float MaxSlaveAccel1{};             ///< [slave units/s²]
+  float MaxSlaveAccel2{};             ///< [slave units/s²]
+  float JoltTime{};                   ///< [s]
+  kvx10::ParId MasterParID{};         ///< The state's own master; 0 for the global one.
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  std::int32_t CompMasterValue{}, CompSlaveValue{};
+  std::int32_t MinCompMasterValue{}, MinCompSlaveValue{}, MaxCompSlaveValue{};
+  float MinSlaveVelocityValue{}, MaxSlaveVelocityValue{};  ///< [slave drive units/s]
+  float MaxSlaveAccel1Value{}, MaxSlaveAccel2Value{};      ///< [slave drive units/s²]
+  kvx10::ParId MasterParIDValue{};
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t State{}, ListKey{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, Error{};
+
+  // Internal
+  bool LastExecute{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_InitAutState_typ, 132, (CamDataIndex, 10), (CompMasterDistance, 28),
+                    (CompensationLimits, 36), (MasterParID, 72), (ErrorID, 74), (StoredMaster, 76),
+                    (Execute, 126));
+
+/// Writes one event slot of a state. The drive checks the values.
+struct MC_QX_InitAutEvent_typ {
+  kvx10::AxisRef Axis;
+  std::uint8_t StateIndex{};  ///< 0 to 14.
+  std::uint8_t EventIndex{};  ///< 0 to 4.
+  std::uint8_t EventType{};
+  std::uint8_t Attribute{};  ///< 0, or 12: only together with the end of the state.
+  std::uint32_t Action{};    ///< 1 marks a switch point of the online change.
+  std::uint8_t NextState{};  ///< 0 to 14; 255 ends the automat.
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredAxis;
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t State{}, ListKey{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, Error{};
+
+  // Internal
+  bool LastExecute{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_InitAutEvent_typ, 32, (Action, 8), (NextState, 12), (ErrorID, 14),
+                    (StoredAxis, 16), (Execute, 24));
+
+/// Resets the global part and states of the automat to the drive's defaults.
+struct MC_QX_ResetAutPar_typ {
+  kvx10::AxisRef Axis;
+  std::uint8_t GlobalReset{};  ///< `reset_selected`, or `reset_none` to leave the global part.
+  std::uint8_t StateReset{};   ///< 0 to 14, `reset_all_states`, or `reset_none`.
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredAxis;
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t State{}, ListKey{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, Error{};
+
+  // Internal
+  bool LastExecute{};
+
+  static constexpr std::uint8_t reset_selected = 0;
+  static constexpr std::uint8_t reset_all_states = 255;
+  static constexpr std::uint8_t reset_none = 253;
+};
+KVX10_ASSERT_LAYOUT(MC_QX_ResetAutPar_typ, 24, (StateReset, 5), (ErrorID, 6), (StoredAxis, 8),
+                    (Execute, 16));
+
+/// Starts, stops, halts and restarts the automat that the blocks above have programmed, sets its
+/// signals and its online-change lock, and shows its state while `Enable` is TRUE.
+struct MC_QX_AutCommand_typ {
+  kvx10::AxisRef Axis;
+  float Deceleration{};         ///< Of `Halt` [units/s²], taken at `Enable`.
+  std::uint8_t ParLockValue{};  ///< 0, 1 or 2: written to the online-change lock at `ParLock`.
+
+  kvx10::ErrorCode ErrorID{};
+  std::uint8_t ActualStateIndex{};
+  std::uint16_t ActualCamDataIndex{};
+
+  // Internal
+  kvx10::AxisRef StoredAxis;
+  float DecelerationValue{};  ///< [drive units/s²]
+  std::uint16_t BitInstance{};
+  std::uint16_t PackedPosition{};    ///< Of the collector's result in the cyclic reads.
+  std::uint16_t CamIndexPosition{};  ///< Of the active state's cam data index.
+  kvx10::ErrorCode PendingError{};
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t State{}, ListKey{}, CyclicKey{};
+  std::uint8_t Command{};  ///< The axis's command number drawn at the last start.
+  std::uint8_t ParLockLatched{};
+  std::uint8_t SetMask{}, ResetMask{};  ///< Pending signals, bit N−1 for signal N.
+  std::uint8_t Status{}, CamType{};
+  kvx10::mc::HaltProgress HaltProgress;
+
+  bool Enable{};
+  bool Start{}, Halt{}, Restart{}, Stop{};
+  bool SetSignal1{}, SetSignal2{}, SetSignal3{}, SetSignal4{};
+  bool ResetSignal1{}, ResetSignal2{}, ResetSignal3{}, ResetSignal4{};
+  bool ParLock{};
+  bool Valid{}, Busy{}, CommandAborted{}, Error{};
+  bool Running{}, Stopped{}, ParLockDone{}, InCam{}, InCompensation{};
+
+  // Internal
+  bool LastStart{}, LastHalt{}, LastRestart{}, LastStop{}, LastParLock{};
+  std::uint8_t LastSetSignals{}, LastResetSignals{};
+  bool StartPending{}, HaltPending{}, RestartPending{}, StopPending{}, LockPending{};
+  bool StartSent{}, StartedHere{}, LockSent{}, HaltStops{};
+  bool ValidLatch{}, AbortedLatch{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_AutCommand_typ, 88, (ParLockValue, 8), (ErrorID, 10),
+                    (ActualStateIndex, 12), (ActualCamDataIndex, 14), (StoredAxis, 16),
+                    (Enable, 45));
+
+/// Reads the automat's set position once.
+struct MC_QX_ReadAutPosition_typ {
+  kvx10::AxisRef Axis;
+
+  kvx10::ErrorCode ErrorID{};
+  float Position{};  ///< [units], within the period when the axis has one.
+
+  // Internal
+  kvx10::AxisRef StoredAxis;
+  std::int32_t Buffer{};  ///< The set position [drive units], as the drive answers.
+  kvx10::ParId ParIDValue{};
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t State{}, ListKey{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, Error{};
+
+  // Internal
+  bool LastExecute{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_ReadAutPosition_typ, 32, (ErrorID, 4), (Position, 8), (StoredAxis, 12),
+                    (Execute, 26));
+
+extern "C" {
+KVX10_EXPORT void MC_QX_InitAutPar(MC_QX_InitAutPar_typ* fb);
+KVX10_EXPORT void MC_QX_InitAutState(MC_QX_InitAutState_typ* fb);
+KVX10_EXPORT void MC_QX_InitAutEvent(MC_QX_InitAutEvent_typ* fb);
+KVX10_EXPORT void MC_QX_ResetAutPar(MC_QX_ResetAutPar_typ* fb);
+KVX10_EXPORT void MC_QX_AutCommand(MC_QX_AutCommand_typ* fb);
+KVX10_EXPORT void MC_QX_ReadAutPosition(MC_QX_ReadAutPosition_typ* fb);
+}

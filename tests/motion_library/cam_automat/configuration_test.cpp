@@ -1,0 +1,78 @@
+#include "motion_library/cam_automat/cam_automat_rig.hpp"
+
+namespace kvx10::mc {
+namespace {
+
+using test::Outcome;
+
+struct Configuration : CamAutomatRig {};
+
+TEST_F(Configuration, TheGlobalPartTakesAnIntervalOfAtLeastOneAndASignedStartDistance) {
+  start_master();
+  EXPECT_EQ(execute(MC_QX_InitAutPar, {.Master = &virtual_axis,
+                                       .Slave = &axis,
+                                       .StartPosition = 1000,
+                                       .StartInterval = 0,
+                                       .RelativeStartDistance = -1,
+                                       .MaxMasterVelocity = 0.5f}),
+            Outcome::done());
+  // The drive does not give these back: the shadow holds what it has confirmed.
+  const AutShadowGlobal& global = slave().automat.global;
+  EXPECT_EQ(global.start_interval, 1);
+  EXPECT_EQ(global.start_distance, -1);
+  EXPECT_FLOAT_EQ(global.max_master_speed, 1.0f);
+  EXPECT_EQ(slave().automat_owner, FbId::InitAutPar);
+  EXPECT_EQ(slave().coupling_master.axis, virtual_axis.nc_object->mc_obj);
+}
+
+TEST_F(Configuration, TheBasisStateTakesItsIndexAlone) {
+  make_ready();
+  EXPECT_EQ(execute(MC_QX_InitAutState, {.Master = &virtual_axis, .Slave = &axis}),
+            Outcome::done());
+}
+
+TEST_F(Configuration, TheDriveRefusesAnEventThatItDoesNotKnow) {
+  make_ready();
+  EXPECT_EQ(execute(MC_QX_InitAutEvent, {.StateIndex = 1, .EventIndex = 3, .EventType = 15}),
+            Outcome::failed(ErrorCode::InvalidInput));
+}
+
+TEST_F(Configuration, StateLimitsOtherThanZeroOrOneAreRefused) {
+  make_ready();
+  EXPECT_EQ(
+      execute(MC_QX_InitAutState,
+              {.Master = &virtual_axis, .Slave = &axis, .StateIndex = 1, .CompensationLimits = 2}),
+      Outcome::failed(ErrorCode::InvalidInput));
+}
+
+TEST_F(Configuration, AResetSelectsItsParts) {
+  make_ready();
+  using Reset = MC_QX_ResetAutPar_typ;
+  struct Case {
+    std::uint8_t global, states;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {Reset::reset_none, Reset::reset_none, Outcome::failed(ErrorCode::InvalidInput)},
+      {1, Reset::reset_none, Outcome::failed(ErrorCode::InvalidInput)},
+      {Reset::reset_selected, 15, Outcome::failed(ErrorCode::InvalidInput)},
+      {Reset::reset_none, Reset::reset_all_states, Outcome::done()},
+      {Reset::reset_selected, 3, Outcome::done()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(execute(MC_QX_ResetAutPar, {.GlobalReset = c.global, .StateReset = c.states}),
+              c.outcome)
+        << int{c.global} << " " << int{c.states};
+  }
+  EXPECT_EQ(slave().automat_owner, FbId::ResetAutPar);
+}
+
+TEST_F(Configuration, ProgrammingIsRefusedDuringACoupling) {
+  make_ready();
+  axis.nc_object->mc_obj->state = McAxisState::Geared;
+  EXPECT_EQ(execute(MC_QX_InitAutPar, {.Master = &virtual_axis, .Slave = &axis}),
+            Outcome::failed(ErrorCode::CouplingActive));
+}
+
+}  // namespace
+}  // namespace kvx10::mc
