@@ -40,7 +40,8 @@ struct HaltRequest {
   /// Set after a failed list that left the online-change lock set: the lock's release goes first,
   /// and the flag is cleared once the list has been accepted.
   bool* lock_left_set = nullptr;
-  /// A slave in a synchronised state is left in `StandStill` when it stands.
+  /// A slave in a synchronised state is left in `StandStill` when it stands, unless another command
+  /// has taken it meanwhile: that command's state stays.
   bool to_standstill = true;
   /// An entry that the drive refuses ends the stop with `ErrorCode::ParListTransferFailed`; else
   /// the stop goes on and waits for the slave, and the caller reports the refusal afterwards.
