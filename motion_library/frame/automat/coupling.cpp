@@ -54,8 +54,8 @@ Obstacle Coupling::transfer_master() {
                                  .send_number = inputs_.send_number,
                                  .receive_number = inputs_.receive_number,
                                  .restarted = inputs_.restarted,
-                                 .command = record_.command,
-                                 .movement = true};
+                                 .command = announced(),
+                                 .movement = kind_.claims_first};
   if (const auto obstacle = MasterSendInit(request, record_.link)) return obstacle;
   record_.master_on_slave =
       master_par_id_on_slave(master_, slave_, inputs_.master_par_id, record_.link);
@@ -68,7 +68,7 @@ Obstacle Coupling::read_status(std::initializer_list<CycReadEntry> entries) {
                               .cyclic_key = keys_.cyclic,
                               .list_key = keys_.list,
                               .restarted = inputs_.restarted,
-                              .command = record_.command};
+                              .command = announced()};
   return CyclicReadInit(slave_, request, entries);
 }
 
@@ -92,7 +92,7 @@ bool Coupling::sent(ListTransaction& list, const AutomatWriter& writer,
   record_.lock_left_set = false;
   record_.lock_in_flight = writer.sets_lock();
   slave_.automat_owner = kind_.fb;
-  slave_.pending_state = kind_.pending;
+  if (kind_.claims_first) slave_.pending_state = kind_.pending;
   slave_.coupling_master = {.axis = &master_,
                             .given = inputs_.master_par_id,
                             .max_master_speed = program.max_master_speed,
@@ -107,7 +107,7 @@ Transfer Coupling::await_program() {
   switch (result) {
     case Transfer::Running: break;
     case Transfer::Done:
-      if (slave_.last == Command{kind_.fb, record_.command}) {
+      if (kind_.claims_first && slave_.last == Command{kind_.fb, record_.command}) {
         (void)take_ownership(slave_, slave_.last, kind_.pending);
       }
       record_.fresh_from = fresh_from_now(*slave_.channel);

@@ -61,6 +61,9 @@ struct CouplingKind {
   Checks watch_checks{Check::AxisUnchanged, Check::StillSending};
   /// The program list may hold drive function-block ParIDs (NC action 2560, else 512).
   bool library_list = true;
+  /// The block claims the slave before it programs the automat. Without, it programs the automat
+  /// while another may command the slave, and takes the slave with a command of its own later.
+  bool claims_first = true;
 };
 
 /// The block's keys, its instance members `ListKey`, `MasterListKey`, `SendKey`, `ReceiveKey` and
@@ -102,6 +105,9 @@ struct CouplingProgram {
   /// A change of the program that runs: the writer leaves out what the drive refuses then, as it
   /// does for an automat that the command blocks have started.
   bool online = false;
+  /// A list of no more entries than this holds nothing that the drive needs: it is not sent, and
+  /// `send_program` answers `done()`.
+  std::size_t needless_size = 0;
 };
 
 /// The engine in one call of a block. `master` is the slave itself when the master is a ParID on
@@ -140,12 +146,19 @@ class Coupling {
   template <class Fill>
   [[nodiscard]] Obstacle send_program(const CouplingProgram& program, Fill&& fill) {
     if (const auto obstacle = check(kind_.program_checks)) return obstacle;
-    if (const auto obstacle = check_command(slave_.last)) return obstacle;
+    if (kind_.claims_first) {
+      if (const auto obstacle = check_command(slave_.last)) return obstacle;
+    }
     ListTransaction list{slave_, keys_.list};
     if (!list || !ResetPhaseAndOffsetShift(slave_, list)) return retry();
     AutomatWriter writer{slave_, list, write_options(program)};
     release_lock_first(writer);
+    const std::size_t before = writer.size();
     fill(writer);
+    if (program.needless_size != 0 && writer.size() - before <= program.needless_size) {
+      list.truncate(0);
+      return done();
+    }
     return sent(list, writer, program) ? Obstacle{} : retry();
   }
 
@@ -212,6 +225,9 @@ class Coupling {
  private:
   [[nodiscard]] Obstacle check_command(Command current) const;
   [[nodiscard]] AutWriteOptions write_options(const CouplingProgram& program) const;
+  [[nodiscard]] std::optional<std::uint8_t> announced() const {
+    return kind_.claims_first ? std::optional{record_.command} : std::nullopt;
+  }
   void release_lock_first(AutomatWriter& writer);
   [[nodiscard]] bool own_unchanged();
   [[nodiscard]] bool sent(ListTransaction& list, const AutomatWriter& writer,

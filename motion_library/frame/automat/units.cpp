@@ -25,17 +25,23 @@ std::optional<float> to_drive_rate(const McModulo& units, float value) {
   return std::isfinite(scaled) ? std::optional{scaled} : std::nullopt;
 }
 
+std::int32_t advance_start(std::int32_t start, std::int32_t position, std::uint32_t step,
+                           StartAhead ahead) {
+  if (step == 0) return start;
+  // How far the position is beyond the start, the short way round: whole steps close that gap.
+  const std::int64_t behind = wrapping_sub(position, start);
+  const std::int64_t length = step;
+  std::int64_t steps = 0;
+  if (ahead == StartAhead::AtOrAhead && behind > 0) steps = (behind + length - 1) / length;
+  if (ahead == StartAhead::Beyond && behind >= 0) steps = behind / length + 1;
+  return wrap(start + steps * length);
+}
+
 std::int32_t next_start_position(const McModulo& master, std::int32_t master_position,
                                  std::int32_t offset, StartAhead ahead) {
   if (master.period <= 0) return offset;
-  const std::int32_t start = wrapping_add(master.actual.base, offset);
-  // How far the master is beyond the start, the short way round: whole periods close that gap.
-  const std::int64_t behind = wrapping_sub(master_position, start);
-  const std::int64_t period = master.period;
-  std::int64_t periods = 0;
-  if (ahead == StartAhead::AtOrAhead && behind > 0) periods = (behind + period - 1) / period;
-  if (ahead == StartAhead::Beyond && behind >= 0) periods = behind / period + 1;
-  return wrap(start + periods * period);
+  return advance_start(wrapping_add(master.actual.base, offset), master_position,
+                       static_cast<std::uint32_t>(master.period), ahead);
 }
 
 }  // namespace kvx10::mc

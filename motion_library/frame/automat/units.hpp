@@ -48,6 +48,12 @@ enum class StartAhead : std::uint8_t {
                                                std::int32_t offset,
                                                StartAhead ahead = StartAhead::AtOrAhead);
 
+/// `start` [drive units] moved on by as many whole `step`s [drive units] as bring it to or ahead of
+/// `position`. Differences wrap as positions do; a step of 0 leaves it.
+[[nodiscard]] std::int32_t advance_start(std::int32_t start, std::int32_t position,
+                                         std::uint32_t step,
+                                         StartAhead ahead = StartAhead::AtOrAhead);
+
 /// The same for a master axis at its actual position, the one in its axis structure.
 [[nodiscard]] inline std::int32_t next_start_position(const McObj& master, std::int32_t offset,
                                                       StartAhead ahead = StartAhead::AtOrAhead) {

@@ -41,7 +41,8 @@ Obstacle claim_network(McObj& axis, const DfbNetwork& network, std::span<std::ui
 
 void build_network(ListWriter& list, McObj& axis, const DfbNetwork& network,
                    std::span<const std::uint16_t> first,
-                   std::initializer_list<DfbFollowUpValue> values) {
+                   std::initializer_list<DfbFollowUpValue> values,
+                   std::initializer_list<DfbFollowUpValue> given) {
   for (const DfbNetInstance& instance : network.instances) {
     const ParId creating =
         network_par_id(network, first, instance.type, instance.position, instance.creating);
@@ -52,6 +53,9 @@ void build_network(ListWriter& list, McObj& axis, const DfbNetwork& network,
       const DfbNetValue& value = parameter.value;
       if (value.kind == DfbNetValue::Kind::Number) {
         list.add(par_id, value.number);
+      } else if (value.kind == DfbNetValue::Kind::Given) {
+        const bool known = value.position < given.size();
+        list.add(par_id, known ? given.begin()[value.position].bits() : 0U);
       } else {
         list.add(par_id, resolve(value, axis, network, first));
       }

@@ -39,7 +39,7 @@ struct DfbRun {
 /// The value of a network parameter: a number, the ParID of a parameter of another instance of the
 /// network, or the ParID that the slave's table gives a meaning.
 struct DfbNetValue {
-  enum class Kind : std::uint8_t { Number, Instance, Axis };
+  enum class Kind : std::uint8_t { Number, Instance, Axis, Given };
 
   Kind kind = Kind::Number;
   std::int32_t number = 0;
@@ -56,6 +56,14 @@ struct DfbNetValue {
 }
 [[nodiscard]] constexpr DfbNetValue net_axis(AxisPar par) {
   return {.kind = DfbNetValue::Kind::Axis, .axis_par = par};
+}
+/// A REAL number.
+[[nodiscard]] constexpr DfbNetValue net_real(float number) {
+  return net_number(std::bit_cast<std::int32_t>(number));
+}
+/// The value at `index` among those that the block gives `build_network` for its creations.
+[[nodiscard]] constexpr DfbNetValue net_given(std::uint8_t index) {
+  return {.kind = DfbNetValue::Kind::Given, .position = index};
 }
 [[nodiscard]] constexpr DfbNetValue net_par_id(ParId par_id) {
   return net_number(to_underlying(par_id));
@@ -124,10 +132,12 @@ class DfbFollowUpValue {
 
 /// Enters the creation of every instance that the drive has not confirmed, each with its fixed
 /// parameters, and then each follow-up whose `values` entry, in table order, differs from its
-/// shadow. The list is to hold ParIDs of the library's drive function blocks.
+/// shadow. `given` holds the values of the fixed parameters that depend on the block's inputs
+/// (`net_given`). The list is to hold ParIDs of the library's drive function blocks.
 void build_network(ListWriter& list, McObj& axis, const DfbNetwork& network,
                    std::span<const std::uint16_t> first,
-                   std::initializer_list<DfbFollowUpValue> values);
+                   std::initializer_list<DfbFollowUpValue> values,
+                   std::initializer_list<DfbFollowUpValue> given = {});
 
 /// The ParID of a parameter of one of the network's instances.
 [[nodiscard]] ParId network_par_id(const DfbNetwork& network, std::span<const std::uint16_t> first,

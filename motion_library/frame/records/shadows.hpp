@@ -54,7 +54,14 @@ struct AutoCamDwellNetworkShadows {
   ParId logic1_input1{};
 };
 
+/// Of `MC_QX_CamIn`'s network: the master value and the lead-out position.
+struct CamInNetworkShadows {
+  ParId arith0_input1{};
+  float cmp0_threshold = 0;
+};
+
 struct NetworkShadows {
+  CamInNetworkShadows cam_in;
   CamDwellNetworkShadows cam_dwell;
   AutoCamDwellNetworkShadows auto_cam_dwell;
 };

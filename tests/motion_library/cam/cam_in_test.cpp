@@ -76,6 +76,14 @@ struct CamIn : CamRig {
     return {axis.monitor.position - slave_from, ends};
   }
 
+  /// How far the slave goes while the master goes `distance`.
+  std::int32_t follow_master(std::int32_t distance) {
+    const std::int32_t slave_from = axis.monitor.position;
+    const std::int32_t master_from = master.monitor.position;
+    EXPECT_TRUE(run_until([&] { return master.monitor.position - master_from >= distance; }, 20s));
+    return axis.monitor.position - slave_from;
+  }
+
   /// Where the cycle puts the master against its period.
   void run_master_into_period(std::int32_t at) {
     ASSERT_TRUE(run_until([&] { return master.monitor.position % period == at; }, 10s));
@@ -221,6 +229,156 @@ TEST_F(CamIn, WrongInputsAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(execute(block), Outcome::failed(refused.error)) << refused.what;
     EXPECT_TRUE(writes.empty()) << refused.what;
     EXPECT_EQ(slave_object().state, McAxisState::StandStill) << refused.what;
+  }
+}
+
+struct QxCamIn : CamIn {
+  MC_QX_CamIn_typ& qx(QxCamMode mode, MC_QX_CamIn_typ inputs = {}) {
+    inputs.Master = &master;
+    inputs.Slave = &axis;
+    inputs.CamTableID = 1;
+    inputs.MasterFactor = 10;
+    inputs.SlaveFactor = 10;
+    inputs.Mode = mode;
+    return add(MC_QX_CamIn, inputs);
+  }
+
+  void enable(MC_QX_CamIn_typ& block) {
+    block.Enable = true;
+    ASSERT_TRUE(run_until([&] { return block.Active || block.Error; }, 10s))
+        << "state " << int{block.State};
+    ASSERT_TRUE(block.Active) << to_underlying(block.ErrorID);
+  }
+
+  bool run_until_shown(MC_QX_CamIn_typ& block, bool MC_QX_CamIn_typ::*output) {
+    return run_until([&] { return block.*output || block.Error || block.CommandAborted; }, 20s) &&
+           block.*output;
+  }
+};
+
+TEST_F(QxCamIn, EnableProgramsWithoutMovingThenStartLeadsInAndLeaveLeadsOut) {
+  start_master();
+  auto& block = qx(QxCamMode::LeadInCamLeadOut, {.LeadInMasterDistance = 1800,
+                                                 .LeadInSlaveDistance = 500,
+                                                 .LeadOutMasterDistance = 1800,
+                                                 .LeadOutSlaveDistance = 500});
+  const std::int32_t standing = axis.monitor.position;
+  enable(block);
+  EXPECT_EQ(slave_object().state, McAxisState::StandStill);
+  EXPECT_EQ(axis.monitor.position, standing);
+
+  block.Start = true;
+  EXPECT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InLeadIn)) << to_underlying(block.ErrorID);
+  EXPECT_EQ(slave_object().state, McAxisState::CamCoupled);
+  EXPECT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
+  EXPECT_TRUE(block.InSync);
+  block.Start = false;
+
+  block.Leave = true;
+  EXPECT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InLeadOut)) << to_underlying(block.ErrorID);
+  ASSERT_TRUE(run_until([&] { return !block.InSync || block.Error; }, 20s));
+  EXPECT_TRUE(block.Active) << to_underlying(block.ErrorID);
+  block.Leave = false;
+  ASSERT_TRUE(run_until([&] { return slave_object().state == McAxisState::StandStill; }));
+  run_for(100ms);
+  const std::int32_t stood = axis.monitor.position;
+  run_for(200ms);
+  EXPECT_EQ(axis.monitor.position, stood) << "it stands";
+
+  block.Start = true;
+  EXPECT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << "a second start couples again";
+}
+
+TEST_F(QxCamIn, ALeaveWithALeadOutPositionLeadsOutWhenTheMasterPassesItWithinTheCam) {
+  start_master();
+  auto& block =
+      qx(QxCamMode::CamLeadOut,
+         {.LeadOutPosition = 1800, .LeadOutMasterDistance = 1000, .LeadOutSlaveDistance = 300});
+  enable(block);
+  block.Start = true;
+  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
+  block.Start = false;
+  run_master_into_period(300);
+  block.Leave = true;
+  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InLeadOut)) << to_underlying(block.ErrorID);
+  EXPECT_NEAR(master.monitor.position % period, 1800, 10) << "not at the end of the cycle";
+}
+
+TEST_F(QxCamIn, ADirectStartEntersTheCamWhereTheMasterStandsAndLeaveEndsItAtOnce) {
+  start_master();
+  auto& block = qx(QxCamMode::DirectCam, {.MasterStartPosition = 100});
+  enable(block);
+  writes.clear();
+  block.Start = true;
+  const std::int32_t into = (master.monitor.position - 100) % period;
+  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
+  const auto entry = std::ranges::find(writes, ParId::AutomatStartDistance, &DriveWrite::par_id);
+  ASSERT_NE(entry, writes.end());
+  EXPECT_NEAR(entry->value, into, 3) << "the master's way from the start position";
+  EXPECT_NEAR(follow_master(period / 2), 500, 2);
+  block.Leave = true;
+  ASSERT_TRUE(run_until([&] { return !block.InSync; }, 2s));
+  EXPECT_TRUE(block.Active);
+}
+
+TEST_F(QxCamIn, UpdateChangesTheRunningCamOnlineAndSendsNothingWhenNothingChanged) {
+  start_master();
+  auto& block = qx(QxCamMode::Cam);
+  enable(block);
+  block.Start = true;
+  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
+  block.Start = false;
+  run_cycles(2);
+
+  writes.clear();
+  block.Update = true;
+  ASSERT_TRUE(run_until([&] { return block.UpdateDone || block.Error; }));
+  EXPECT_TRUE(writes.empty()) << "nothing has changed";
+  block.Update = false;
+  run_cycles();
+  EXPECT_FALSE(block.UpdateDone);
+
+  block.SlaveFactor = 20;
+  block.Update = true;
+  ASSERT_TRUE(run_until([&] { return block.UpdateDone || block.Error; }));
+  EXPECT_THAT(writes, testing::Contains(DriveWrite{ParId::AutomatSlaveFactor, 20}));
+  run_master_into_period(0);
+  EXPECT_NEAR(follow_master(period), 2000, 2);
+  EXPECT_TRUE(block.InCam);
+}
+
+TEST_F(QxCamIn, EnableFalseWhileCoupledHaltsTheSlaveWithoutAnError) {
+  start_master();
+  auto& block = qx(QxCamMode::Cam);
+  enable(block);
+  block.Start = true;
+  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
+  block.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_FALSE(block.Active);
+  EXPECT_FALSE(axis.movement.state != MovementState::None);
+  EXPECT_EQ(slave_object().state, McAxisState::StandStill);
+}
+
+TEST_F(QxCamIn, WrongInputsAreRefusedBeforeAnythingIsSent) {
+  start_master();
+  struct Case {
+    QxCamMode mode;
+    std::uint8_t cam;
+    ErrorCode error;
+  };
+  for (const Case& refused : {Case{QxCamMode{1}, 1, ErrorCode::InvalidInput},
+                              Case{QxCamMode{12}, 1, ErrorCode::InvalidInput},
+                              Case{QxCamMode::Cam, 0, ErrorCode::CamTableIdInvalid},
+                              Case{QxCamMode::Cam, 15, ErrorCode::CamTableIdInvalid}}) {
+    writes.clear();
+    auto& block = qx(refused.mode);
+    block.CamTableID = refused.cam;
+    block.Enable = true;
+    ASSERT_TRUE(run_until([&] { return block.Error; }));
+    EXPECT_EQ(block.ErrorID, refused.error) << to_underlying(refused.mode);
+    EXPECT_TRUE(writes.empty());
   }
 }
 

@@ -93,7 +93,99 @@ struct MC_CamOut_typ {
   bool LastExecute{}, DoneLatch{}, ErrorLatch{};
 };
 
+namespace kvx10 {
+
+/// The paths of `MC_QX_CamIn` through its four automat states: 0 waits for the start, 1 is the
+/// lead-in, 2 the main cam, 3 the lead-out.
+enum class QxCamMode : std::uint16_t {
+  Cam = 0,                ///< The cam from the start position; `Leave` ends it with the cycle.
+  LeadInCam = 2,          ///< Through the lead-in; `Leave` ends with the cycle.
+  CamLeadOut = 4,         ///< `Leave` leads out at the end of the cycle.
+  LeadInCamLeadOut = 6,   ///< Lead-in, cam, lead-out.
+  DirectCam = 7,          ///< The cam at once, where the master stands; `Leave` ends at once.
+  DirectCamLeadOut = 11,  ///< The cam at once; `Leave` leads out at the end of the cycle.
+};
+
+/// The profiles of `MC_QX_CamIn` besides the cam indices 1 to 14.
+namespace qx_cam_table_id {
+inline constexpr std::uint8_t compensation = 0;  ///< Lead-in or lead-out by compensation.
+inline constexpr std::uint8_t linear = 253;      ///< The linear profile, over `MasterFactor`.
+}  // namespace qx_cam_table_id
+
+}  // namespace kvx10
+
+/// `MC_QX_CamIn`'s inputs in drive units, as its input check has taken them.
+struct QxCamInValues {
+  std::int32_t StartPosition{};
+  std::uint32_t Interval{};  ///< The main cam's master length.
+  std::uint16_t CamIndex{}, LeadInCamIndex{}, LeadOutCamIndex{};
+  std::uint16_t Mode{};
+  std::int32_t MasterFactor{}, SlaveFactor{};
+  std::int32_t LeadInMasterFactor{}, LeadInSlaveFactor{};
+  std::int32_t LeadOutMasterFactor{}, LeadOutSlaveFactor{};
+  std::int32_t LeadInEntryDistance{}, LeadInMasterDistance{}, LeadInSlaveDistance{};
+  std::int32_t LeadOutMasterDistance{}, LeadOutSlaveDistance{};
+  std::int32_t LeadInLength{};  ///< Of the lead-in cam: its master period × its factor.
+  float LeadOutPosition{}, MaxMasterVelocity{};
+  float LeadInShift{};  ///< −`LeadInMasterDistance` as REAL, for the network.
+  bool LeadInCam{}, LeadOutCam{};
+};
+
+/// Couples `Slave` to the master through a lead-in, a main cam and a lead-out. While `Enable` is
+/// TRUE the block programs the coupling and shows `Active`, then follows `Start`, `Leave`,
+/// `Restart` and `Update` (each at its rising edge); `Enable` FALSE halts the slave.
+struct MC_QX_CamIn_typ {
+  kvx10::AxisRef Master;  ///< May be 0 with a `MasterParID`: the master is on the slave's drive.
+  kvx10::AxisRef Slave;
+  std::uint8_t CamTableID{};    ///< 1 to 14, or `qx_cam_table_id::linear`.
+  float MasterStartPosition{};  ///< [master units] of the start, or the reference of a direct one.
+  std::int32_t MasterFactor{};  ///< At least 1.
+  std::int32_t SlaveFactor{};
+  kvx10::QxCamMode Mode{};
+  float LeadInEntryDistance{};  ///< [master units] into the lead-in compensation.
+  float LeadOutPosition{};  ///< [master units] within the cam from which a `Leave` acts at once.
+  float LeadInMasterDistance{}, LeadInSlaveDistance{};    ///< Of the lead-in compensation.
+  float LeadOutMasterDistance{}, LeadOutSlaveDistance{};  ///< Of the lead-out compensation.
+  std::uint8_t LeadInCamTableID{};                        ///< 0 for a compensation.
+  std::int32_t LeadInMasterFactor{}, LeadInSlaveFactor{};
+  std::uint8_t LeadOutCamTableID{};  ///< 0 for a compensation.
+  std::int32_t LeadOutMasterFactor{}, LeadOutSlaveFactor{};
+  kvx10::ParId MasterParID{};
+  float MaxMasterVelocity{};  ///< [master units/s] for the compensations; 0.5 or less for the
+                              ///< master's speed.
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  kvx10::ParId StoredMasterParID{};
+  QxCamInValues Values;
+  kvx10::mc::CouplingRecord Coupling;
+  std::uint16_t Instances[8]{};  ///< The first of each run of the network's instances.
+  std::uint16_t StatusPosition{}, OffsetPosition{}, CamIndexPosition{};
+  std::int32_t LastMasterOffset{};
+  std::int32_t MasterStartValue{};
+  std::uint16_t PreviousCamIndex{};
+  kvx10::ErrorCode InternalErrorID{}, PendingError{};
+  kvx10::ParType MasterValueType{};
+  std::uint8_t State{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
+  std::uint8_t Sent{};  ///< The command whose list is under way.
+
+  bool Enable{}, Update{}, Start{}, Leave{}, Restart{};
+  bool Active{}, Busy{}, CommandAborted{}, Error{}, UpdateDone{}, InSync{}, Stopped{};
+  bool InLeadIn{}, InCam{}, InLeadOut{}, EndOfProfile{};
+
+  // Internal
+  bool ActiveLatch{}, AbortedLatch{};
+  bool LastUpdate{}, LastStart{}, LastLeave{}, LastRestart{};
+  bool UpdateEdge{}, StartEdge{}, LeaveEdge{}, RestartEdge{};
+  bool OffsetTaken{}, PreviousCompensating{}, PreviousInSync{};
+};
+
 extern "C" {
 KVX10_EXPORT void MC_CamIn(MC_CamIn_typ* fb);
 KVX10_EXPORT void MC_CamOut(MC_CamOut_typ* fb);
+KVX10_EXPORT void MC_QX_CamIn(MC_QX_CamIn_typ* fb);
 }
