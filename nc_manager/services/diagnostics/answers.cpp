@@ -17,7 +17,7 @@ namespace kvx10::nc {
 namespace {
 
 constexpr std::uint32_t error_list_length = 20;
-constexpr std::size_t text_columns = 128;
+constexpr std::size_t text_columns = error_text_columns;
 
 /// The up to three lines of an error's texts.
 struct ErrorTexts {

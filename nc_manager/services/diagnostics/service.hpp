@@ -46,6 +46,11 @@ struct DgxLogTexts {
   std::array<char, 32> second{};
 };
 
+/// The columns of a line of an error's texts.
+constexpr std::size_t error_text_columns = 128;
+/// An error answer: three lines of text, each character escaped to at most six, in its frame.
+constexpr std::size_t error_answer_size = 3 * 6 * error_text_columns + 512;
+
 struct DiagnosticsService {
   // The list of NC objects.
   std::span<DgxElement> elements;
@@ -72,7 +77,7 @@ struct DiagnosticsService {
   std::uint32_t exit_argument = 0;
 
   /// The error answer of the last action that failed.
-  std::array<char, 2048> error_answer{};
+  std::array<char, error_answer_size> error_answer{};
 };
 
 /// The service of the list; null when `DgxMotionInit` has not made one.

@@ -76,6 +76,8 @@ struct Diagnostics : TraceRig {
   DiagnosticsEntry frame = nullptr;
   DgxActionRecord record{};
   std::string request;
+  /// The request length that the host states, when not the text's own.
+  std::optional<std::uint32_t> stated_request_length;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> pending;  ///< Ident and action.
 
   void start_host() {
@@ -98,7 +100,8 @@ struct Diagnostics : TraceRig {
   Answer act(std::uint32_t action, std::uint32_t ident = 0) {
     record = {.status = DgxStatus::Busy};
     record.request = request.empty() ? 0 : platform::encode_address(request.data());
-    record.request_length = static_cast<std::uint32_t>(request.size());
+    record.request_length =
+        stated_request_length.value_or(static_cast<std::uint32_t>(request.size()));
     pending = {ident, action};
     EXPECT_TRUE(run_until([&] { return !pending && record.status != DgxStatus::Busy; }, 5s));
     Answer answer{.status = record.status};
@@ -249,6 +252,7 @@ TEST_F(Diagnostics, HostileRequestsFailWithAnErrorListAndCreateNoModule) {
   start_host();
   const std::size_t modules = plc().modules().size();
   const std::string far = std::to_string(0xFFFFFF00U);
+  const std::string beyond_32_bits = std::to_string(0xFFFFF000U);
   const std::vector<std::pair<std::string, ErrorCode>> cases = {
       {"", ErrorCode::DgxInputAddressZero},
       {"no element at all", ErrorCode::DgxNoElement},
@@ -262,6 +266,10 @@ TEST_F(Diagnostics, HostileRequestsFailWithAnErrorListAndCreateNoModule) {
       {"<DGX_Motion_CreateParTraceConfig FileName=\"f\" QxModName=\"m\" DataLen=\"100\" "
        "DataAddress=\"" +
            far + "\" />",
+       ErrorCode::DgxDataAddressInvalid},
+      {"<DGX_Motion_CreateParTraceConfig FileName=\"f\" QxModName=\"m\" DataLen=\"10000\" "
+       "DataAddress=\"" +
+           beyond_32_bits + "\" />",
        ErrorCode::DgxDataAddressInvalid},
       {"<DGX_Motion_CreateParTraceConfig FileName=\"f\" QxModName=\"m\" DataLen=\"100\" "
        "DataAddress=\"12\" />",
@@ -278,6 +286,10 @@ TEST_F(Diagnostics, HostileRequestsFailWithAnErrorListAndCreateNoModule) {
     EXPECT_EQ(answer.status, DgxStatus::Error) << text;
     EXPECT_EQ(answer.error(), error) << text;
   }
+  request = "<DGX_Motion_DefineExitFunction PtrFunction=\"1\" PtrFunctionPar=\"1\" />";
+  stated_request_length = 0;
+  EXPECT_EQ(act(DgxAction::DefineExitFunction).error(), ErrorCode::DgxInputLengthZero);
+  stated_request_length.reset();
   request.clear();
   EXPECT_EQ(act(DgxAction::DefineExitFunction).error(), ErrorCode::DgxInputAddressZero);
   EXPECT_EQ(plc().modules().size(), modules);

@@ -42,6 +42,10 @@ TEST(AttributeTexts, EscapeQuotesBracketsAndAmpersandsThatBeginNoEntity) {
   EXPECT_EQ(escaped(R"(a "b" <c> & d)"), "a &quot;b&quot; &lt;c> &amp; d");
   EXPECT_EQ(escaped("A&amp;B &#65; &#x41; &lt;"), "A&amp;B &#65; &#x41; &lt;");
   EXPECT_EQ(escaped("&foo; &# &#x; &"), "&amp;foo; &amp;# &amp;#x; &amp;");
+  // References to codes that no document may hold would make the answer unreadable.
+  EXPECT_EQ(escaped("&#0; &#x1; &#xD800; &#99999999999; &#x110000;"),
+            "&amp;#0; &amp;#x1; &amp;#xD800; &amp;#99999999999; &amp;#x110000;");
+  EXPECT_EQ(escaped("&#9; &#x10FFFF; &#x00041;"), "&#9; &#x10FFFF; &#x00041;");
 }
 
 /// Keeps what is written.
