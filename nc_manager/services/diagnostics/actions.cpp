@@ -1,6 +1,8 @@
 // The actions of the web diagnostics, in the service's task: the dispatch, the input actions that
 // read an XML request, and the trace that the service runs of its own.
 
+#include <charconv>
+
 #include <kvx10/platform/memory.hpp>
 
 #include "core/actions/entries.hpp"
@@ -67,11 +69,23 @@ Result<std::string_view> module_name_of(const Request& request) {
   return *name;
 }
 
-/// Reads a number as a word of the platform's addresses.
+/// Reads a number, decimal or "0x" hexadecimal, as a word of the platform's addresses. A text that
+/// is not wholly such a number, or names one beyond 32 bits, counts as not defined: cut to 32 bits
+/// it would name memory that the host never meant.
 std::optional<std::uint32_t> word_of(const Request& request, std::string_view name) {
   const auto text = request[name];
   if (!text) return std::nullopt;
-  return nc_text_to_ulong(*text);
+  std::string_view digits = *text;
+  int base = 10;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  std::uint32_t word = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, word, base);
+  if (error != std::errc{} || stop != end) return std::nullopt;
+  return word;
 }
 
 // Actions that read a request

@@ -253,6 +253,10 @@ TEST_F(Diagnostics, HostileRequestsFailWithAnErrorListAndCreateNoModule) {
   const std::size_t modules = plc().modules().size();
   const std::string far = std::to_string(0xFFFFFF00U);
   const std::string beyond_32_bits = std::to_string(0xFFFFF000U);
+  // Memory that may be read, named by a number that only its low 32 bits make an address of.
+  static const std::array<char, 128> readable{};
+  const std::string readable_plus_2_32 =
+      std::to_string(std::uint64_t{platform::encode_address(readable.data())} + (1ULL << 32));
   const std::vector<std::pair<std::string, ErrorCode>> cases = {
       {"", ErrorCode::DgxInputAddressZero},
       {"no element at all", ErrorCode::DgxNoElement},
@@ -270,6 +274,16 @@ TEST_F(Diagnostics, HostileRequestsFailWithAnErrorListAndCreateNoModule) {
       {"<DGX_Motion_CreateParTraceConfig FileName=\"f\" QxModName=\"m\" DataLen=\"10000\" "
        "DataAddress=\"" +
            beyond_32_bits + "\" />",
+       ErrorCode::DgxDataAddressInvalid},
+      {"<DGX_Motion_CreateParTraceConfig FileName=\"f\" QxModName=\"m\" DataLen=\"4294967396\" "
+       "DataAddress=\"12\" />",
+       ErrorCode::DgxDataLengthInvalid},
+      {"<DGX_Motion_CreateParTraceConfig FileName=\"f\" QxModName=\"m\" DataLen=\"100\" "
+       "DataAddress=\"" +
+           readable_plus_2_32 + "\" />",
+       ErrorCode::DgxDataAddressInvalid},
+      {"<DGX_Motion_CreateParTraceConfig FileName=\"f\" QxModName=\"m\" DataLen=\"100\" "
+       "DataAddress=\"12 or so\" />",
        ErrorCode::DgxDataAddressInvalid},
       {"<DGX_Motion_CreateParTraceConfig FileName=\"f\" QxModName=\"m\" DataLen=\"100\" "
        "DataAddress=\"12\" />",
