@@ -1,6 +1,7 @@
 #include "coupling/gear_program.hpp"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "frame/movement/torque_drive.hpp"
 
@@ -87,6 +88,9 @@ void write_compensation(AutomatWriter& program, unsigned state, GearFactors fact
   program.state(state, AxisPar::AutomatMinMasterDistance, 0);
 }
 
+/// The compensation mode that runs over given master and slave distances only.
+constexpr std::uint8_t distance_compensation = 30;
+
 }  // namespace
 
 bool is_moving(const McObj& axis) { return !(std::fabs(axis.app->monitor.speed) < standing_speed); }
@@ -165,6 +169,49 @@ void write_gear_change(AutomatWriter& change, const GearProgram& gear, GearSigna
   }
   change.online_lock(AutLock::Open);
   if (signal != GearSignal::None) change.command(AxisPar::AutomatSetSignal, signal);
+}
+
+void write_positioned_program(AutomatWriter& program, const GearProgram& gear,
+                              const PositionedStart& start) {
+  program.begin_program(gear.fb, {Waiting, Compensating, Ratio}, AutFunctionMode::Coupling);
+  program.global(AxisPar::AutomatMaster, gear.master);
+  program.global(AxisPar::AutomatStartPosition, start.start_position);
+  program.global(AxisPar::AutomatStartInterval, start.start_interval);
+  program.global(AxisPar::AutomatMaxMasterSpeed, gear.max_master_speed);
+  program.event(Waiting, 0, {.type = AutEventType::Start, .next_state = Compensating});
+
+  program.state(Compensating, AxisPar::AutomatCamIndex, AutProfile::Standstill);
+  write_factors(program, Compensating, gear.factors);
+  program.compensation_mode(Compensating, distance_compensation);
+  program.state(Compensating, AxisPar::AutomatCompensationMasterDistance, start.master_distance);
+  program.state(Compensating, AxisPar::AutomatCompensationSlaveDistance, start.slave_distance);
+  program.state(Compensating, AxisPar::AutomatMaxSlaveSpeed, start.slave_speed);
+  program.state(Compensating, AxisPar::AutomatMaxSlaveAcceleration1, gear.acceleration);
+  program.state(Compensating, AxisPar::AutomatMaxSlaveAcceleration2, gear.acceleration);
+  program.event(Compensating, 0, at_end);
+
+  program.state(Ratio, AxisPar::AutomatCamIndex, AutProfile::Linear);
+  write_factors(program, Ratio, gear.factors);
+  program.event(Ratio, 0, backwards_end);
+  program.command(AxisPar::AutomatCommand, AutCommand::Start);
+}
+
+std::int64_t slave_sync_distance(const McObj& slave, std::int32_t sync_position, SyncMode mode) {
+  const std::int64_t period = slave.modulo.period;
+  if (period == 0) return std::int64_t{sync_position} - slave.app->monitor.position;
+  const std::int64_t difference = std::int64_t{sync_position} - slave.modulo.actual.in_period;
+  switch (mode) {
+    case SyncMode::ShortestWay: {
+      std::int64_t shortest = difference;
+      for (const std::int64_t candidate : {difference + period, difference - period}) {
+        if (std::llabs(candidate) < std::llabs(shortest)) shortest = candidate;
+      }
+      return shortest;
+    }
+    case SyncMode::Positive: return difference < 0 ? difference + period : difference;
+    case SyncMode::Negative: return difference > 0 ? difference - period : difference;
+    default: return difference;
+  }
 }
 
 }  // namespace kvx10::mc

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include <kvx10/mc/gear.hpp>
+
 #include "frame/automat/writer.hpp"
 #include "frame/position/gear_factors.hpp"
 
@@ -68,5 +70,24 @@ void write_gear_change(AutomatWriter& change, const GearProgram& gear, GearSigna
 /// The signal with which a change takes effect: straight into the ratio while both stand, else
 /// through the compensation.
 [[nodiscard]] GearSignal change_signal(const McObj* master_axis, const McObj& slave);
+
+/// Where and how a positioned coupling begins, in drive units.
+struct PositionedStart {
+  std::int32_t start_position = 0;   ///< Of the master, where the compensation begins.
+  std::int32_t start_interval = 1;   ///< The master's period, or 1.
+  std::int32_t master_distance = 0;  ///< Of the compensation.
+  std::int32_t slave_distance = 0;
+  float slave_speed = 0;  ///< The fastest of the compensation [drive units/s].
+};
+
+/// The program of `MC_GearInPos`: state 0 waits for the master to pass the start position, state 1
+/// compensates over the master and slave distances, state 2 runs the ratio.
+void write_positioned_program(AutomatWriter& program, const GearProgram& gear,
+                              const PositionedStart& start);
+
+/// The slave's way to `sync_position` [drive units], within its period by `mode`, or from its
+/// actual position on a slave without a period. 64 bits, since the candidates may exceed 32.
+[[nodiscard]] std::int64_t slave_sync_distance(const McObj& slave, std::int32_t sync_position,
+                                               SyncMode mode);
 
 }  // namespace kvx10::mc

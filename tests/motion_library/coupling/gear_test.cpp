@@ -1,6 +1,8 @@
 // Gear couplings on software-drive axes, one unit to the drive unit, through the library, the NC
 // manager and the drives.
 
+#include <limits>
+
 #include <gmock/gmock.h>
 
 #include "support/axis_rig.hpp"
@@ -188,6 +190,89 @@ TEST_F(Gear, InputsAreCheckedBeforeTheDriveIsTouched) {
 TEST_F(Gear, GearOutWithoutAGearCouplingIsRefused) {
   make_all_ready();
   EXPECT_EQ(execute(MC_GearOut, {.Slave = &axis}), Outcome::failed(ErrorCode::MovementNotAllowed));
+}
+
+struct GearInPos : Gear {
+  MC_GearInPos_typ& gear_in_pos() {
+    return add(MC_GearInPos, {.Master = &remote,
+                              .Slave = &axis,
+                              .RatioNumerator = 1,
+                              .RatioDenominator = 1,
+                              .MasterSyncPosition = 5000,
+                              .SlaveSyncPosition = 2000,
+                              .MasterStartDistance = 3000,
+                              .Velocity = 2000,
+                              .Acceleration = 5000});
+  }
+
+  /// Moves the master to `position` and starts it from there at 1000 units/s.
+  void start_master_at(float position) {
+    if (position != 0) {
+      EXPECT_EQ(execute(MC_MoveAbsolute, {.Axis = &remote,
+                                          .Position = position,
+                                          .Velocity = 1e5f,
+                                          .Acceleration = 1e6f,
+                                          .Deceleration = 1e6f}),
+                Outcome::done());
+    }
+    run_master(remote, 1000);
+  }
+};
+
+TEST_F(GearInPos, TheSlaveReachesItsSyncPositionWhenTheMasterPassesItsOwn) {
+  make_all_ready();
+  start_master_at(0);
+  auto& gear = gear_in_pos();
+  double slave_at_sync = 0;
+  bool stood_before_start = true;
+  bool start_sync_early = false;
+  each_cycle([&] {
+    const std::int32_t master = remote.monitor.position;
+    if (master < 1990 && axis.monitor.speed != 0) stood_before_start = false;
+    if (master < 1990 && gear.StartSync) start_sync_early = true;
+    if (master >= 5000 && slave_at_sync == 0) slave_at_sync = axis.monitor.position;
+  });
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.StartSync || gear.Error; })) << Outcome::of(gear);
+  EXPECT_NEAR(remote.monitor.position, 2000, 5);
+  ASSERT_TRUE(run_until([&] { return gear.InSync || gear.Error; })) << Outcome::of(gear);
+  EXPECT_FALSE(gear.StartSync);
+  EXPECT_TRUE(stood_before_start);
+  EXPECT_FALSE(start_sync_early);
+  EXPECT_NEAR(slave_at_sync, 2000, 2);
+  EXPECT_NEAR(remote.monitor.position, 5000, 5);
+  EXPECT_NEAR(slave_travel(remote, 1000), 1000, 1);
+  EXPECT_EQ(execute(MC_GearOut, {.Slave = &axis}), Outcome::done());
+  EXPECT_EQ(await(gear), Outcome::aborted());
+}
+
+TEST_F(GearInPos, AMasterWithinTheStartDistanceHasTheSlaveStoppedBeforeTheBlockFails) {
+  make_all_ready();
+  start_master_at(3000);
+  auto& gear = gear_in_pos();
+  trigger(gear);
+  EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::MasterSyncPositionUnreachable));
+  EXPECT_EQ(axis.movement.state, MovementState::None);
+  EXPECT_EQ(axis.monitor.speed, 0);
+}
+
+TEST_F(GearInPos, AMasterPastTheSyncPositionIsRefusedBeforeAnythingIsSent) {
+  make_all_ready();
+  start_master_at(6000);
+  const std::size_t before = writes.size();
+  auto& gear = gear_in_pos();
+  trigger(gear);
+  EXPECT_EQ(Outcome::of(gear), Outcome::failed(ErrorCode::MasterSyncPositionUnreachable));
+  EXPECT_EQ(writes.size(), before);
+}
+
+TEST_F(GearInPos, PositionsThatAreNoNumberOrBeyondTheRangeAreRefused) {
+  make_all_ready();
+  for (const float position : {std::numeric_limits<float>::quiet_NaN(), 3e9f}) {
+    auto& gear = gear_in_pos();
+    gear.MasterSyncPosition = position;
+    EXPECT_EQ(execute(gear), Outcome::failed(ErrorCode::InvalidInput)) << position;
+  }
 }
 
 }  // namespace
