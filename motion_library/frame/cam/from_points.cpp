@@ -538,6 +538,11 @@ ErrorCode CalculateCamFromPoints(EquationWorkspace& workspace, const float* mast
   if (const ErrorCode error = job_of(options.Mode, method); error != ErrorCode::None) return error;
   if (options.MaxPolynomialCount > max_cam_polynomials) return ErrorCode::TooManyPolynomials;
 
+  // A slave value that is no number would otherwise be left out wherever no boundary lies near
+  // it, and the profile would pass it by.
+  if (std::any_of(slaves, slaves + count, [](float slave) { return std::isnan(slave); })) {
+    return ErrorCode::CalculationError;
+  }
   const Points points{masters, slaves, count, options.MasterPeriod};
   Interpolation job{.points = points, .workspace = workspace, .job = method};
   if (options.MaxPolynomialCount != 0) job.max_polynomials = options.MaxPolynomialCount;

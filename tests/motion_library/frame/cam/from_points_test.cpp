@@ -180,6 +180,15 @@ TEST_F(FromPoints, RefusesWhatItCannotCalculate) {
     EXPECT_EQ(calculate(each.masters, each.slaves, each.options), each.error)
         << to_underlying(each.error);
   }
+  // Far from every boundary, a slave value that is no number still ends the calculation.
+  std::vector<float> line(101);
+  for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<float>(i);
+  line[50] = nan;
+  for (const std::uint16_t mode : {0x100, 0x200, 0x300, 0x400}) {
+    EXPECT_EQ(calculate({}, line, {.Mode = mode, .MaxPolynomialCount = 4, .MasterPeriod = 360}),
+              ErrorCode::CalculationError)
+        << mode;
+  }
   EXPECT_EQ(CalculateCamFromPoints(*workspace, nullptr, nullptr, 3, {.MasterPeriod = 10}, profile),
             ErrorCode::DataAddressInvalid);
 }
