@@ -352,7 +352,7 @@ ErrorCode slopes(Interpolation& job) {
   CamKnot from = knot(0);
   for (std::size_t j = 0; j < job.interval_count(); ++j) {
     const CamKnot to = knot(j + 1);
-    job.polynomials[j] = CalcPoly(from, to);
+    job.polynomials[j] = setAllCoeffs(from, to);
     from = to;
   }
   return ErrorCode::None;

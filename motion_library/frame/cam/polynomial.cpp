@@ -31,11 +31,21 @@ bool has_nan(const CamPolynomial& polynomial) {
   return std::isnan(polynomial.SectionEnd);
 }
 
-CamPolynomial CalcPoly(const CamKnot& from, const CamKnot& to) {
-  const double m = to.x - from.x;
-  const double rest = (to.y - from.y) - from.slope * m - from.curvature * m * m / 2;
-  const double slope_rest = (to.slope - from.slope) - from.curvature * m;
-  const double curvature_change = to.curvature - from.curvature;
+namespace {
+
+/// How the far knot differs from the near one.
+struct KnotChange {
+  double length = 0;     ///< m
+  double rise = 0;       ///< Y
+  double slope = 0;      ///< V
+  double curvature = 0;  ///< D
+};
+
+CamPolynomial quintic(const CamKnot& from, double end, const KnotChange& change) {
+  const double m = change.length;
+  const double rest = change.rise - from.slope * m - from.curvature * m * m / 2;
+  const double slope_rest = change.slope - from.curvature * m;
+  const double curvature_change = change.curvature;
   const double m2 = m * m;
   const double m3 = m2 * m;
   return {
@@ -46,8 +56,26 @@ CamPolynomial CalcPoly(const CamKnot& from, const CamKnot& to) {
       .A4 = store_coefficient(-15 * rest / (m3 * m) + 7 * slope_rest / m3 - curvature_change / m2),
       .A5 = store_coefficient(6 * rest / (m3 * m2) - 3 * slope_rest / (m2 * m2) +
                               curvature_change / (2 * m3)),
-      .SectionEnd = static_cast<float>(to.x),
+      .SectionEnd = static_cast<float>(end),
   };
+}
+
+}  // namespace
+
+CamPolynomial CalcPoly(const CamKnot& from, const CamKnot& to) {
+  const auto single_difference = [](double to_value, double from_value) {
+    return static_cast<double>(static_cast<float>(to_value) - static_cast<float>(from_value));
+  };
+  return quintic(
+      from, to.x,
+      {single_difference(to.x, from.x), single_difference(to.y, from.y),
+       single_difference(to.slope, from.slope), single_difference(to.curvature, from.curvature)});
+}
+
+CamPolynomial setAllCoeffs(const CamKnot& from, const CamKnot& to) {
+  return quintic(
+      from, to.x,
+      {to.x - from.x, to.y - from.y, to.slope - from.slope, to.curvature - from.curvature});
 }
 
 }  // namespace kvx10::mc

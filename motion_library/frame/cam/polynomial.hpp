@@ -39,7 +39,11 @@ struct CamKnot {
 };
 
 /// The quintic from `from` to `to` that matches position, slope and curvature at both, with h
-/// counted from `from.x`; its section ends at `to.x`.
+/// counted from `from.x`; its section ends at `to.x`. The knots of a section are single-precision
+/// values, and their differences are formed in single precision; the rest is double.
 [[nodiscard]] CamPolynomial CalcPoly(const CamKnot& from, const CamKnot& to);
+
+/// The same quintic wholly in double precision, for knots that the points give in double.
+[[nodiscard]] CamPolynomial setAllCoeffs(const CamKnot& from, const CamKnot& to);
 
 }  // namespace kvx10::mc

@@ -23,6 +23,17 @@ TEST(CalcPoly, TheQuinticMatchesPositionSlopeAndCurvatureAtBothKnots) {
   EXPECT_NEAR(derivative(polynomial, h, 2), to.curvature, 1e-6);
 }
 
+TEST(CalcPoly, FormsTheDifferencesOfTheKnotsInSinglePrecisionAndSetAllCoeffsInDouble) {
+  // 2²⁴ + 1 has no single-precision value: a section knows no rise between these knots.
+  const CamKnot from{0, 16777216, 0, 0};
+  const CamKnot to{1, 16777217, 0, 0};
+  EXPECT_EQ(CalcPoly(from, to).A3, 0.0f);
+  const CamPolynomial wide = setAllCoeffs(from, to);
+  EXPECT_EQ(wide.A3, 10.0f);
+  EXPECT_EQ(wide.A4, -15.0f);
+  EXPECT_EQ(wide.A5, 6.0f);
+}
+
 TEST(Derivative, CountsTheFactorsOfEveryPower) {
   const CamPolynomial cubic{.A0 = 1, .A1 = 2, .A2 = 3, .A3 = 4, .A6 = 1};
   EXPECT_DOUBLE_EQ(derivative(cubic, 2, 0), 1 + 4 + 12 + 32 + 64);
