@@ -146,6 +146,135 @@ struct MC_QX_ResetAutPar_typ {
 KVX10_ASSERT_LAYOUT(MC_QX_ResetAutPar_typ, 24, (StateReset, 5), (ErrorID, 6), (StoredAxis, 8),
                     (Execute, 16));
 
+/// One event slot of a state in `AutUserData`.
+struct AutUserEvent {
+  std::uint8_t Type{};
+  std::uint8_t Attribute{};
+  std::uint8_t reserved[2]{};
+  std::uint32_t Action{};
+  std::uint8_t NextState{};
+  std::uint8_t reserved_end[3]{};
+};
+KVX10_ASSERT_LAYOUT(AutUserEvent, 12, (Action, 4), (NextState, 8));
+
+/// One state in `AutUserData`. Master values in master units, slave values in slave units.
+struct AutUserState {
+  std::uint8_t Skip{};  ///< 1: the state is not written.
+  std::uint8_t reserved{};
+  std::uint16_t CamDataIndex{};
+  std::int32_t MasterFactor{};
+  std::int32_t SlaveFactor{};
+  std::uint8_t CompensationMode{};
+  std::uint8_t reserved_mode[3]{};
+  float CompMasterDistance{};
+  float CompSlaveDistance{};
+  std::uint16_t InitialRepeatCount{};  ///< 0 leaves the count as it is.
+  std::uint16_t RepeatCount{};
+  float RelativeEntryDistance{};
+  std::uint16_t CompensationLimits{};  ///< Not 0: the eight limits below are written.
+  std::uint8_t reserved_limits[2]{};
+  float MinCompMasterDistance{};
+  float MinCompSlaveDistance{};
+  float MaxCompSlaveDistance{};
+  float MinSlaveVelocity{};  ///< [slave units/s]
+  float MaxSlaveVelocity{};  ///< [slave units/s]
+  float MaxSlaveAccel1{};    ///< [slave units/s²]
+  float MaxSlaveAccel2{};    ///< [slave units/s²]
+  float JoltTime{};          ///< [s]
+  kvx10::ParId MasterParID{};
+  std::uint8_t reserved_master[2]{};
+  AutUserEvent Events[5]{};
+};
+KVX10_ASSERT_LAYOUT(AutUserState, 132, (CamDataIndex, 2), (CompensationMode, 12),
+                    (CompMasterDistance, 16), (InitialRepeatCount, 24), (CompensationLimits, 32),
+                    (MinCompMasterDistance, 36), (JoltTime, 64), (MasterParID, 68), (Events, 72));
+
+/// A whole automat program as the application keeps it, for `MC_QX_InitAutData` and
+/// `MC_QX_AutControl`.
+struct AutUserData {
+  kvx10::AxisRef Master;              ///< May be 0 with a `MasterParID`.
+  float StartPosition{};              ///< [master units]
+  std::int32_t StartPositionDrive{};  ///< [drive units], taken when bit 7 of `StartMode` is set.
+  float StartInterval{};              ///< [master units]; below 1 is taken as 1.
+  float RelativeStartPositions[5]{};  ///< [master units]; the first must be 0.
+  std::uint8_t StartState{};
+  std::uint8_t reserved_state[3]{};
+  float RelativeStartDistance{};  ///< [master units]
+  std::uint8_t StartMode{};       ///< The start's mode in bits 0 to 6; bit 7: `StartPositionDrive`.
+  std::uint8_t reserved_mode[3]{};
+  float MaxMasterVelocity{};  ///< [master units/s]
+  kvx10::ParId MasterParID{};
+  kvx10::ParId AdditiveMasterParID{};
+  kvx10::ParId AdditiveSlaveParID{};
+  kvx10::ParId SlaveFactorParID{};
+  kvx10::ParId EventParIDs[4]{};
+  kvx10::ParId LatchParID{};
+  std::uint8_t reserved_end[2]{};
+  AutUserState States[15]{};
+
+  static constexpr std::uint8_t start_position_in_drive_units = 0x80;
+};
+KVX10_ASSERT_LAYOUT(AutUserData, 2052, (StartPosition, 4), (StartPositionDrive, 8),
+                    (StartInterval, 12), (RelativeStartPositions, 16), (StartState, 36),
+                    (RelativeStartDistance, 40), (StartMode, 44), (MaxMasterVelocity, 48),
+                    (MasterParID, 52), (EventParIDs, 60), (LatchParID, 68), (States, 72));
+
+namespace kvx10::mc {
+
+/// Where the write of an `AutUserData` stands, in the writing block's instance.
+struct AutWalkCursor {
+  std::uint8_t stage = 0;
+  std::uint8_t state = 0;
+  std::uint8_t slot = 0;
+};
+
+}  // namespace kvx10::mc
+
+/// Writes an `AutUserData`, or parts of it, into the automat: only what differs from what the
+/// library last wrote, unless `WriteAll` asks for every value.
+struct MC_QX_InitAutData_typ {
+  kvx10::AxisRef Axis;
+  std::uint8_t GlobalSelect{};  ///< `select_part`, or `leave_part` to leave the global part.
+  std::uint8_t StateSelect{};   ///< 0 to 14, or `all_states`.
+  std::uint8_t EventSelect{};  ///< 0 to 4: that slot; `slots_only`, `states_and_slots`, `no_slots`.
+  std::uint8_t StatesPerCycle{};  ///< With all states, so many a call at most; 0 for no limit.
+  std::uint8_t ParLockMode{};     ///< 1 or 2: the lock value around the data; 0 for none.
+  std::uint8_t WriteAll{};        ///< Not 0: every selected value, also an unchanged one.
+  kvx10::Ptr32<AutUserData> DataAddress;
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  AutUserData Data;
+  kvx10::AxisRef StoredAxis;
+  kvx10::AxisRef StoredMaster;
+  std::int32_t StartPositionValue{};  ///< [master drive units]
+  kvx10::ParId MasterOnSlave{};
+  std::uint16_t HeldEntries{};  ///< Of the list that a paused walk keeps.
+  kvx10::mc::AutWalkCursor Cursor;
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t GlobalSelectValue{}, StateSelectValue{}, EventSelectValue{};
+  std::uint8_t StatesPerCycleValue{}, ParLockModeValue{}, WriteAllValue{};
+  std::uint8_t State{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, Error{};
+
+  // Internal
+  bool LastExecute{};
+  bool Foreign{}, LockInList{}, LockLeftSet{}, WalkFinished{}, ListHeld{};
+
+  static constexpr std::uint8_t select_part = 0;
+  static constexpr std::uint8_t leave_part = 253;
+  static constexpr std::uint8_t all_states = 255;
+  static constexpr std::uint8_t no_slots = 253;
+  static constexpr std::uint8_t slots_only = 254;
+  static constexpr std::uint8_t states_and_slots = 255;
+};
+KVX10_ASSERT_LAYOUT(MC_QX_InitAutData_typ, 2116, (StatesPerCycle, 7), (DataAddress, 12),
+                    (ErrorID, 16), (Data, 20));
+
 /// Starts, stops, halts and restarts the automat that the blocks above have programmed, sets its
 /// signals and its online-change lock, and shows its state while `Enable` is TRUE.
 struct MC_QX_AutCommand_typ {
@@ -221,4 +350,5 @@ KVX10_EXPORT void MC_QX_InitAutEvent(MC_QX_InitAutEvent_typ* fb);
 KVX10_EXPORT void MC_QX_ResetAutPar(MC_QX_ResetAutPar_typ* fb);
 KVX10_EXPORT void MC_QX_AutCommand(MC_QX_AutCommand_typ* fb);
 KVX10_EXPORT void MC_QX_ReadAutPosition(MC_QX_ReadAutPosition_typ* fb);
+KVX10_EXPORT void MC_QX_InitAutData(MC_QX_InitAutData_typ* fb);
 }
