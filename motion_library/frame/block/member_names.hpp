@@ -1,5 +1,5 @@
 // The names of an instance's members, found at compile time, so that the skeleton can hold each
-// instance to what its kind declares (see frame/block/kept_members.hpp).
+// instance to what its kind declares (block_kind.hpp).
 //
 // An instance is a plain aggregate. Its members are counted by initialising it from so many empty
 // braces, bound one by one with a structured binding, and named from the signature that the

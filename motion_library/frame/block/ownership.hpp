@@ -11,6 +11,11 @@
 // that follows the drive's movement) are made from what the drive shows, which it shows still then,
 // and the position catches up by a period a cycle. So an ErrorStop that the hook sets can never be
 // overwritten by a block that checked the state before it came.
+//
+// A block holds the lock only for a moment of one call. A task that ends while it holds it leaves
+// it taken: the hook, locked out for `abandoned_lock_cycles` in a row, gives it back once the
+// drive has gone away, as it gives back every other lock of the axis then, so that the axis stops
+// with an error and comes up again with its drive.
 #pragma once
 
 #include <cstdint>

@@ -187,6 +187,15 @@ InitState await_channel(McObj& axis) {
   return Failed;
 }
 
+/// A lock that a task left behind when it ended is given back once the drive has gone away, as
+/// every other lock of the axis is then (`clear_locks`): the hook can then stop the axis with an
+/// error and bring it up again with its drive.
+void reclaim_abandoned_lock(McObj& axis) {
+  if (axis.init.cycles_locked_out >= abandoned_lock_cycles && !axis.network_up()) {
+    unlockMcObj(axis);
+  }
+}
+
 }  // namespace
 
 void run_axis(McObj& axis) {
@@ -194,8 +203,13 @@ void run_axis(McObj& axis) {
   if (object.plcopen_disabled) return;
   // A block that holds the lock is amidst a check and the write that rests on it: the axis is
   // followed in the next cycle, from what the drive still shows then.
+  reclaim_abandoned_lock(axis);
   const McObjLock lock{axis};
-  if (!lock) return;
+  if (!lock) {
+    if (axis.init.cycles_locked_out < abandoned_lock_cycles) ++axis.init.cycles_locked_out;
+    return;
+  }
+  axis.init.cycles_locked_out = 0;
   if (axis.app->nc_object.get() != &object) {
     axis.init.state = StructureInvalid;
   } else if (!object.deployed) {

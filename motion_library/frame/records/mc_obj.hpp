@@ -51,6 +51,7 @@ struct AxisInit {
   bool drive_restarted = false;     ///< This initialisation follows a start of the drive.
   bool parameters_taken = false;    ///< The PLCopen parameters and the shadows have been preset.
   bool drive_was_starting = false;  ///< Seen while the channel's presence was still unknown.
+  std::uint16_t cycles_locked_out = 0;  ///< NC cycles in a row in which a block held the lock.
 
   [[nodiscard]] constexpr bool failed() const { return state >= InitState::StructureInvalid; }
 };

@@ -76,6 +76,54 @@ TEST_P(Ownership, TheHookNeverLosesAnErrorStopWhereverItCutsIntoABlock) {
   EXPECT_EQ(owns, point != Point::BeforeLock) << "a block that comes after the error is refused";
 }
 
+/// A task that ended while it held the lock, as a killed one does, never gives it back.
+struct AbandonedLock : BareTest {
+  KVX10AXIS_typ& app = drives[0].app;
+
+  AbandonedLock() {
+    NcObj& object = drives[0].object;
+    app.nc_object = &object;
+    object.deployed = object.channel_present = true;
+    app.network.initialised = 1;
+    app.controller.on = 1;
+    axis.powered = true;
+    axis.state = McAxisState::StandStill;
+    run_axis(axis);
+    EXPECT_TRUE(lockMcObj(axis));
+  }
+
+  void run_hook(unsigned cycles) {
+    for (unsigned cycle = 0; cycle < cycles; ++cycle) run_axis(axis);
+  }
+};
+
+TEST_F(AbandonedLock, IsKeptWhileTheDriveIsThere) {
+  app.controller.on = 0;
+  run_hook(3 * abandoned_lock_cycles);
+  EXPECT_EQ(axis.state, McAxisState::StandStill) << "a block may still be amidst its write";
+  EXPECT_FALSE(lockMcObj(axis));
+}
+
+TEST_F(AbandonedLock, IsGivenBackWhenTheDriveHasGoneAwayAndTheAxisStopsWithAnError) {
+  app.network.initialised = 0;
+  run_hook(abandoned_lock_cycles);
+  EXPECT_EQ(axis.state, McAxisState::StandStill) << "not before it has been held so long";
+  run_hook(1);
+  EXPECT_EQ(axis.state, McAxisState::ErrorStop);
+  EXPECT_TRUE(lockMcObj(axis)) << "the hook has given it back again";
+}
+
+TEST_F(AbandonedLock, CountsOnlyCyclesInARow) {
+  run_hook(abandoned_lock_cycles - 1);
+  unlockMcObj(axis);
+  run_hook(1);
+  ASSERT_TRUE(lockMcObj(axis));
+  app.network.initialised = 0;
+  run_hook(abandoned_lock_cycles - 1);
+  EXPECT_EQ(axis.state, McAxisState::StandStill);
+  EXPECT_FALSE(lockMcObj(axis));
+}
+
 std::string name_of(const testing::TestParamInfo<std::tuple<Cause, Point>>& info) {
   constexpr const char* causes[] = {"LostPower", "StoppedByDrive", "LostDrive"};
   constexpr const char* points[] = {"BeforeLock", "AfterLock", "AfterWrite", "AfterUnlock"};
