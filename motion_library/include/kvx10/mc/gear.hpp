@@ -1,4 +1,5 @@
-// Blocks that couple a slave to a master at a fixed ratio, and that release the coupling.
+// Blocks that couple a slave to a master at a fixed ratio, release the coupling, and shift the
+// running coupling's slave or master position.
 //
 // Nothing of a coupling is computed on the controller: the block programs the cam automat of the
 // slave's drive and then watches it. The master is the set position of the `Master` axis, brought
@@ -127,8 +128,122 @@ struct MC_GearOut_typ {
 };
 KVX10_ASSERT_LAYOUT(MC_GearOut_typ, 24, (ErrorID, 4), (State, 14), (Execute, 17), (Error, 20));
 
+namespace kvx10 {
+
+/// What `Mode` of the offset and phasing blocks asks of the drive's profile generator.
+namespace shift_mode {
+inline constexpr std::uint16_t position = 1;      ///< Limited by `Velocity` and `Acceleration`.
+inline constexpr std::uint16_t master_paced = 2;  ///< Also by `MasterMaxVelocity`.
+inline constexpr std::uint16_t over_master_distance = 3;  ///< Over `MasterDistance`.
+inline constexpr std::uint16_t velocity = 4;  ///< Runs at `Velocity` while `RunVelocity`.
+/// Added to 2 or 3 (offset only): paced by the coupling's master rather than by the slave.
+inline constexpr std::uint16_t along_master = 256;
+}  // namespace shift_mode
+
+/// What becomes of a shift: absolute or relative to the last target, and whether it outlasts the
+/// coupling (2, 3) or is set back to 0 when the coupling ends (0, 1).
+namespace shift_kind {
+inline constexpr std::uint16_t absolute = 0;
+inline constexpr std::uint16_t relative = 1;
+inline constexpr std::uint16_t absolute_kept = 2;
+inline constexpr std::uint16_t relative_kept = 3;
+}  // namespace shift_kind
+
+}  // namespace kvx10
+
+/// Shifts the slave of a running coupling while enabled: `MC_QX_Offset` its position (slave units),
+/// `MC_QX_Phasing` the master position that the coupling sees (master units). Each rising
+/// `StartShift` moves to a new `Shift`; in Mode 4 the shift runs at `Velocity` while `RunVelocity`.
+/// `Enable` FALSE stops the generator where it stands.
+struct MC_QX_Offset_typ {
+  kvx10::AxisRef Slave;
+  float Shift{};         ///< [units], absolute or relative as `ShiftMode` says.
+  float Velocity{};      ///< [units/s]: the fastest; in Mode 4 the speed of the shift. Not 0.
+  float Acceleration{};  ///< [units/s²]
+  /// [units of the axis that paces the shift]: the master travel over which a Mode 3 shift runs.
+  float MasterDistance{};
+  std::uint16_t Mode{};       ///< `shift_mode`: 1 to 4, or 258, 259 for an offset.
+  std::uint16_t ShiftMode{};  ///< `shift_kind`, 0 to 3.
+  /// 0, or a drive ParID whose value is the target (a position, in Mode 4 a speed) [drive units].
+  kvx10::ParId TargetParID{};
+  float MasterMaxVelocity{};  ///< [units/s] of the pacing axis, Modes 2 and 3; 0: its speed.
+
+  kvx10::ErrorCode ErrorID{};
+  float ActualShift{};  ///< [units] while `Valid`, else 0.
+
+  // Internal
+  kvx10::AxisRef StoredSlave;
+  std::int32_t Target{};                       ///< [drive units] of the current shift.
+  float VelocityValue{}, AccelerationValue{};  ///< [units]
+  std::int32_t MasterDistanceValue{};          ///< [drive units]
+  std::uint16_t ModeLow{}, ModeHigh{}, ShiftModeValue{};
+  kvx10::ParId TargetParIDValue{};
+  float MasterMaxVelocityValue{};  ///< [units/s] until a shift starts, then [drive units/s].
+  kvx10::ErrorCode InternalErrorID{}, PendingErrorID{};
+  std::uint16_t LastCoupledState{};  ///< The `McAxisState` of the coupling last seen.
+  std::uint8_t NextState{}, State{}, CyclicKey{}, ListKey{};
+  std::uint32_t Factor{};  ///< Drive units to the unit of the shift.
+  float HalfUnit{};        ///< [units]
+  std::uint16_t VarIndex{}, MpgenIndex{};
+  std::uint8_t Link{};  ///< 0 not linked, 1 linked, 2 the generator has moved.
+  std::uint8_t ShiftKey{};
+  std::uint16_t StatusPosition{}, OutputPosition{};  ///< In the receive buffer.
+
+  bool Enable{};
+  bool StartShift{};
+  bool RunVelocity{};  ///< Mode 4.
+  bool Valid{}, Busy{}, Error{}, ShiftAttained{}, ShiftStarted{};
+
+  // Internal
+  bool StartShiftLatch{}, RunVelocityLatch{}, ValidLatch{}, ShiftAttainedLatch{},
+      ShiftStartedLatch{}, StartAcknowledge{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_Offset_typ, 116, (Shift, 4), (Mode, 20), (TargetParID, 24),
+                    (MasterMaxVelocity, 28), (ErrorID, 32), (ActualShift, 36), (Enable, 102),
+                    (ShiftStarted, 109));
+
+/// The same layout.
+using MC_QX_Phasing_typ = MC_QX_Offset_typ;
+
+/// Shifts the master position that the slave's running coupling sees to `PhaseShift`, an absolute
+/// target [master units], within `Velocity` [master units/s] and `Acceleration`
+/// [master units/s²]. `Done` when the drive's generator has reached it; the shift stays after that.
+struct MC_Phasing_typ {
+  kvx10::AxisRef Master;
+  kvx10::AxisRef Slave;
+  float PhaseShift{};
+  float Velocity{};
+  float Acceleration{};
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  std::int32_t Target{};                       ///< [master drive units]
+  float VelocityValue{}, AccelerationValue{};  ///< [drive units]
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint16_t MpgenIndex{};
+  std::uint16_t StatusPosition{};  ///< In the receive buffer.
+  std::uint8_t ReadRecord{}, ListKey{};
+  std::uint8_t FreshFrom{};  ///< The receive count from which the status is the drive's answer.
+  std::uint8_t State{}, ShiftKey{}, CyclicKey{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, CommandAborted{}, Error{};
+
+  // Internal
+  bool LastExecute{}, DoneLatch{}, AbortedLatch{};
+  bool NewSlot{};      ///< Placed in this attempt, so the drive has still to confirm it.
+  bool AwaitsFresh{};  ///< The status still predates the list.
+};
+KVX10_ASSERT_LAYOUT(MC_Phasing_typ, 68, (PhaseShift, 8), (ErrorID, 20), (Execute, 56), (Done, 57));
+
 extern "C" {
 KVX10_EXPORT void MC_GearIn(MC_GearIn_typ* fb);
 KVX10_EXPORT void MC_GearInPos(MC_GearInPos_typ* fb);
 KVX10_EXPORT void MC_GearOut(MC_GearOut_typ* fb);
+KVX10_EXPORT void MC_QX_Offset(MC_QX_Offset_typ* fb);
+KVX10_EXPORT void MC_QX_Phasing(MC_QX_Phasing_typ* fb);
+KVX10_EXPORT void MC_Phasing(MC_Phasing_typ* fb);
 }

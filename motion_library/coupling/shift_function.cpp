@@ -1,0 +1,585 @@
+#include "coupling/shift_function.hpp"
+
+#include <cmath>
+
+#include "frame/automat/units.hpp"
+#include "frame/block/pending_error.hpp"
+#include "frame/cyclic/slot_setup.hpp"
+#include "frame/cyclic/slots.hpp"
+#include "frame/dfb/resources.hpp"
+
+namespace kvx10::mc {
+namespace {
+
+using Instance = MC_QX_Offset_typ;
+
+enum class State : std::uint8_t {
+  Idle = 0,
+  Link = 1,          ///< Create the generator and link its output into the automat.
+  Register = 6,      ///< Read the generator's status and output in every cycle.
+  Supervise = 10,    ///< Follow the coupling and start shifts.
+  SendShift = 20,    ///< Limits and target of a shift, or the first link to a coupling.
+  VelocityRun = 30,  ///< Mode 4 runs until `RunVelocity` falls.
+  StopGenerator = 40,
+  CouplingEnded = 50,  ///< Stop the generator and set a shift that is not kept back to 0.
+  AwaitIdle = 60,      ///< Until the generator stands.
+  AwaitList = 150,     ///< Then `NextState`.
+  Failed = 255,
+};
+
+/// The generator's status byte.
+enum class GeneratorStatus : std::uint8_t { Idle = 0, Reached = 1, Moving = 2 };
+
+enum class LinkState : std::uint8_t { None = 0, Linked = 1, Moved = 2 };
+
+template <FbId id>
+constexpr BlockKind<ListLock, CyclicLock, ShiftLock<"ShiftKey">, OwnLatch<"StartShiftLatch">,
+                    OwnLatch<"RunVelocityLatch">>
+    shift_block{.id = id, .network = NetworkCheck::Before, .awaits_init = true};
+
+/// Speeds below this count as none: the generator needs a master speed to pace the shift by.
+constexpr float least_master_speed = 0.5f;
+constexpr std::uint16_t mode_low_mask = 0xFF;
+constexpr std::uint16_t mode_high_mask = 0xFF00;
+constexpr std::uint16_t velocity_mode_bit = 4;
+constexpr std::uint16_t highest_shift_kind = shift_kind::relative_kept;
+constexpr std::uint16_t highest_kind_reset = shift_kind::relative;
+
+Dfb generator(const Instance& fb) { return {fb.MpgenIndex}; }
+Dfb variable(const Instance& fb) { return {fb.VarIndex}; }
+
+bool is_coupled(McAxisState state) {
+  return state >= McAxisState::Geared && state <= McAxisState::AutomatRunning;
+}
+bool uses_target_par_id(const Instance& fb) { return fb.TargetParIDValue != ParId::None; }
+bool is_master_paced(const Instance& fb) {
+  return fb.ModeLow == shift_mode::master_paced || fb.ModeLow == shift_mode::over_master_distance;
+}
+bool runs_velocity(const Instance& fb) { return fb.ModeLow == shift_mode::velocity; }
+bool along_master(const Instance& fb) { return fb.ModeHigh == shift_mode::along_master; }
+
+Shift& shift_record(McObj& axis, const ShiftVariant& variant) { return shift_of(axis, variant.id); }
+ParId& link_shadow(McObj& axis, const ShiftVariant& variant) {
+  return variant.link == AxisPar::AutomatAdditiveSlave ? axis.automat.global.additive_slave
+                                                       : axis.automat.global.additive_master;
+}
+
+/// The master axis of the running coupling, if it is valid.
+const McObj* coupling_master_axis(const McObj& axis) {
+  const McObj* master = axis.coupling_master.axis;
+  if (master == nullptr || axisValid(the_library, master->app) != ErrorCode::None) return nullptr;
+  return master;
+}
+bool master_is_par_id(const McObj& axis) { return axis.coupling_master.given != ParId::None; }
+
+McModulo units_of(std::uint32_t factor) {
+  McModulo units;
+  units.set_factor(factor);
+  return units;
+}
+
+// Start ---------------------------------------------------------------------------------------
+
+bool is_valid_mode(std::uint16_t mode, const ShiftVariant& variant) {
+  const std::uint16_t low = mode & mode_low_mask;
+  const std::uint16_t high = mode & mode_high_mask;
+  if (low < shift_mode::position || low > shift_mode::velocity) return false;
+  if (high == 0) return true;
+  return variant.accepts_along_master && high == shift_mode::along_master &&
+         (low == shift_mode::master_paced || low == shift_mode::over_master_distance);
+}
+
+/// The mode word tells a coupling that starts whether to set this shift back to 0.
+std::uint16_t mode_word(const Instance& fb) {
+  const bool target_is_a_position = (fb.Mode & velocity_mode_bit) == 0;
+  return fb.TargetParID != ParId::None && target_is_a_position ? shift_kind::absolute_kept
+                                                               : fb.ShiftMode;
+}
+
+Step start(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  fb.StartShiftLatch = fb.RunVelocityLatch = fb.ShiftAttainedLatch = fb.ShiftStartedLatch = false;
+  fb.StartAcknowledge = false;
+  fb.PendingErrorID = ErrorCode::None;
+  fb.TargetParIDValue = ParId::None;
+  fb.LastCoupledState = 0;
+  fb.Link = to_underlying(LinkState::None);
+  if (fb.ShiftMode > highest_shift_kind || !is_valid_mode(fb.Mode, variant)) {
+    return fail(ErrorCode::InvalidInput);
+  }
+  if (!std::isfinite(fb.MasterDistance) || std::fabs(fb.MasterDistance) >= 0x1p31f) {
+    return fail(ErrorCode::InvalidInput);
+  }
+  const McObjLock lock{axis};
+  if (!lock) return retry();
+  if (!lockShiftFB(axis, fb.ShiftKey, variant.id)) return fail(variant.locked);
+  Shift& shift = shift_record(axis, variant);
+  shift.mode = mode_word(fb);
+  if (!is_coupled(axis.state)) shift.active = true;
+
+  fb.ShiftModeValue = fb.ShiftMode;
+  fb.ModeLow = fb.Mode & mode_low_mask;
+  fb.ModeHigh = variant.in_master_units ? shift_mode::along_master : fb.Mode & mode_high_mask;
+  fb.TargetParIDValue = fb.TargetParID;
+  fb.MasterMaxVelocityValue = fb.MasterMaxVelocity;
+  fb.VelocityValue = fb.Velocity;
+  fb.AccelerationValue = fb.Acceleration;
+  fb.MasterDistanceValue = static_cast<std::int32_t>(fb.MasterDistance);
+  fb.Factor = 1;
+  fb.HalfUnit = 0.5f;
+  return go_to(State::Link);
+}
+
+// What must not change while enabled ------------------------------------------------------------
+
+bool inputs_changed(const Instance& fb, const ShiftVariant& variant) {
+  const std::uint16_t mode =
+      variant.in_master_units ? fb.ModeLow : static_cast<std::uint16_t>(fb.ModeHigh + fb.ModeLow);
+  return fb.TargetParID != fb.TargetParIDValue || fb.Mode != mode ||
+         fb.ShiftMode != fb.ShiftModeValue;
+}
+
+/// Stops the generator first when the inputs have changed under the running shift.
+Obstacle watch_inputs(Instance& fb, const McObj& axis, const ShiftVariant& variant) {
+  Checks checks = Check::AxisUnchanged | Check::InputsUnchanged;
+  if (State{fb.State} == State::Link) checks.set(Check::Initialised);
+  const auto obstacle = CheckFunctSingle(axis, {.checks = checks,
+                                                .axis_changed = axis_changed(fb),
+                                                .inputs_changed = inputs_changed(fb, variant)});
+  if (!obstacle || !obstacle->is_failure()) return obstacle;
+  if (fb.PendingErrorID != ErrorCode::None) return {};
+  fb.NextState = to_underlying(State::Failed);
+  return undo_then_fail(fb, obstacle->error, State::StopGenerator);
+}
+
+/// Stops the generator, then fails with `error`.
+Step stop_then_fail(Instance& fb, ErrorCode error) {
+  fb.NextState = to_underlying(State::Failed);
+  return undo_then_fail(fb, error, State::StopGenerator);
+}
+
+// Create and link -------------------------------------------------------------------------------
+
+void link_output(Instance& fb, McObj& axis, ListWriter& list, const ShiftVariant& variant) {
+  list.add_if_changed(variant.link, generator(fb)[DfbPar::MpgenOutput], link_shadow(axis, variant));
+}
+
+Step create_and_link(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  ListTransaction list{axis, fb.ListKey};
+  if (!list) return retry();
+  if (const auto obstacle = claim_dfb(axis, {DfbType::Mpgen, variant.id}, fb.MpgenIndex)) {
+    return *obstacle;
+  }
+  if (!uses_target_par_id(fb)) {
+    if (const auto obstacle = claim_dfb(axis, {DfbType::Var, variant.id}, fb.VarIndex)) {
+      return *obstacle;
+    }
+  }
+  const Dfb mpgen = generator(fb);
+  list.create_once(mpgen[DfbPar::MpgenMode]);
+  list.add(mpgen[DfbPar::MpgenMode], std::uint16_t{0});
+  if (uses_target_par_id(fb)) {
+    const DfbPar input =
+        runs_velocity(fb) ? DfbPar::MpgenTargetSpeedInput : DfbPar::MpgenTargetInput;
+    list.add(mpgen[input], fb.TargetParIDValue);
+  } else {
+    const Dfb var = variable(fb);
+    list.create_once(var[DfbPar::VarInteger0]);
+    list.add(mpgen[DfbPar::MpgenTargetInput], var[DfbPar::VarInteger0]);
+    list.add(mpgen[DfbPar::MpgenTargetSpeedInput], var[DfbPar::VarReal0]);
+  }
+  link_output(fb, axis, list, variant);
+  if (!list.send(variant.id, {.library = true})) return retry();
+  fb.NextState = to_underlying(State::Register);
+  return next_call(State::AwaitList);
+}
+
+Step register_reads(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  const Dfb mpgen = generator(fb);
+  const CycInitRecord request{
+      .fb = variant.id, .cyclic_key = fb.CyclicKey, .list_key = fb.ListKey, .released = !fb.Enable};
+  const CycReadEntry status{mpgen[DfbPar::MpgenStatus], 1, &fb.StatusPosition};
+  const CycReadEntry output{mpgen[DfbPar::MpgenOutput], sizeof(std::int32_t), &fb.OutputPosition};
+  return CyclicReadInit(axis, request, {status, output}).value_or(go_to(State::Supervise));
+}
+
+// Supervise -------------------------------------------------------------------------------------
+
+GeneratorStatus status_of(const Instance& fb, const McObj& axis) {
+  return GeneratorStatus{cyclic_value<std::uint8_t>(*axis.channel, fb.StatusPosition)};
+}
+std::int32_t output_of(const Instance& fb, const McObj& axis) {
+  return cyclic_value<std::int32_t>(*axis.channel, fb.OutputPosition);
+}
+
+/// Without a coupling nothing starts, and a start input that is TRUE meanwhile has to fall first.
+Step uncoupled(Instance& fb, const McObj& axis) {
+  fb.ValidLatch = fb.ShiftAttainedLatch = false;
+  fb.Factor = 1;
+  fb.HalfUnit = 0.5f;
+  fb.StartShiftLatch |= fb.StartShift;
+  fb.RunVelocityLatch |= fb.RunVelocity;
+  const bool coupling_ended = axis.state <= McAxisState::SynchronizedMotion &&
+                              fb.LastCoupledState > to_underlying(McAxisState::SynchronizedMotion);
+  if (!coupling_ended) return stay();
+  fb.LastCoupledState = 0;
+  fb.NextState = to_underlying(State::AwaitIdle);
+  return go_to(State::CouplingEnded);
+}
+
+/// The units of the shift: false when they are the master's and it has none.
+bool take_units(Instance& fb, const McObj& axis, const ShiftVariant& variant) {
+  std::uint32_t factor = 1;
+  if (uses_target_par_id(fb)) {
+    factor = 1;
+  } else if (!variant.in_master_units) {
+    factor = axis.modulo.factor;
+  } else if (!master_is_par_id(axis)) {
+    const McObj* master = coupling_master_axis(axis);
+    if (master == nullptr) return false;
+    factor = master->modulo.factor;
+  }
+  fb.Factor = factor;
+  fb.HalfUnit = units_of(factor).half_unit;
+  return true;
+}
+
+/// The units of the master values: the pacing axis's, which is the coupling's master along it.
+std::optional<McModulo> master_value_units(const Instance& fb, const McObj& axis) {
+  if (!along_master(fb)) return units_of(fb.Factor);
+  if (master_is_par_id(axis)) return par_id_units;
+  const McObj* master = coupling_master_axis(axis);
+  if (master == nullptr) return std::nullopt;
+  return master->modulo;
+}
+
+/// Target and master values of a new shift; false for one that the drive cannot take.
+bool take_new_shift(Instance& fb, const McObj& axis, bool& master_invalid) {
+  const auto amount = to_drive_position(units_of(fb.Factor), fb.Shift);
+  const auto master_units = master_value_units(fb, axis);
+  master_invalid = !master_units;
+  if (!amount || !master_units) return false;
+  const auto distance = to_drive_position(*master_units, fb.MasterDistance, Rounding::PlusHalf);
+  const auto speed = to_drive_rate(*master_units, fb.MasterMaxVelocity);
+  if (!distance || !speed) return false;
+  const bool relative =
+      fb.ShiftModeValue == shift_kind::relative || fb.ShiftModeValue == shift_kind::relative_kept;
+  fb.Target = relative ? static_cast<std::int32_t>(static_cast<std::uint32_t>(fb.Target) +
+                                                   static_cast<std::uint32_t>(*amount))
+                       : *amount;
+  fb.MasterDistanceValue = *distance;
+  fb.MasterMaxVelocityValue = *speed;
+  return true;
+}
+
+Step start_shift(Instance& fb, const McObj& axis) {
+  fb.ShiftAttainedLatch = false;
+  fb.StartShiftLatch = fb.StartAcknowledge = true;
+  bool master_invalid = false;
+  if (!take_new_shift(fb, axis, master_invalid)) return stop_then_fail(fb, ErrorCode::InvalidInput);
+  fb.NextState = to_underlying(State::Supervise);
+  return go_to(State::SendShift);
+}
+
+/// What the start inputs ask for, once the generator's status has been taken.
+Step take_commands(Instance& fb, const McObj& axis) {
+  const bool shift_edge = fb.StartShift && !fb.StartShiftLatch;
+  if (uses_target_par_id(fb)) {
+    if (shift_edge) {
+      fb.StartShiftLatch = fb.StartAcknowledge = true;
+      fb.NextState = to_underlying(State::Supervise);
+      return go_to(State::SendShift);
+    }
+  } else if (shift_edge && !runs_velocity(fb)) {
+    return start_shift(fb, axis);
+  } else if (fb.RunVelocity && !fb.RunVelocityLatch && fb.Mode == shift_mode::velocity) {
+    fb.RunVelocityLatch = true;
+    fb.ShiftAttainedLatch = false;
+    fb.NextState = to_underlying(State::VelocityRun);
+    return go_to(State::SendShift);
+  }
+  if (!fb.StartShift) fb.StartShiftLatch = fb.ShiftStartedLatch = false;
+  if (!fb.RunVelocity) fb.RunVelocityLatch = false;
+  return stay();
+}
+
+Step supervise(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  if (!fb.Enable) {
+    if (!fb.StartShift) fb.StartShiftLatch = false;
+    fb.NextState = to_underlying(State::Idle);
+    return go_to(State::StopGenerator);
+  }
+  if (!is_coupled(axis.state)) return uncoupled(fb, axis);
+  fb.LastCoupledState = to_underlying(axis.state);
+  if (!take_units(fb, axis, variant)) return stop_then_fail(fb, ErrorCode::InvalidInput);
+
+  const GeneratorStatus status = status_of(fb, axis);
+  if (status == GeneratorStatus::Idle && LinkState{fb.Link} == LinkState::None) {
+    fb.NextState = to_underlying(State::Supervise);
+    return go_to(State::SendShift);
+  }
+  fb.ValidLatch = true;
+  if (status == GeneratorStatus::Moving) {
+    fb.Link = to_underlying(LinkState::Moved);
+    if (uses_target_par_id(fb)) fb.ShiftAttainedLatch = false;
+  } else if (status == GeneratorStatus::Reached && LinkState{fb.Link} == LinkState::Moved &&
+             (output_of(fb, axis) == fb.Target || uses_target_par_id(fb) || runs_velocity(fb))) {
+    fb.ShiftAttainedLatch = true;
+    fb.Link = to_underlying(LinkState::Linked);
+    return stay();
+  }
+  fb.VelocityValue = fb.Velocity;
+  fb.AccelerationValue = fb.Acceleration;
+  return take_commands(fb, axis);
+}
+
+// Parameter lists -------------------------------------------------------------------------------
+
+/// The master speed that paces the shift [drive units/s]; none without a valid master.
+std::optional<float> pacing_speed(const Instance& fb, const McObj& axis) {
+  if (fb.MasterMaxVelocityValue > least_master_speed) return fb.MasterMaxVelocityValue;
+  if (!along_master(fb)) return std::fmax(std::fabs(axis.app->monitor.speed), least_master_speed);
+  if (master_is_par_id(axis)) return axis.coupling_master.max_master_speed;
+  const McObj* master = coupling_master_axis(axis);
+  if (master == nullptr) return std::nullopt;
+  return std::fmax(std::fabs(master->app->monitor.speed), least_master_speed);
+}
+
+/// A limit of the offset generator: the offset-zone block keeps it in its shadow.
+void add_limit(ListWriter& list, ParId par_id, float value, float& shadow,
+               const ShiftVariant& variant) {
+  if (variant.shadows_limits) {
+    list.add_shadowed(par_id, value, shadow);
+  } else {
+    list.add(par_id, value);
+  }
+}
+
+/// The generator's master input on the first link.
+std::optional<ParId> master_input(const Instance& fb, const McObj& axis) {
+  if (!is_master_paced(fb)) return ParId::None;
+  if (!along_master(fb)) return axis.par_id(AxisPar::AutomatSlavePosition);
+  if (master_is_par_id(axis) && axis.coupling_master.axis == &axis) {
+    return axis.coupling_master.given;
+  }
+  if (coupling_master_axis(axis) == nullptr) return std::nullopt;
+  return axis.coupling_master.last_written;
+}
+
+/// The first link to a coupling: the generator goes on from where it stands, or from 0 when the
+/// coupling has set the shift back.
+bool add_first_link(Instance& fb, McObj& axis, ListWriter& list, const ShiftVariant& variant) {
+  const auto master = master_input(fb, axis);
+  if (!master) return false;
+  fb.Link = to_underlying(LinkState::Linked);
+  const Dfb mpgen = generator(fb);
+  if (!uses_target_par_id(fb) && !runs_velocity(fb)) {
+    Shift& shift = shift_record(axis, variant);
+    const std::int32_t from = shift.was_reset ? 0 : output_of(fb, axis);
+    shift.was_reset = false;
+    list.add(variable(fb)[DfbPar::VarInteger0], from);
+    fb.Target = from;
+  }
+  list.add(mpgen[DfbPar::MpgenMasterInput], *master);
+  list.add(mpgen[DfbPar::MpgenMode], fb.ModeLow);
+  return true;
+}
+
+Step send_shift(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  ListTransaction list{axis, fb.ListKey};
+  if (!list) return retry();
+  const Dfb mpgen = generator(fb);
+  OffsetZoneShadows& shadows = axis.shadows.offset_zone;
+  const bool first_link =
+      status_of(fb, axis) == GeneratorStatus::Idle && LinkState{fb.Link} == LinkState::None;
+  if (first_link && !fb.StartShiftLatch) {
+    // Until the first shift starts, the master speed is the input as it was at the edge.
+    fb.MasterMaxVelocityValue *=
+        static_cast<float>(master_value_units(fb, axis).value_or(par_id_units).factor);
+  }
+  if (is_master_paced(fb)) {
+    const auto speed = pacing_speed(fb, axis);
+    if (!speed) return stop_then_fail(fb, ErrorCode::NoValidMaster);
+    add_limit(list, mpgen[DfbPar::MpgenMaxMasterSpeed], *speed, shadows.max_master_speed, variant);
+  }
+  const float factor = static_cast<float>(fb.Factor);
+  add_limit(list, mpgen[DfbPar::MpgenMaxAcceleration], fb.AccelerationValue * factor,
+            shadows.max_acceleration, variant);
+  add_limit(list, mpgen[DfbPar::MpgenMaxSpeed], std::fabs(fb.VelocityValue * factor),
+            shadows.max_speed, variant);
+  link_output(fb, axis, list, variant);
+  if (fb.ModeLow == shift_mode::over_master_distance &&
+      (fb.StartShiftLatch || fb.TargetParID != ParId::None)) {
+    list.add(mpgen[DfbPar::MpgenMasterDistance], fb.MasterDistanceValue);
+  }
+  const bool linked = LinkState{fb.Link} != LinkState::None;
+  if (!uses_target_par_id(fb) && linked) {
+    if (fb.StartShiftLatch && State{fb.NextState} == State::Supervise) {
+      list.add(variable(fb)[DfbPar::VarInteger0], fb.Target);
+      fb.Link = to_underlying(LinkState::Moved);
+    }
+    if (fb.RunVelocityLatch && State{fb.NextState} == State::VelocityRun) {
+      list.add(variable(fb)[DfbPar::VarReal0], fb.VelocityValue * factor);
+      fb.Link = to_underlying(LinkState::Moved);
+    }
+  }
+  if (first_link && !add_first_link(fb, axis, list, variant)) {
+    return stop_then_fail(fb, ErrorCode::InvalidInput);
+  }
+  if (!list.send(variant.id, {.library = true, .held_back = 1})) return retry();
+  return next_call(State::AwaitList);
+}
+
+Step end_velocity_run(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  ListTransaction list{axis, fb.ListKey};
+  if (!list) return retry();
+  list.add(variable(fb)[DfbPar::VarReal0], 0.0f);
+  if (!list.send(variant.id, {.library = true, .held_back = 1})) return retry();
+  fb.NextState = to_underlying(State::Supervise);
+  return next_call(State::AwaitList);
+}
+
+Step velocity_run(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  if (!fb.Enable) {
+    fb.NextState = to_underlying(State::Idle);
+    return go_to(State::StopGenerator);
+  }
+  if (!is_coupled(axis.state)) {
+    const Step step = uncoupled(fb, axis);
+    // Without a coupling the run goes on in the supervision.
+    return step.kind == Step::Kind::GoTo ? step : stay();
+  }
+  if (!fb.RunVelocity && fb.RunVelocityLatch) return end_velocity_run(fb, axis, variant);
+  return stay();
+}
+
+bool has_own_speed_target(const Instance& fb) {
+  return runs_velocity(fb) && !uses_target_par_id(fb);
+}
+
+Step stop_generator(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  fb.ValidLatch = fb.ShiftAttainedLatch = fb.ShiftStartedLatch = false;
+  ListTransaction list{axis, fb.ListKey};
+  if (!list) return retry();
+  list.add(generator(fb)[DfbPar::MpgenMode], std::uint16_t{0});
+  if (has_own_speed_target(fb)) list.add(variable(fb)[DfbPar::VarReal0], 0.0f);
+  if (!list.send(variant.id, {.library = true, .held_back = 1})) return retry();
+  return next_call(State::AwaitList);
+}
+
+Step end_with_coupling(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  ListTransaction list{axis, fb.ListKey};
+  if (!list) return retry();
+  const Dfb mpgen = generator(fb);
+  list.add(mpgen[DfbPar::MpgenMode], std::uint16_t{0});
+  const bool kept = fb.ShiftModeValue > highest_kind_reset;
+  if (!kept && !runs_velocity(fb) && !uses_target_par_id(fb)) {
+    fb.Target = 0;
+    list.add(mpgen[DfbPar::MpgenTarget], std::int32_t{0});
+    list.add(variable(fb)[DfbPar::VarInteger0], std::int32_t{0});
+  }
+  if (has_own_speed_target(fb)) list.add(variable(fb)[DfbPar::VarReal0], 0.0f);
+  if (!list.send(variant.id, {.library = true})) return retry();
+  return next_call(State::AwaitList);
+}
+
+Step await_idle(Instance& fb, const McObj& axis) {
+  if (status_of(fb, axis) != GeneratorStatus::Idle) return stay();
+  fb.Link = to_underlying(LinkState::None);
+  return go_to(State::Supervise);
+}
+
+Step await_list(Instance& fb, McObj& axis) {
+  const Transfer result = poll_list(axis, fb.ListKey);
+  if (result == Transfer::Running) return stay();
+  const State next{fb.NextState};
+  if (result != Transfer::Done) {
+    // The stop itself may be what the drive refuses: then the error that waits is shown.
+    if (fb.PendingErrorID != ErrorCode::None) return pending_error(fb).value_or(idle());
+    return stop_then_fail(fb, ErrorCode::InvalidInput);
+  }
+  if (fb.StartShiftLatch && fb.Enable && fb.StartAcknowledge) {
+    fb.ShiftStartedLatch = true;
+    fb.StartAcknowledge = false;
+  }
+  if (next == State::Idle || next == State::Failed) return pending_error(fb).value_or(idle());
+  return go_to(next);
+}
+
+/// The states in which the block watches its axis and inputs first.
+bool watches_inputs(State state) {
+  switch (state) {
+    case State::Link:
+    case State::Register:
+    case State::Supervise:
+    case State::SendShift:
+    case State::VelocityRun:
+    case State::CouplingEnded:
+    case State::AwaitList: return true;
+    default: return false;
+  }
+}
+
+Step pass(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+  const State state{fb.State};
+  if (watches_inputs(state)) {
+    if (const auto obstacle = watch_inputs(fb, axis, variant)) return *obstacle;
+  }
+  switch (state) {
+    case State::Idle: return start(fb, axis, variant);
+    case State::Link: return create_and_link(fb, axis, variant);
+    case State::Register: return register_reads(fb, axis, variant);
+    case State::Supervise: return supervise(fb, axis, variant);
+    case State::SendShift: return send_shift(fb, axis, variant);
+    case State::VelocityRun: return velocity_run(fb, axis, variant);
+    case State::StopGenerator: return stop_generator(fb, axis, variant);
+    case State::CouplingEnded: return end_with_coupling(fb, axis, variant);
+    case State::AwaitIdle: return await_idle(fb, axis);
+    case State::AwaitList: return await_list(fb, axis);
+    default: return idle();
+  }
+}
+
+/// The outputs that the skeleton does not know.
+void show_shift(Instance& fb) {
+  fb.ActualShift = 0;
+  if (fb.Error) {
+    fb.ShiftAttained = fb.ShiftStarted = false;
+    fb.ValidLatch = fb.ShiftAttainedLatch = fb.ShiftStartedLatch = false;
+    return;
+  }
+  fb.ShiftAttained = fb.ShiftAttainedLatch;
+  fb.ShiftStarted = fb.ShiftStartedLatch;
+  const McObj* axis = fb.Valid ? the_library.find(fb.StoredSlave.get()) : nullptr;
+  if (axis != nullptr) {
+    fb.ActualShift = static_cast<float>(output_of(fb, *axis)) / static_cast<float>(fb.Factor);
+  }
+}
+
+template <FbId id>
+void run(Instance& fb, const ShiftVariant& variant) {
+  run_block(fb, shift_block<id>,
+            [&](Instance& instance, McObj& axis) { return pass(instance, axis, variant); });
+  show_shift(fb);
+}
+
+}  // namespace
+
+void ShiftFunction(MC_QX_Offset_typ& fb, const ShiftVariant& variant) {
+  if (variant.id == FbId::Offset) {
+    run<FbId::Offset>(fb, variant);
+  } else {
+    run<FbId::QxPhasing>(fb, variant);
+  }
+}
+
+}  // namespace kvx10::mc
+
+void MC_QX_Offset(MC_QX_Offset_typ* fb) {
+  using namespace kvx10::mc;
+  if (is_awake(fb)) ShiftFunction(*fb, offset_shift);
+}
+
+void MC_QX_Phasing(MC_QX_Phasing_typ* fb) {
+  using namespace kvx10::mc;
+  if (is_awake(fb)) ShiftFunction(*fb, phase_shift);
+}
