@@ -283,7 +283,8 @@ Step configure(Instance& fb, McObj& axis) {
   if (!take_list(axis, fb.ListKey)) return retry();
   const McObjLock lock{axis};
   if (!lock) return retry();
-  if (!lockPowerMeter(axis, fb.PowerMeterKey)) {
+  // A block that tries again, after a busy answer or a taken resource, holds the meter already.
+  if (!holdsPowerMeter(axis, fb.PowerMeterKey) && !lockPowerMeter(axis, fb.PowerMeterKey)) {
     return undo_then_fail(fb, ErrorCode::InstanceAlreadyActive, State::Cleanup);
   }
   const DfbType type = has_trigger_par_id(fb) ? DfbType::Cmp : DfbType::Var;

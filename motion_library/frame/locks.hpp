@@ -57,6 +57,10 @@ inline bool unlockCyclData(McObj& axis, std::uint8_t& key) {
 inline bool unlockPowerMeter(McObj& axis, std::uint8_t& key) {
   return axis.channel->locks.power_meter.unlock(key);
 }
+/// Whether the block of `key` holds the drive's power meter.
+[[nodiscard]] inline bool holdsPowerMeter(const McObj& axis, std::uint8_t key) {
+  return axis.channel->locks.power_meter.is_held_with(key);
+}
 
 /// The drive's one compensation of position deviations.
 [[nodiscard]] inline bool lockDeviationCompensation(McObj& axis, std::uint8_t& key) {

@@ -3,6 +3,7 @@
 #include <kvx10/dfb.hpp>
 #include <kvx10/mc/power_meter.hpp>
 
+#include "frame/locks.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
@@ -103,6 +104,19 @@ TEST_F(PowerMeter, AgainItFindsItsSlotsAndItsVariable) {
   EXPECT_TRUE(drive().writes_of(ParId::FromDriveParId).empty());
   measure(1, meter);
   EXPECT_TRUE(meter.Valid);
+}
+
+TEST_F(PowerMeter, WaitsForTheDriveResourcesWithTheMeterInHand) {
+  run_cycles();
+  mc::McObj& library_axis = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(mc::lockMcModDfb(library_axis));
+  auto& meter = add(MC_QX_PowerMeter, {.Mode = 1, .IntervalTime = 100, .Enable = true});
+  run_cycles(10);
+  EXPECT_TRUE(meter.Busy);
+  EXPECT_EQ(meter.State, 1) << "configuring";
+  mc::unlockMcModDfb(library_axis);
+  EXPECT_TRUE(run_until([&] { return meter.State == 2 || meter.Error; }));
+  EXPECT_EQ(meter.ErrorID, ErrorCode::None);
 }
 
 TEST_F(PowerMeter, ATriggerParIdGetsAComparatorAndNoResultsAreReadInMode4) {
