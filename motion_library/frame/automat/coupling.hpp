@@ -107,7 +107,7 @@ struct CouplingProgram {
   bool online = false;
   /// A list of no more entries than this holds nothing that the drive needs: it is not sent, and
   /// `send_program` answers `done()`.
-  std::size_t needless_size = 0;
+  std::optional<std::size_t> needless_size;
 };
 
 /// The engine in one call of a block. `master` is the slave itself when the master is a ParID on
@@ -155,7 +155,7 @@ class Coupling {
     release_lock_first(writer);
     const std::size_t before = writer.size();
     fill(writer);
-    if (program.needless_size != 0 && writer.size() - before <= program.needless_size) {
+    if (program.needless_size && writer.size() - before <= *program.needless_size) {
       list.truncate(0);
       return done();
     }

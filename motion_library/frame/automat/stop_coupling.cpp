@@ -26,7 +26,10 @@ Obstacle send_halt(const HaltRequest& request, HaltProgress& progress) {
   const float deceleration = request.deceleration.value_or(own_limits(slave).positive_deceleration);
   entries.command(AxisPar::HaltWithDeceleration, deceleration);
   for (const HaltEntry& entry : request.further) list.add(entry.par_id, entry.value);
-  if (!list.send(request.fb, {.movement = true})) return retry();
+  // Further entries may address the library's drive function blocks.
+  if (!list.send(request.fb, {.movement = true, .library = !request.further.empty()})) {
+    return retry();
+  }
   if (releases_lock) *request.lock_left_set = false;
   progress = {.phase = HaltPhase::AwaitList};
   return stay();

@@ -60,8 +60,18 @@ struct CamInNetworkShadows {
   float cmp0_threshold = 0;
 };
 
+/// Of `MC_QX_CamTransition`'s network: the master value, the leave threshold and the sources of
+/// the leave and start requests.
+struct CamTransitionNetworkShadows {
+  ParId arith0_input1{};
+  float cmp0_threshold = 0;
+  ParId cmp1_input{};
+  ParId logic3_input1{};
+};
+
 struct NetworkShadows {
   CamInNetworkShadows cam_in;
+  CamTransitionNetworkShadows cam_transition;
   CamDwellNetworkShadows cam_dwell;
   AutoCamDwellNetworkShadows auto_cam_dwell;
 };

@@ -184,8 +184,75 @@ struct MC_QX_CamIn_typ {
   bool OffsetTaken{}, PreviousCompensating{}, PreviousInSync{};
 };
 
+/// `MC_QX_CamTransition`'s inputs in drive units, as it has prepared them.
+struct CamTransitionValues {
+  std::int32_t LeadInMasterDistance{}, LeadInSlaveDistance{}, LeadInEntryDistance{};
+  std::int32_t LeadOutMasterDistance{}, LeadOutSlaveDistance{};
+  float LeaveThreshold{};
+  std::int32_t UserStateDistance{};
+  std::int32_t Interval{}, SlaveInterval{}, StartPosition{};
+  std::int32_t MasterFactor{}, SlaveFactor{};
+  std::uint16_t CamIndex{};
+  std::uint32_t CamMasterPeriod{};
+  std::int32_t CamSlavePeriod{};
+  std::int32_t CompensationMaster{}, CompensationSlave{};  ///< Of a cycle.
+  std::int32_t ConfirmedMaster{}, ConfirmedSlave{};        ///< As the drive has them.
+  float MaxMasterSpeed{};
+  float CamTime{};
+};
+
+/// Couples `Slave` to the master through a cam that repeats once per `MasterInterval`, with a
+/// compensation between cycles, a lead-in and a lead-out by choice (`Options` bits 0, 1, 2). It
+/// works while `Execute` is TRUE; `Start` and `Leave` (or the ParIDs named) start and leave the
+/// cam on the drive, `Update` changes it online. `Execute` FALSE halts the slave.
+struct MC_QX_CamTransition_typ {
+  kvx10::AxisRef Master;  ///< May be 0 with a `MasterParID`: the master is on the slave's drive.
+  kvx10::AxisRef Slave;
+  float LeadInMasterDistance{}, LeadInSlaveDistance{}, LeadInEntryDistance{};
+  float LeadOutMasterDistance{}, LeadOutSlaveDistance{};
+  float LeadOutPosition{};    ///< [master units] in the cam from which a leave acts at once.
+  float UserStateDistance{};  ///< At least one slave drive unit: state 1 ends into state 7.
+  float MasterInterval{};     ///< [master units] of one cycle, cam and compensation.
+  float SlaveInterval{};      ///< [slave units] of one cycle.
+  float MasterStartPosition{};
+  float MasterFactor{}, SlaveFactor{};
+  std::uint8_t CamTableID{};  ///< 1 to 14, or 253 for the linear profile.
+  kvx10::ParId MasterParID{};
+  float MaxMasterVelocity{};  ///< [master units/s] for the compensations.
+  kvx10::ParId StartParID{};  ///< Its non-zero value starts the cam; 0 for `Start` alone.
+  kvx10::ParId LeaveParID{};  ///< Its rise above 0 leaves the cam; 0 for `Leave` alone.
+  std::uint16_t Options{};    ///< Bit 0 compensation between cycles, 1 lead-in, 2 lead-out.
+  std::uint16_t Mode{};       ///< 1: the master factor follows the master's speed and `CamTime`.
+  float CamTime{};            ///< [s] of one cam cycle in mode 1, at least 0.002.
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  kvx10::ParId StoredMasterParID{}, StoredStartParID{}, StoredLeaveParID{};
+  std::uint16_t StoredOptions{}, StoredMode{};
+  CamTransitionValues Values;
+  kvx10::mc::CouplingRecord Coupling;
+  std::uint16_t Instances[8]{};
+  std::uint16_t StatePosition{}, CamTypePosition{}, SpeedPosition{};
+  kvx10::ErrorCode InternalErrorID{}, PendingError{};
+  std::uint8_t State{}, PreviousState{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
+
+  bool Execute{}, Update{}, Start{}, Leave{};
+  bool Active{}, Busy{}, CommandAborted{}, Error{}, UpdateDone{}, InSync{}, InLeadIn{}, InCam{};
+  bool InCompensation{}, InLeadOut{};
+
+  // Internal
+  bool ActiveLatch{}, AbortedLatch{};
+  bool ReadsValid{}, UpdatePending{}, UpdateSent{}, AwaitSwitch{};
+  bool LastUpdate{}, LastStart{}, LastLeave{}, StartPending{}, LeavePending{};
+};
+
 extern "C" {
 KVX10_EXPORT void MC_CamIn(MC_CamIn_typ* fb);
 KVX10_EXPORT void MC_CamOut(MC_CamOut_typ* fb);
 KVX10_EXPORT void MC_QX_CamIn(MC_QX_CamIn_typ* fb);
+KVX10_EXPORT void MC_QX_CamTransition(MC_QX_CamTransition_typ* fb);
 }

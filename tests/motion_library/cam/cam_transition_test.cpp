@@ -1,0 +1,158 @@
+#include <gmock/gmock.h>
+
+#include <kvx10/mc/cam_coupling.hpp>
+
+#include "cam_rig.hpp"
+#include "frame/records/mc_obj.hpp"
+
+namespace kvx10::test {
+namespace {
+
+/// The slave `axis` on node 1 and the master on node 2, one drive unit to the unit; the master
+/// turns at 1000 units/s.
+struct CamTransition : CamRig {
+  KVX10AXIS_typ master{};
+
+  CamTransition() { machine.add_axis("Master", master).on_software_drive(2).with_period(0, 1); }
+
+  mc::McObj& slave_object() { return *axis.nc_object->mc_obj; }
+
+  void start_master() {
+    make_ready();
+    make_ready(0, &master);
+    auto& move =
+        add(MC_MoveVelocity,
+            {.Axis = &master, .Velocity = 1000, .Acceleration = 1e6f, .Deceleration = 1e6f});
+    trigger(move);
+    ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  }
+
+  /// Options 7, interval 1000 over 800, the linear profile with factors 600 and 600.
+  MC_QX_CamTransition_typ& transition() {
+    return add(MC_QX_CamTransition, {.Master = &master,
+                                     .Slave = &axis,
+                                     .LeadInMasterDistance = 500,
+                                     .LeadInSlaveDistance = 300,
+                                     .LeadOutMasterDistance = 500,
+                                     .LeadOutSlaveDistance = 200,
+                                     .MasterInterval = 1000,
+                                     .SlaveInterval = 800,
+                                     .MasterStartPosition = 2000,
+                                     .MasterFactor = 600,
+                                     .SlaveFactor = 600,
+                                     .CamTableID = 253,
+                                     .MaxMasterVelocity = 2000,
+                                     .Options = 7});
+  }
+
+  /// How far the slave goes while the master goes `distance`, and over how much of it the block
+  /// showed `InCam` and `InCompensation`.
+  struct Followed {
+    std::int32_t slave = 0;
+    std::int32_t in_cam = 0;
+    std::int32_t in_compensation = 0;
+  };
+  Followed follow(MC_QX_CamTransition_typ& block, std::int32_t distance) {
+    Followed followed;
+    const std::int32_t slave_from = axis.monitor.position;
+    const std::int32_t master_from = master.monitor.position;
+    std::int32_t last = master_from;
+    EXPECT_TRUE(run_until(
+        [&] {
+          const std::int32_t step = master.monitor.position - last;
+          last = master.monitor.position;
+          followed.in_cam += block.InCam ? step : 0;
+          followed.in_compensation += block.InCompensation ? step : 0;
+          return master.monitor.position - master_from >= distance;
+        },
+        20s));
+    followed.slave = axis.monitor.position - slave_from;
+    return followed;
+  }
+
+  void run_master_to_cycle_start() {
+    ASSERT_TRUE(run_until([&] { return master.monitor.position % 1000 == 0; }));
+  }
+};
+
+TEST_F(CamTransition, EveryCycleGainsTheSlaveIntervalInCamAndCompensation) {
+  start_master();
+  auto& block = transition();
+  block.Execute = true;
+  ASSERT_TRUE(run_until([&] { return block.Active || block.Error; }, 10s))
+      << "state " << int{block.State};
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  block.Start = true;
+  ASSERT_TRUE(run_until([&] { return block.InSync || block.Error; }, 10s));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_EQ(slave_object().state, McAxisState::CamCoupled);
+
+  run_for(2s);
+  run_master_to_cycle_start();
+  const Followed cycles = follow(block, 2000);
+  EXPECT_NEAR(cycles.slave, 1600, 4);
+  EXPECT_NEAR(cycles.in_cam, 1200, 20);
+  EXPECT_NEAR(cycles.in_compensation, 800, 20);
+
+  block.SlaveInterval = 900;
+  block.Update = true;
+  ASSERT_TRUE(run_until([&] { return block.UpdateDone || block.Error; }, 5s));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  run_for(1500ms);
+  run_master_to_cycle_start();
+  EXPECT_NEAR(follow(block, 2000).slave, 1800, 4);
+
+  block.Leave = true;
+  ASSERT_TRUE(run_until([&] { return block.InLeadOut || block.Error; }, 5s));
+  ASSERT_TRUE(run_until([&] { return !block.InLeadOut || block.Error; }, 5s));
+  run_for(200ms);
+  const std::int32_t stood = axis.monitor.position;
+  run_for(300ms);
+  EXPECT_EQ(axis.monitor.position, stood) << "it stands after the lead-out";
+
+  block.Execute = false;
+  ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID) << " drive "
+                            << to_underlying(axis.message.current.number);
+  EXPECT_EQ(slave_object().state, McAxisState::StandStill);
+}
+
+TEST_F(CamTransition, ExecuteFalseHaltsTheCoupledSlave) {
+  start_master();
+  auto& block = transition();
+  block.Execute = true;
+  block.Start = true;
+  ASSERT_TRUE(run_until([&] { return block.InCam || block.Error; }, 10s));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  block.Execute = false;
+  ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_FALSE(axis.movement.state != MovementState::None);
+  EXPECT_EQ(slave_object().state, McAxisState::StandStill);
+}
+
+TEST_F(CamTransition, WrongInputsAreRefused) {
+  start_master();
+  struct Case {
+    std::uint8_t cam;
+    std::uint16_t options;
+    float interval;
+    ErrorCode error;
+  };
+  for (const Case& refused :
+       {Case{0, 7, 1000, ErrorCode::CamTableIdInvalid},
+        Case{15, 7, 1000, ErrorCode::CamTableIdInvalid},
+        Case{253, 8, 1000, ErrorCode::InvalidInput}, Case{253, 7, 0.5f, ErrorCode::InvalidInput}}) {
+    auto& block = transition();
+    block.CamTableID = refused.cam;
+    block.Options = refused.options;
+    block.MasterInterval = refused.interval;
+    block.Execute = true;
+    ASSERT_TRUE(run_until([&] { return block.Error; }));
+    EXPECT_EQ(block.ErrorID, refused.error) << int{refused.cam};
+    EXPECT_EQ(slave_object().state, McAxisState::StandStill);
+  }
+}
+
+}  // namespace
+}  // namespace kvx10::test
