@@ -12,6 +12,7 @@
 
 #include <kvx10/mc/cam_automat.hpp>
 
+#include "cam_automat/automat_start.hpp"
 #include "frame/automat/owner.hpp"
 #include "frame/automat/stop_coupling.hpp"
 #include "frame/automat/writer.hpp"
@@ -19,8 +20,6 @@
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/cyclic/slots.hpp"
 #include "frame/dfb/resources.hpp"
-#include "frame/dfb/shift_reset.hpp"
-#include "frame/movement/torque_drive.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -234,20 +233,6 @@ Obstacle check_commands(Instance& fb, const McObj& axis) {
   return {};
 }
 
-/// Start or restart: the command and, out of torque mode, the way out of it before.
-bool add_start(Instance& fb, McObj& axis, ListWriter& list) {
-  if (fb.StartPending) {
-    if (!ResetPhaseAndOffsetShift(axis, list)) return false;
-    if (axis.state == McAxisState::TorqueControl) {
-      leave_torque_mode(list, axis, fb.DecelerationValue);
-    }
-    list.add(AxisPar::AutomatCommand, AutCommand::Start);
-  } else {
-    list.add(AxisPar::AutomatCommand, AutCommand::Restart);
-  }
-  return true;
-}
-
 void add_further(Instance& fb, McObj& axis, ListWriter& list) {
   if (fb.StopPending) {
     if (axis.is_virtual()) {
@@ -268,7 +253,8 @@ Step command(Instance& fb, McObj& axis) {
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
   const bool starts = fb.StartPending || fb.RestartPending;
-  if (starts && !add_start(fb, axis, list)) return retry();
+  const AutCommand start = fb.StartPending ? AutCommand::Start : AutCommand::Restart;
+  if (starts && !add_automat_start(axis, list, start, fb.DecelerationValue)) return retry();
   add_further(fb, axis, list);
   const bool movement = starts || fb.StopPending;
   if (!list.send(kind.id, {.movement = movement, .library = true})) return retry();

@@ -1,9 +1,15 @@
 #include "cam_automat/aut_data.hpp"
 
+#include <cmath>
+
+#include "cam_automat/automat_master.hpp"
 #include "frame/automat/units.hpp"
 
 namespace kvx10::mc {
 namespace {
+
+/// Within this of 0, the first relative start position counts as 0.
+constexpr float position_tolerance = 1.1920929e-7f;
 
 enum class Stage : std::uint8_t { Global = 0, StateParameters = 1, Slots = 2, Finished = 3 };
 
@@ -192,6 +198,29 @@ std::optional<std::int32_t> aut_data_start_position(const AutUserData& data,
   const auto start = to_drive_position(master_units, data.StartPosition);
   if (!start || master_axis == nullptr || &master_units == &par_id_units) return start;
   return next_start_position(*master_axis, *start);
+}
+
+Obstacle choose_data_master(const AutUserData& data, AxisRef slave_input, const McObj& slave,
+                            AxisRef& stored) {
+  if (const auto obstacle = choose_master(data.Master, slave_input, data.MasterParID, stored)) {
+    return obstacle;
+  }
+  const McObj* master = the_library.find(stored.get());
+  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
+  if (data.MasterParID == ParId::None && !axesLinkable(*master, slave)) {
+    return fail(ErrorCode::AxisInvalid);
+  }
+  return {};
+}
+
+std::optional<std::int32_t> prepare_aut_data(const AutUserData& data,
+                                             const AutDataSelection& selection,
+                                             std::uint8_t scaling_state, const McObj& master,
+                                             const McObj& slave) {
+  const McModulo& units = aut_data_master_units(data, scaling_state, master.modulo);
+  if (std::abs(data.RelativeStartPositions[0]) > position_tolerance) return std::nullopt;
+  if (!aut_data_converts(data, selection, units, slave.modulo)) return std::nullopt;
+  return aut_data_start_position(data, units, &master);
 }
 
 WalkEnd walk_aut_data(const AutDataWrite& write, AutomatWriter& writer, AutWalkCursor& cursor,

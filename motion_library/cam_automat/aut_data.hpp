@@ -10,6 +10,7 @@
 #include <kvx10/mc/cam_automat.hpp>
 
 #include "frame/automat/writer.hpp"
+#include "frame/block/step.hpp"
 #include "frame/position/modulo.hpp"
 
 namespace kvx10::mc {
@@ -65,6 +66,18 @@ enum class WalkEnd : std::uint8_t {
 [[nodiscard]] std::optional<std::int32_t> aut_data_start_position(const AutUserData& data,
                                                                   const McModulo& master_units,
                                                                   const McObj* master_axis);
+
+/// With a master ParID the data's master axis when it is valid, else the slave; without one the
+/// master axis, which must be valid and able to send its position to the slave.
+[[nodiscard]] Obstacle choose_data_master(const AutUserData& data, AxisRef slave_input,
+                                          const McObj& slave, AxisRef& stored);
+
+/// The start position in master drive units once the data have passed their checks: the first
+/// relative start position is 0 and every selected value converts.
+[[nodiscard]] std::optional<std::int32_t> prepare_aut_data(const AutUserData& data,
+                                                           const AutDataSelection& selection,
+                                                           std::uint8_t scaling_state,
+                                                           const McObj& master, const McObj& slave);
 
 /// Room for a group of entries before it begins, so that no list overruns.
 namespace aut_data_room {

@@ -8,7 +8,6 @@
 // pauses keeps its list and goes on with it in the next call.
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include <kvx10/mc/cam_automat.hpp>
@@ -37,9 +36,6 @@ enum class State : std::uint8_t {
 
 constexpr BlockKind<ListLock, MasterListLock, SendLock, ReceiveLock> kind{
     .id = FbId::InitAutData, .finished = State::Finished};
-
-/// Within this of 0, the first relative start position counts as 0.
-constexpr float position_tolerance = 1.1920929e-7f;
 
 bool selectors_valid(const Instance& fb) {
   const bool global = is_one_of(fb.GlobalSelect, Instance::select_part, Instance::leave_part);
@@ -94,31 +90,14 @@ Obstacle check_axis(Instance& fb, const McObj& axis) {
   return {};
 }
 
-Obstacle choose_data_master(Instance& fb, const McObj& slave) {
+Obstacle choose_master_of(Instance& fb, const McObj& slave) {
   const AutUserData& data = fb.Data;
-  if (fb.GlobalSelectValue == Instance::leave_part) {
-    const bool valid = axisValid(the_library, data.Master.get()) == ErrorCode::None;
-    fb.StoredMaster = valid ? data.Master : fb.Axis;
-    return {};
+  if (fb.GlobalSelectValue != Instance::leave_part) {
+    return choose_data_master(data, fb.Axis, slave, fb.StoredMaster);
   }
-  if (const auto obstacle =
-          choose_master(data.Master, fb.Axis, data.MasterParID, fb.StoredMaster)) {
-    return obstacle;
-  }
-  if (data.MasterParID == ParId::None && !axesLinkable(*stored_master(fb), slave)) {
-    return fail(ErrorCode::AxisInvalid);
-  }
+  const bool valid = axisValid(the_library, data.Master.get()) == ErrorCode::None;
+  fb.StoredMaster = valid ? data.Master : fb.Axis;
   return {};
-}
-
-bool data_converts(Instance& fb, const McObj& master, const McObj& slave) {
-  const AutUserData& data = fb.Data;
-  const McModulo& units = master_units_of(fb, master);
-  if (std::abs(data.RelativeStartPositions[0]) > position_tolerance) return false;
-  if (!aut_data_converts(data, selection_of(fb), units, slave.modulo)) return false;
-  const auto start = aut_data_start_position(data, units, &master);
-  fb.StartPositionValue = start.value_or(0);
-  return start.has_value();
 }
 
 Step start(Instance& fb, McObj& slave) {
@@ -133,14 +112,18 @@ Step start(Instance& fb, McObj& slave) {
   fb.Cursor = {};
   fb.LockInList = fb.LockLeftSet = fb.WalkFinished = fb.ListHeld = false;
   fb.MasterOnSlave = ParId::None;
-  if (const auto obstacle = choose_data_master(fb, slave)) return *obstacle;
-  if (!data_converts(fb, *stored_master(fb), slave)) return fail(ErrorCode::InvalidInput);
+  if (const auto obstacle = choose_master_of(fb, slave)) return *obstacle;
+  const auto start =
+      prepare_aut_data(fb.Data, selection_of(fb), scaling_state(fb), *stored_master(fb), slave);
+  if (!start) return fail(ErrorCode::InvalidInput);
+  fb.StartPositionValue = *start;
   return go_to(fb.GlobalSelectValue == Instance::select_part ? State::Transfer : State::Begin);
 }
 
 Step transfer(Instance& fb, McObj& slave) {
   McObj& master = *stored_master(fb);
-  const CheckMultiRecord checks = unchanged_axes(fb.Data.Master, fb.Axis, ParId::None, ParId::None);
+  const CheckMultiRecord checks =
+      unchanged_axes(fb.Data.Master, fb.Axis, fb.Data.MasterParID, fb.Data.MasterParID);
   if (const auto obstacle = CheckFunctMulti(master, slave, checks)) return *obstacle;
   const MasterSendRecord request{.fb = kind.id,
                                  .master = master,

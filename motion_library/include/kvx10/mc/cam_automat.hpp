@@ -275,6 +275,53 @@ struct MC_QX_InitAutData_typ {
 KVX10_ASSERT_LAYOUT(MC_QX_InitAutData_typ, 2116, (StatesPerCycle, 7), (DataAddress, 12),
                     (ErrorID, 16), (Data, 20));
 
+/// The automat in one block: while `Enable` is TRUE it shows the automat's state, writes an
+/// `AutUserData` at `InitAutData`, starts, stops and restarts it, follows the four signal levels
+/// and writes the online-change lock whenever `ParLockValue` changes.
+struct MC_QX_AutControl_typ {
+  kvx10::AxisRef Axis;
+  std::uint8_t ParLockValue{};  ///< 0, 1 or 2; every change is written.
+  float Deceleration{};         ///< Of a stop or a halt [units/s²].
+  kvx10::Ptr32<AutUserData> DataAddress;
+
+  kvx10::ErrorCode ErrorID{};
+  std::uint8_t ActualStateIndex{};
+  std::uint8_t ActualCamType{};  ///< 1 in a compensation, 0 on a profile.
+
+  // Internal
+  AutUserData Data;
+  kvx10::AxisRef StoredAxis;
+  kvx10::AxisRef StoredMaster;
+  std::int32_t StartPositionValue{};  ///< [master drive units]
+  kvx10::ParId MasterOnSlave{};
+  std::uint16_t StatusPosition{}, StatePosition{}, CamTypePosition{};
+  std::uint16_t PendingCommand{};  ///< 260, 261 or 273; 0 for none.
+  kvx10::ErrorCode CommandError{};
+  kvx10::ErrorCode InternalErrorID{};
+  kvx10::mc::AutWalkCursor Cursor;
+  kvx10::mc::HaltProgress HaltProgress;
+  std::uint8_t State{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
+  std::uint8_t SendIndex{};  ///< Of the master's transfer.
+  std::uint8_t SetMask{}, ResetMask{};
+  std::uint8_t WrittenLock{};
+  std::uint8_t Command{};  ///< The axis's command number drawn at the last start.
+  std::uint8_t LastSignals{};
+
+  bool Enable{};
+  bool Signal1{}, Signal2{}, Signal3{}, Signal4{};
+  bool Start{}, Stop{}, Restart{}, InitAutData{};
+  bool Valid{}, Busy{}, Error{}, DataInitialized{};
+
+  // Internal
+  bool LastStart{}, LastStop{}, LastRestart{}, LastInitAutData{};
+  bool Running{}, WalkFinished{}, ProgramOwned{};
+  bool ValidLatch{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_AutControl_typ, 2136, (ParLockValue, 4), (Deceleration, 8),
+                    (DataAddress, 12), (ErrorID, 16), (ActualStateIndex, 18), (ActualCamType, 19),
+                    (Data, 20));
+
 /// Starts, stops, halts and restarts the automat that the blocks above have programmed, sets its
 /// signals and its online-change lock, and shows its state while `Enable` is TRUE.
 struct MC_QX_AutCommand_typ {
@@ -351,4 +398,5 @@ KVX10_EXPORT void MC_QX_ResetAutPar(MC_QX_ResetAutPar_typ* fb);
 KVX10_EXPORT void MC_QX_AutCommand(MC_QX_AutCommand_typ* fb);
 KVX10_EXPORT void MC_QX_ReadAutPosition(MC_QX_ReadAutPosition_typ* fb);
 KVX10_EXPORT void MC_QX_InitAutData(MC_QX_InitAutData_typ* fb);
+KVX10_EXPORT void MC_QX_AutControl(MC_QX_AutControl_typ* fb);
 }

@@ -1,0 +1,101 @@
+#include "motion_library/cam_automat/cam_automat_rig.hpp"
+
+namespace kvx10::mc {
+namespace {
+
+struct AutControl : CamAutomatRig {
+  AutUserData data{};
+  MC_QX_AutControl_typ& control = add(MC_QX_AutControl, {.DataAddress = &data});
+
+  AutControl() {
+    data.Master = &virtual_axis;
+    data.StartPosition = 1000;
+    data.StartInterval = 4000;
+    data.MaxMasterVelocity = 1000;
+    data.States[0].Events[0] = {.Type = 10, .NextState = 1};
+    AutUserState& state = data.States[1];
+    state.CamDataIndex = 0xFFFF;
+    state.MasterFactor = 1000;
+    state.SlaveFactor = 2000;
+    state.Events[0] = {.Type = 12, .NextState = 0};
+  }
+
+  void enable() {
+    trigger(control);
+    ASSERT_TRUE(run_until([&] { return control.Valid; }));
+  }
+
+  void write_and_start() {
+    enable();
+    control.InitAutData = true;
+    ASSERT_TRUE(run_until([&] { return control.DataInitialized || control.Error; }));
+    ASSERT_FALSE(control.Error) << to_underlying(control.ErrorID);
+    control.Start = true;
+    run_cycles(3);
+  }
+};
+
+TEST_F(AutControl, WritesItsDataBlockAndStartsTheProgram) {
+  start_master();
+  write_and_start();
+  EXPECT_FALSE(control.Error) << to_underlying(control.ErrorID);
+  EXPECT_EQ(slave().automat_owner, FbId::AutControl);
+  run_master_to(990);
+  EXPECT_EQ(slave_position(), 0);
+  run_master_to(1500);
+  EXPECT_NEAR(slave_position(), 1000, 10);
+  EXPECT_EQ(control.ActualStateIndex, 1);
+  run_master_to(2100);
+  EXPECT_EQ(slave_position(), 2000);
+  EXPECT_EQ(control.ActualStateIndex, 0);
+  EXPECT_TRUE(control.Valid);
+  control.InitAutData = false;
+  run_cycles();
+  EXPECT_FALSE(control.DataInitialized);
+}
+
+TEST_F(AutControl, DisablingHaltsTheRunningSlaveWithItsDeceleration) {
+  control.Deceleration = 1000;
+  start_master();
+  write_and_start();
+  run_master_to(1200);
+  const std::int32_t from = slave_position();
+  control.Enable = false;
+  ASSERT_TRUE(run_until([&] { return slave().state == McAxisState::StandStill; }));
+  run_cycles(10);
+  EXPECT_NEAR(slave_position() - from, 500, 15);
+  EXPECT_FALSE(control.Valid);
+  EXPECT_FALSE(control.Busy);
+}
+
+TEST_F(AutControl, ContradictingEdgesInOneCallAreRefused) {
+  start_master();
+  enable();
+  control.InitAutData = control.Start = true;
+  ASSERT_TRUE(run_until([&] { return control.Error; }));
+  EXPECT_EQ(control.ErrorID, ErrorCode::MultipleCommands);
+  control.Enable = false;
+  run_cycles();
+  EXPECT_FALSE(control.Error);
+}
+
+TEST_F(AutControl, FollowsTheSignalLevels) {
+  start_master();
+  enable();
+  const std::size_t from = writes.size();
+  control.Signal2 = control.Signal3 = true;
+  run_cycles(5);
+  control.Signal2 = false;
+  run_cycles(5);
+  std::vector<std::int32_t> set, reset;
+  for (std::size_t index = from; index < writes.size(); ++index) {
+    if (writes[index].par_id == ParId::AutomatSetSignal) set.push_back(writes[index].value);
+    if (writes[index].par_id == ParId::AutomatResetSignal) reset.push_back(writes[index].value);
+  }
+  EXPECT_EQ(set, std::vector<std::int32_t>{0b110});
+  EXPECT_EQ(reset, std::vector<std::int32_t>{0b010});
+  EXPECT_FALSE(control.Error);
+}
+
+}  // namespace
+}  // namespace kvx10::mc
