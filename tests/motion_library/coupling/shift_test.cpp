@@ -22,6 +22,11 @@ struct Shifts : AxisRig {
   /// The slave follows the running master 1:1.
   MC_GearIn_typ& couple() {
     make_ready();
+    return follow();
+  }
+
+  /// The same for a slave that is ready.
+  MC_GearIn_typ& follow() {
     auto& move = add(MC_MoveVelocity, {.Axis = &virtual_axis,
                                        .Velocity = master_speed,
                                        .Acceleration = 1e6f,
@@ -178,6 +183,67 @@ TEST_F(Shifts, ASecondShiftOfTheSameKindFailsAndTheFirstGoesOn) {
   shift(first);
   run_for(20ms);
   EXPECT_NEAR(lead() - lead_before, 250, 1);
+}
+
+TEST_F(Shifts, MCPhasingIsDoneWhenItsGeneratorHasReachedTheAbsoluteTarget) {
+  couple();
+  const std::int32_t lead_before = lead();
+  auto& fb = add(MC_Phasing, {.Master = &virtual_axis,
+                              .Slave = &axis,
+                              .PhaseShift = 100,
+                              .Velocity = 500,
+                              .Acceleration = 5000});
+  trigger(fb);
+  const auto from = plc().now();
+  EXPECT_TRUE(fb.Busy);
+  ASSERT_EQ(await(fb), Outcome::done());
+  EXPECT_NEAR(std::chrono::duration_cast<std::chrono::milliseconds>(plc().now() - from).count(),
+              300, 30);
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_before, 100, 1);
+
+  // The same target again: done without moving; 0 takes the shift back.
+  EXPECT_EQ(execute(fb), Outcome::done());
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_before, 100, 1);
+  fb.PhaseShift = 0;
+  EXPECT_EQ(execute(fb), Outcome::done());
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_before, 0, 1);
+}
+
+TEST_F(Shifts, MCPhasingTakesANewTargetWhileItsGeneratorMoves) {
+  couple();
+  const std::int32_t lead_before = lead();
+  auto& fb = add(MC_Phasing, {.Master = &virtual_axis,
+                              .Slave = &axis,
+                              .PhaseShift = 400,
+                              .Velocity = 500,
+                              .Acceleration = 5000});
+  trigger(fb);
+  run_for(200ms);
+  fb.PhaseShift = 50;
+  EXPECT_EQ(execute(fb), Outcome::done());
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_before, 50, 1);
+}
+
+TEST_F(Shifts, MCPhasingNeedsACouplingAndThePhaseLock) {
+  make_ready();
+  EXPECT_EQ(execute(MC_Phasing,
+                    {.Master = &virtual_axis, .Slave = &axis, .Velocity = 1, .Acceleration = 1}),
+            Outcome::failed(ErrorCode::MovementNotAllowed));
+  follow();
+  auto& running =
+      add(MC_QX_Phasing,
+          {.Slave = &axis, .Velocity = 1, .Acceleration = 1, .Mode = shift_mode::position});
+  enable(running);
+  EXPECT_EQ(execute(MC_Phasing,
+                    {.Master = &virtual_axis, .Slave = &axis, .Velocity = 1, .Acceleration = 1}),
+            Outcome::failed(ErrorCode::PhaseShiftInProgress));
+  run_cycles(5);
+  EXPECT_TRUE(running.Valid);
+  EXPECT_FALSE(running.Error);
 }
 
 struct RefusedInput {
