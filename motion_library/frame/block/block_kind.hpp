@@ -39,6 +39,7 @@ struct BlockKind {
   bool ends_with_enable = false;  ///< It has nothing to undo: without `Enable` it is idle at once.
   bool watches_axis = false;      ///< It fails in any state as soon as its axis input changes.
   bool edge_ends_error = false;   ///< A new edge restarts it even while it shows an error.
+  bool traces_owner = false;      ///< Its error events name the owner of the axis beside the error.
 };
 
 namespace contract {

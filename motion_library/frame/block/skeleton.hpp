@@ -49,17 +49,18 @@ namespace skeleton {
 // `end` and `write_event` run once in a block's life; kept out of line, they leave the path of a
 // busy block's every call short.
 
-template <class Fb>
-[[gnu::noinline]] void write_event(const Fb& fb, FbId id, Step step) {
+template <class Fb, class Kind>
+[[gnu::noinline]] void write_event(const Fb& fb, const Kind& kind, Step step) {
   const McObj* axis = stored_axis(fb);
   const McList* list = the_library.p_mc_list;
+  const FbId by = step.by == FbId::None && axis != nullptr ? axis->owner.fb : step.by;
   if (step.is_failure()) {
-    writeNetTraceInfo(list, id, TraceInfo::BlockError, axis, to_underlying(step.error));
+    const std::uint16_t owner = kind.traces_owner ? to_underlying(by) : 0;
+    writeNetTraceInfo(list, kind.id, TraceInfo::BlockError, axis, to_underlying(step.error), owner);
   } else if (step.is_abort()) {
-    const FbId by = step.by == FbId::None && axis != nullptr ? axis->owner.fb : step.by;
-    writeNetTraceInfo(list, id, TraceInfo::BlockAborted, axis, to_underlying(by));
+    writeNetTraceInfo(list, kind.id, TraceInfo::BlockAborted, axis, to_underlying(by));
   } else {
-    writeNetTraceInfo(list, id, TraceInfo::BlockStarted, axis);
+    writeNetTraceInfo(list, kind.id, TraceInfo::BlockStarted, axis);
   }
 }
 
@@ -100,7 +101,7 @@ void take(Fb& fb, const Kind& kind, Step step) {
     enter(fb, kind, step.state);
   }
   if (step.has_event) [[unlikely]] {
-    write_event(fb, kind.id, step);
+    write_event(fb, kind, step);
   }
 }
 

@@ -31,12 +31,19 @@ struct [[nodiscard]] Step {
   bool has_event = false;
   StateNumber state = CommonState::None;  ///< Where to go; `None` keeps the state.
   ErrorCode error{};
-  FbId by{};
+  FbId by{};  ///< Of an abort: who has taken the axis; else the axis's owner, when not its present.
 
   /// Also writes the block's start event into the network trace.
   constexpr Step traced() const { return with_event(true); }
   /// For an error or an abort that is to stay out of the trace and the axis's error records.
   constexpr Step untraced() const { return with_event(false); }
+  /// For an error or an abort whose trace names `owner` as the axis's owner: one that the block
+  /// gives back in the same pass.
+  constexpr Step owned_by(FbId owner) const {
+    Step step = *this;
+    step.by = owner;
+    return step;
+  }
 
   [[nodiscard]] constexpr bool is_waiting() const { return kind == Kind::Stay; }
   [[nodiscard]] constexpr bool is_idle() const { return kind == Kind::Idle; }
