@@ -192,7 +192,8 @@ constexpr BlockKind<SetupLock> kind_of() {
   return {.id = Setup<Fb>::id,
           .finished = State::Finished,
           .network = NetworkCheck::Never,
-          .edge_ends_error = true};
+          .edge_ends_error = true,
+          .traces_owner = true};
 }
 
 template <class Fb>
@@ -214,10 +215,13 @@ std::string_view name_in(const Parameters& parameters) {
 bool setup_runs(const SetupArea& area) { return area.active != 0 || area.mode != SetupMode::None; }
 
 /// The axis shows Homing only while a setup runs; a stop or an error that has come since stays.
-void leave_setup(McObj& axis, FbId id) {
+/// Gives the owner that it had back, for the trace of the setup's end.
+FbId leave_setup(McObj& axis, FbId id) {
+  const FbId owner = axis.owner.fb;
   if (axis.state == McAxisState::Setup) axis.state = McAxisState::Disabled;
   if (axis.pending_state == McAxisState::Setup) axis.pending_state = McAxisState::Disabled;
-  if (axis.owner.fb == id) release_axis(axis);
+  if (owner == id) release_axis(axis);
+  return owner;
 }
 
 // The states
@@ -274,12 +278,11 @@ Step watch_setup(Fb& fb, McObj& axis) {
   const SetupEnd end = S::end(area);
   const bool never_ran = area.active == 0 && !end.done && !end.failed;
   if (area.mode == SetupMode::Stopping || never_ran) {
-    leave_setup(axis, S::id);
-    return aborted();
+    return aborted().owned_by(leave_setup(axis, S::id));
   }
   if (area.mode == SetupMode::None && (end.done || end.failed)) {
-    leave_setup(axis, S::id);
-    if (!end.done) return fail(ErrorCode::SetupFailed);
+    const FbId owner = leave_setup(axis, S::id);
+    if (!end.done) return fail(ErrorCode::SetupFailed).owned_by(owner);
     S::show_results(fb, area);
     return done();
   }
@@ -306,7 +309,7 @@ Step watch_save(Fb& fb, const McObj& axis) {
 template <class Fb>
 Step send_stop(Fb&, McObj& axis) {
   if (!setup_runs(axis.app->setup)) {
-    leave_setup(axis, Setup<Fb>::id);
+    static_cast<void>(leave_setup(axis, Setup<Fb>::id));
     return done().traced();
   }
   const McObjLock lock{axis};
@@ -322,8 +325,9 @@ Step await_stop(Fb&, McObj& axis) {
   if (!lock) return retry();
   const SetupArea& area = axis.app->setup;
   if (area.active != 0) return stay();
-  if (Setup<Fb>::end(area).failed) return fail(ErrorCode::SetupFailed);
-  leave_setup(axis, Setup<Fb>::id);
+  // A setup that its own instance has stopped has nobody else to give the axis back.
+  const FbId owner = leave_setup(axis, Setup<Fb>::id);
+  if (Setup<Fb>::end(area).failed) return fail(ErrorCode::SetupFailed).owned_by(owner);
   return done();
 }
 

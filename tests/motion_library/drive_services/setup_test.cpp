@@ -6,11 +6,17 @@
 
 #include "frame/records/mc_obj.hpp"
 #include "support/axis_rig.hpp"
+#include "support/manager_bench.hpp"
 
 namespace kvx10::test {
 namespace {
 
 constexpr std::uint32_t setup_running = 1;
+
+/// What the NC manager's network trace holds.
+struct NetworkTrace : ManagerTest {
+  using ManagerTest::trace_records;
+};
 
 struct Setups : AxisRig {
   Setups() {
@@ -99,6 +105,37 @@ TEST_F(Setups, AQualityOfNoneIsAFailure) {
   run_for(50ms);
   end_setup(0.0F);
   EXPECT_EQ(await(setup), Outcome::failed(ErrorCode::SetupFailed));
+}
+
+TEST_F(Setups, AFailedSetupIsTracedWithItsOwnerBesideTheError) {
+  machine.manager.trace_action_calls = true;
+  auto& setup = add_setup(Action::Start);
+  trigger(setup);
+  run_for(50ms);
+  end_setup(0.0F);
+  ASSERT_EQ(await(setup), Outcome::failed(ErrorCode::SetupFailed));
+  const auto id = static_cast<std::uint8_t>(FbId::SetupInductionMotor);
+  const auto error = to_underlying(ErrorCode::SetupFailed);
+  const std::array<std::uint8_t, 8> event{
+      0xBE, 0xFF, id, 0, static_cast<std::uint8_t>(error), static_cast<std::uint8_t>(error >> 8),
+      id,   0};
+  EXPECT_EQ(std::ranges::count(NetworkTrace::trace_records(), event, &NetTraceRecord::data), 1);
+  EXPECT_EQ(axis.nc_object->mc_obj->owner.fb, FbId::None) << "the axis is given back";
+}
+
+TEST_F(Setups, ASetupStoppedByItsOwnInstanceGivesTheAxisBack) {
+  auto& status = add(MC_ReadStatus, {.Enable = true});
+  auto& setup = add_setup(Action::Start);
+  trigger(setup);
+  run_for(50ms);
+  ASSERT_TRUE(status.Homing);
+  setup.Command = Action::Stop;
+  // The NC manager marks a stopped setup failed.
+  EXPECT_EQ(execute(setup), Outcome::failed(ErrorCode::SetupFailed));
+  run_cycles();
+  EXPECT_TRUE(status.Disabled);
+  EXPECT_EQ(axis.nc_object->mc_obj->owner.fb, FbId::None);
+  EXPECT_FALSE(axis.nc_object->mc_obj->setup_semaphore.is_held());
 }
 
 TEST_F(Setups, AStopFromAnotherInstanceAbortsTheSetup) {
