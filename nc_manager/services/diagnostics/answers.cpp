@@ -142,7 +142,7 @@ Result<> build_object_list(NcList& list, DiagnosticsService& service) {
 
   std::size_t count = 0;
   for (const DeploymentRecord& record : list.config.deployment) {
-    count += record.is_axis() && record.software_id == nc_software_id && record.object != nullptr;
+    count += DgxMotion_Axis(record) && record.object != nullptr;
   }
   if (count == 0) return {};
   void* memory = nullptr;
@@ -151,7 +151,7 @@ Result<> build_object_list(NcList& list, DiagnosticsService& service) {
   auto* elements = static_cast<DgxElement*>(memory);
   std::size_t next = 0;
   for (const DeploymentRecord& record : list.config.deployment) {
-    if (record.is_axis() && record.software_id == nc_software_id && record.object != nullptr) {
+    if (DgxMotion_Axis(record) && record.object != nullptr) {
       new (&elements[next++]) DgxElement{.deployment = &record};
     }
   }

@@ -1,6 +1,7 @@
 // The entry of the web diagnostics: its set-up at the end of phase 0, the action frame that the
 // host calls, the task that carries the actions out, and the exit.
 
+#include <algorithm>
 #include <new>
 
 #include <kvx10/platform/logger.hpp>
@@ -41,21 +42,30 @@ void set_log_texts(DiagnosticsService& service, ErrorCode error, std::string_vie
   set_text(service.log_texts.second, second);
 }
 
-/// Why the service cannot serve, in the terms of the kernel's failure.
+/// A step of the installer, and what its failure tells the logbook.
 struct InstallStep {
   ErrorCode error;
   const char* call;
   const char* what;
 };
 
-void fail_install(DiagnosticsService& service, const InstallStep& step, platform::Status status) {
+constexpr InstallStep delete_task{ErrorCode::DgxTaskDeleteFailed, "RtkDeleteTask",
+                                  "Error deleting DGX Motion Task"};
+constexpr InstallStep delete_fifo{ErrorCode::DgxFifoDeleteFailed, "RtkDeleteFifo",
+                                  "Error deleting DGX Motion Fifo"};
+constexpr InstallStep create_fifo{ErrorCode::DgxFifoCreateFailed, "RtkCreateFifo",
+                                  "Error creating DGX Motion Fifo"};
+constexpr InstallStep create_task{ErrorCode::DgxTaskCreateFailed, "RtkCreateTask",
+                                  "Error creating DGX Motion Task"};
+
+/// Whether the step succeeded; a failure leaves the service its reason, in the kernel's terms.
+bool succeeded(DiagnosticsService& service, const InstallStep& step, platform::Status status) {
+  if (status == status::ok) return true;
   set_log_texts(service, step.error,
                 formatted("Error of %s(): %lu", step.call, static_cast<unsigned long>(status)),
                 step.what);
+  return false;
 }
-
-/// Removes what an earlier start has left, then makes the FIFO and the task.
-bool DgxMotionIdleTaskInstall(NcList& list, DiagnosticsService& service);
 
 void DgxMotionIdleTask(void* argument) {
   auto& list = *static_cast<NcList*>(argument);
@@ -72,43 +82,25 @@ void DgxMotionIdleTask(void* argument) {
   }
 }
 
+/// Removes what an earlier start has left, then makes the FIFO and the task. A name that is not
+/// found is no failure.
 bool DgxMotionIdleTaskInstall(NcList& list, DiagnosticsService& service) {
   std::uint32_t ident = 0;
-  if (platform::RtkGetIdent(task_name, ident) == status::ok) {
-    if (const auto deleted = platform::RtkDeleteTask(platform::TaskId{ident});
-        deleted != status::ok) {
-      fail_install(
-          service,
-          {ErrorCode::DgxTaskDeleteFailed, "RtkDeleteTask", "Error deleting DGX Motion Task"},
-          deleted);
-      return false;
-    }
-  }
-  if (platform::RtkGetIdent(fifo_name, ident) == status::ok) {
-    if (const auto deleted = platform::RtkDeleteFifo(platform::FifoId{ident});
-        deleted != status::ok) {
-      fail_install(
-          service,
-          {ErrorCode::DgxFifoDeleteFailed, "RtkDeleteFifo", "Error deleting DGX Motion Fifo"},
-          deleted);
-      return false;
-    }
-  }
-  if (const auto created = platform::RtkCreateFifo(fifo_name, fifo_size, service.fifo);
-      created != status::ok) {
-    fail_install(
-        service,
-        {ErrorCode::DgxFifoCreateFailed, "RtkCreateFifo", "Error creating DGX Motion Fifo"},
-        created);
+  if (platform::RtkGetIdent(task_name, ident) == status::ok &&
+      !succeeded(service, delete_task, platform::RtkDeleteTask(platform::TaskId{ident}))) {
     return false;
   }
-  if (const auto created = platform::RtkCreateTask(task_name, task_priority, task_stack, task_stack,
-                                                   DgxMotionIdleTask, &list, service.task);
-      created != status::ok) {
-    fail_install(
-        service,
-        {ErrorCode::DgxTaskCreateFailed, "RtkCreateTask", "Error creating DGX Motion Task"},
-        created);
+  if (platform::RtkGetIdent(fifo_name, ident) == status::ok &&
+      !succeeded(service, delete_fifo, platform::RtkDeleteFifo(platform::FifoId{ident}))) {
+    return false;
+  }
+  if (!succeeded(service, create_fifo,
+                 platform::RtkCreateFifo(fifo_name, fifo_size, service.fifo))) {
+    return false;
+  }
+  if (!succeeded(service, create_task,
+                 platform::RtkCreateTask(task_name, task_priority, task_stack, task_stack,
+                                         DgxMotionIdleTask, &list, service.task))) {
     return false;
   }
   service.has_task = true;
@@ -168,10 +160,7 @@ std::uint32_t DgxMotionAction_Frame(std::uint32_t ident, std::uint32_t action,
 }
 
 bool has_diagnosed_axis(const NcList& list) {
-  for (const DeploymentRecord& record : list.config.deployment) {
-    if (record.is_axis() && record.software_id == nc_software_id) return true;
-  }
-  return false;
+  return std::ranges::any_of(list.config.deployment, DgxMotion_Axis);
 }
 
 }  // namespace

@@ -12,12 +12,11 @@
 #include <kvx10/platform/kernel.hpp>
 #include <kvx10/platform/memory.hpp>
 
+#include "core/config/deployment_record.hpp"
 #include "core/errors/result.hpp"
 #include "core/records/records.hpp"
 
 namespace kvx10::nc {
-
-struct DeploymentRecord;
 
 /// Text of the platform's system memory that the host reads in place, with its terminator.
 class AnswerMemory {
@@ -45,6 +44,12 @@ struct DgxLogTexts {
   std::array<char, 32> first{};
   std::array<char, 32> second{};
 };
+
+/// `DgxMotion_Axis`: whether the service shows the object of a deployment entry, an axis or a
+/// virtual axis of this NC manager.
+[[nodiscard]] inline bool DgxMotion_Axis(const DeploymentRecord& record) {
+  return record.is_axis() && record.software_id == nc_software_id;
+}
 
 /// The columns of a line of an error's texts.
 constexpr std::size_t error_text_columns = 128;
