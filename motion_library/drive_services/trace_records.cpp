@@ -48,11 +48,11 @@ bool AckTraceErrors(const TraceRecord& record) {
 
 DatObjOutcome GetTraceDatObjStatus(const TraceRecord& record, std::uint8_t& key, AxisError& error) {
   const TraceStorage& storage = *record.storage;
-  if (storage.done == 1) {
+  if (storage.DatObjDone == 1) {
     unlockTrcObj(*record.lock, key);
     return DatObjOutcome::Done;
   }
-  if (storage.error != 1) return DatObjOutcome::Pending;
+  if (storage.DatObjError != 1) return DatObjOutcome::Pending;
   // The NC manager shows the error only once the record that explains it is in the trace
   // object; a record that another block has acknowledged meanwhile is gone.
   error = record.message->count() != 0 ? error_record_of(record.message->current) : AxisError{};
@@ -61,8 +61,8 @@ DatObjOutcome GetTraceDatObjStatus(const TraceRecord& record, std::uint8_t& key,
 }
 
 void name_target(TraceStorage& storage, const DatObj& target) {
-  copy_name(storage.name, text_of(target.Name));
-  copy_name(storage.device, text_of(target.Device));
+  copy_name(storage.DatObjName, text_of(target.Name));
+  copy_name(storage.DatObjDevice, text_of(target.Device));
   storage.type = target.Type;
   storage.format = target.Format;
 }

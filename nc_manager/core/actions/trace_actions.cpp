@@ -113,7 +113,7 @@ void cancel_upload(NcList& list) {
   ParTraceRecord* owner = owner_record(list);
   if (owner == nullptr) return;
   write_err_rec(*own(owner->error_target.get()), error_of(ErrorCode::TraceNoData));
-  owner->shared.storage.error = true;
+  owner->shared.storage.DatObjError = true;
 }
 
 Verdict stop_parameter_trace(const ActionCall& call) {

@@ -92,7 +92,7 @@ void run_command(NcObj& object) {
       std::exchange(record.run.error, std::exchange(record.run.next_error, {}));
   if (!error.empty()) write_err_rec(*own(record.error_target.get()), error);
   // Only now may a block that waits for the outcome look for the record that explains it.
-  if (std::exchange(record.storage_failed, false)) record.shared.storage.error = true;
+  if (std::exchange(record.storage_failed, false)) record.shared.storage.DatObjError = true;
   record.error_target = &object;
   release_drives_if_over(object);
   command.finish();

@@ -103,7 +103,7 @@ void handle(NcList& list, const idle::SaveNetworkTrace&) {
   TraceStorage& storage = list.network_trace_structure.storage;
   if (const Result<> saved = rzt_cmd_save_network_trace(list, storage); !saved) {
     write_err_rec(list.network_trace, saved.error());
-    storage.error = true;
+    storage.DatObjError = true;
   }
 }
 

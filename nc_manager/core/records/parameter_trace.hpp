@@ -45,7 +45,7 @@ struct ParTraceRecord {
   Ptr32<kvx10::NcObj> error_target;
   std::uint32_t header_length;  ///< Of the recording that is being written.
   std::uint32_t data_length;
-  /// The command's save or load has failed. `shared.storage.error` shows it once `run.error`,
+  /// The command's save or load has failed. `shared.storage.DatObjError` shows it once `run.error`,
   /// which says why, has been entered into the error target.
   bool storage_failed;
   std::array<std::uint8_t, 83> reserved;

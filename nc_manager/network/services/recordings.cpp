@@ -11,11 +11,11 @@ namespace {
 Result<Destination> destination_of(const NcList& list, const TraceStorage& request) {
   if (request.type > DatObjType::FileWithDate) return ErrorCode::DataObjectTypeInvalid;
   if (request.format != DatObjFormat::Binary) return ErrorCode::DataObjectFormatInvalid;
-  const std::string_view name = text_of(request.name);
+  const std::string_view name = text_of(request.DatObjName);
   if (name.empty()) return ErrorCode::DataObjectNameMissing;
   if (request.type != DatObjType::DataModule) {
-    return Destination{
-        FileName{text_of(request.device), name, ".bin", request.type == DatObjType::FileWithDate}};
+    return Destination{FileName{text_of(request.DatObjDevice), name, ".bin",
+                                request.type == DatObjType::FileWithDate}};
   }
   const NewDataModule module{
       name,
@@ -68,8 +68,8 @@ Result<> rzt_cmd_save_network_trace(NcList& list, TraceStorage& request) {
   resume(list);
   if (!stored) return stored.error();
 
-  if (request.type == DatObjType::DataModule) request.ident = stored->ident;
-  request.done = 1;
+  if (request.type == DatObjType::DataModule) request.DatObjIdent = stored->ident;
+  request.DatObjDone = 1;
   return {};
 }
 

@@ -186,7 +186,7 @@ Result<> start_trace(NcList& list, DiagnosticsService& service) {
 /// Into a record of its own, so that `NetTraceGlobal`, which the library watches, stays as it was.
 Result<> save_network_trace(NcList& list) {
   TraceStorage target{};
-  set_text(target.name, nc_QxModDefaultNameDateTimeKey(network_trace_suffix));
+  set_text(target.DatObjName, nc_QxModDefaultNameDateTimeKey(network_trace_suffix));
   return rzt_cmd_save_network_trace(list, target);
 }
 

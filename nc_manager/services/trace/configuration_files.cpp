@@ -69,19 +69,19 @@ Result<> check_storage(const TraceStorage& storage) {
   if (storage.type != DatObjType::DataModule && storage.type != DatObjType::File) {
     return ErrorCode::DataObjectTypeInvalid;
   }
-  if (text_of(storage.name).empty()) return ErrorCode::DataObjectNameMissing;
+  if (text_of(storage.DatObjName).empty()) return ErrorCode::DataObjectNameMissing;
   return {};
 }
 
 NewDataModule module_of(const TraceStorage& storage) {
-  return {text_of(storage.name),
+  return {text_of(storage.DatObjName),
           {.type = NcModuleType::ParameterTraceConfiguration,
            .software_id = nc_software_id,
            .version = written_module_version}};
 }
 
 FileName file_of(const TraceStorage& storage) {
-  return {text_of(storage.device), text_of(storage.name), mtc_extension};
+  return {text_of(storage.DatObjDevice), text_of(storage.DatObjName), mtc_extension};
 }
 
 // Loading

@@ -41,7 +41,7 @@ bool is_file(const TraceStorage& storage) {
 Result<> select_target(TraceStorage& storage) {
   switch (storage.type) {
     case DatObjType::DefaultDataModule:
-      set_text(storage.name, nc_QxModDefaultNameDateTimeKey(default_name_suffix));
+      set_text(storage.DatObjName, nc_QxModDefaultNameDateTimeKey(default_name_suffix));
       [[fallthrough]];
     case DatObjType::DataModule:
       if (storage.format != DatObjFormat::Binary) return ErrorCode::DataObjectFormatInvalid;
@@ -52,12 +52,12 @@ Result<> select_target(TraceStorage& storage) {
       break;
     default: return ErrorCode::DataObjectTypeInvalid;
   }
-  if (text_of(storage.name).empty()) return ErrorCode::DataObjectNameMissing;
+  if (text_of(storage.DatObjName).empty()) return ErrorCode::DataObjectNameMissing;
   return {};
 }
 
 FileName file_of(const TraceStorage& storage, std::string_view extension) {
-  return {text_of(storage.device), text_of(storage.name), extension,
+  return {text_of(storage.DatObjDevice), text_of(storage.DatObjName), extension,
           storage.type == DatObjType::FileWithDate};
 }
 
@@ -132,7 +132,7 @@ Result<> RecordingTarget::open(std::uint32_t length) {
   } else if (is_file(storage)) {
     destination = file_of(storage, extension_of(DatObjFormat::Binary));
   } else {
-    const NewDataModule module{text_of(storage.name),
+    const NewDataModule module{text_of(storage.DatObjName),
                                {.type = NcModuleType::ParameterTraceData,
                                 .software_id = nc_software_id,
                                 .version = list_.version}};
@@ -190,8 +190,8 @@ void report_storage(ParTraceRecord& record, const Result<>& outcome, std::uint32
     record.storage_failed = true;
     return;
   }
-  storage.ident = ident;
-  storage.done = true;
+  storage.DatObjIdent = ident;
+  storage.DatObjDone = true;
 }
 
 void set_command_error(ParTraceRecord& record, const ErrorRecord& error) {

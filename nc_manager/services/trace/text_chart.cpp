@@ -199,7 +199,7 @@ Result<> write_text_chart(Sink& sink, const TraceStorage& storage, const TraceBl
 Result<> mutrc_convert_bin_to_text_file(const PlatformFunctionSet& functions,
                                         const TraceStorage& storage, const TraceBlocks& recording) {
   if (recording.blocks.empty()) return ErrorCode::TraceNoData;
-  const FileName file{text_of(storage.device), text_of(storage.name),
+  const FileName file{text_of(storage.DatObjDevice), text_of(storage.DatObjName),
                       storage.format == DatObjFormat::CommaSeparated ? ".csv" : ".txt",
                       storage.type == DatObjType::FileWithDate};
   auto sink = open_sink(functions, file, 0);

@@ -37,19 +37,19 @@ enum class DatObjFormat : std::uint16_t { Binary = 0, CommaSeparated = 1, TabSep
 /// Where a recording or a trace configuration is saved or loaded, and how that went.
 struct TraceStorage {
   // The outcome, cleared when the action is accepted.
-  std::uint32_t ident;  ///< Of the data module written.
-  Bool8 done;
-  Bool8 error;  ///< The reason stands in the message block.
+  std::uint32_t DatObjIdent;  ///< Of the data module written.
+  Bool8 DatObjDone;
+  Bool8 DatObjError;  ///< The reason stands in the message block.
   std::uint16_t reserved;
 
-  char name[32];  ///< Without a terminator when it fills the field.
-  char device[32];
+  char DatObjName[32];  ///< Without a terminator when it fills the field.
+  char DatObjDevice[32];
   DatObjType type;
   DatObjFormat format;
 
   constexpr void clear_outcome() {
-    ident = 0;
-    done = error = 0;
+    DatObjIdent = 0;
+    DatObjDone = DatObjError = 0;
   }
 };
 KVX10_ASSERT_SIZE(TraceStorage, 76);

@@ -13,10 +13,11 @@ struct NetworkTrace : ManagerTest {
 
   bool save(std::string_view name, DatObjType type = DatObjType::DataModule) {
     TraceStorage& storage = network().storage;
-    set_text(storage.name, name);
-    set_text(storage.device, "Disk");
+    set_text(storage.DatObjName, name);
+    set_text(storage.DatObjDevice, "Disk");
     storage.type = type;
-    return complete(network(), actions::save_network_trace, storage.done, storage.error);
+    return complete(network(), actions::save_network_trace, storage.DatObjDone,
+                    storage.DatObjError);
   }
 
   void reset() {
@@ -40,7 +41,7 @@ TEST_F(NetworkTrace, ARecordingIsTheHeaderAndTheWholeBuffer) {
   write(ax1, ParId::UserInteger1, 0x11223344);
   ASSERT_TRUE(save("trace"));
   const auto module = plc().module("trace").value();
-  EXPECT_EQ(network().storage.ident, module.id);
+  EXPECT_EQ(network().storage.DatObjIdent, module.id);
   EXPECT_THAT(host::to_buffer(bytes_of(module.descriptor())),
               ElementsAre(30, 128, 0, 0, 0, 2, 0, 0, 0x31, 0x40, 0, 0));
 
