@@ -26,8 +26,8 @@ constexpr TakeErrors point_errors{ErrorCode::TracePointObjectNotEnabled,
 
 TraceState& trace_status_of(NcObj& part) { return part.module_structure().trace.state; }
 
-/// `mutrc_allocate_trace_obj`
-Result<> take_drive(NcObj& part, const TakeErrors& errors, std::uint32_t info) {
+/// Takes a drive for the trace: its busy byte, and its trace status 20.
+Result<> mutrc_allocate_trace_obj(NcObj& part, const TakeErrors& errors, std::uint32_t info) {
   if (!part.drive_channel().present) return error_of(errors.channel_absent, info);
   const TraceState status = trace_status_of(part);
   if (status != TraceState::Idle && status != TraceState::Finished) {
@@ -66,7 +66,8 @@ class ConfigurationCheck {
     NcObj* part = ptr_trace_obj_list_for_nc_object(list_, trigger.NcObject.get());
     if (part == nullptr) return ErrorCode::TraceTriggerObjectInvalid;
     if (take_) {
-      if (const auto taken = take_drive(*part, trigger_errors, 0); !taken) return taken;
+      if (const auto taken = mutrc_allocate_trace_obj(*part, trigger_errors, 0); !taken)
+        return taken;
     }
     run_.trigger_drive.object = part;
     return {};
@@ -81,7 +82,8 @@ class ConfigurationCheck {
     TraceDriveEntry* drive = find_drive(part);
     if (drive == nullptr) {
       if (take_) {
-        if (const auto taken = take_drive(*part, point_errors, index); !taken) return taken;
+        if (const auto taken = mutrc_allocate_trace_obj(*part, point_errors, index); !taken)
+          return taken;
       }
       drive = &run_.drives[run_.drive_count++];
       drive->object = part;

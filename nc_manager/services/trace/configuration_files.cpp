@@ -163,7 +163,7 @@ class MtcReader {
       if (name == "Window") trigger.Window = nc_text_to_REAL(value);
       if (name == "ID") trigger.ParID = ParId{nc_text_to_UINT(value)};
       if (name == "Condition") {
-        const auto event = event_of_condition(value);
+        const auto event = ParIDTraceTrigger_EventValue_for_ConditionText(value);
         if (!event) return ErrorCode::MtcTriggerConditionInvalid;
         trigger.Event = *event;
       }
@@ -218,7 +218,7 @@ class MtcReader {
 
 }  // namespace
 
-std::optional<TraceEvent> event_of_condition(std::string_view text) {
+std::optional<TraceEvent> ParIDTraceTrigger_EventValue_for_ConditionText(std::string_view text) {
   const std::size_t plus = text.find('+');
   if (plus == std::string_view::npos) {
     const auto event = event_of_word(trim_spaces(text));

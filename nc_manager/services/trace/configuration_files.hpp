@@ -18,7 +18,8 @@ struct ParTraceRecord;
 
 /// `ParIDTraceTrigger_EventValue_for_ConditionText`: one word, or a window and "ncENTRY" joined
 /// by "+", with any spaces around them.
-[[nodiscard]] std::optional<TraceEvent> event_of_condition(std::string_view text);
+[[nodiscard]] std::optional<TraceEvent> ParIDTraceTrigger_EventValue_for_ConditionText(
+    std::string_view text);
 /// The other way; nothing for a code that is no event.
 [[nodiscard]] std::optional<std::string_view> condition_of_event(TraceEvent event);
 

@@ -261,7 +261,7 @@ class TraceCommands {
 
     auto target = RecordingTarget::create(list_, record_);
     if (!target) return report_storage(record_, target.error());
-    target->complete(mutrc_read_trace_data(*target));
+    target->complete(mutrc_read_trace_data_trace_obj(*target));
   }
 
   Result<std::uint32_t> mutrc_read_datlen_trace_obj(TraceDriveEntry& drive) {
@@ -274,7 +274,7 @@ class TraceCommands {
     return length;
   }
 
-  Result<> mutrc_read_trace_data(RecordingTarget& target) {
+  Result<> mutrc_read_trace_data_trace_obj(RecordingTarget& target) {
     for (TraceDriveEntry& drive : recording_drives(run_)) {
       const auto read = access_to(drive).read_segments(
           drive.data_length, [&](Bytes segment) { return target.write(segment); });

@@ -30,10 +30,11 @@ TEST(TraceConditions, AreReadFromOneOrTwoWordsInEitherOrderAndWrittenBack) {
       {"", std::nullopt},
       {"ncABOVE", std::nullopt},
   };
-  for (const auto& [text, event] : cases) EXPECT_EQ(event_of_condition(text), event) << text;
+  for (const auto& [text, event] : cases)
+    EXPECT_EQ(ParIDTraceTrigger_EventValue_for_ConditionText(text), event) << text;
   for (const TraceEvent event :
        {TraceEvent::Off, TraceEvent::LeavingWindow, TraceEvent::EnteringBelow}) {
-    EXPECT_EQ(event_of_condition(*condition_of_event(event)), event);
+    EXPECT_EQ(ParIDTraceTrigger_EventValue_for_ConditionText(*condition_of_event(event)), event);
   }
   EXPECT_FALSE(condition_of_event(TraceEvent{41}));
 }
