@@ -21,7 +21,6 @@ constexpr BlockKind<DataModuleLock> kind{.id = FbId::SaveCamProfileObj,
                                          .finished = State::Finished};
 
 constexpr std::uint16_t highest_version = 9999;
-constexpr std::uint16_t our_software = std::uint16_t{NcDescriptor::nc_manager_id} << 8;
 
 Step start(Instance& fb, const McList* list) {
   fb.ErrorRecordValue = {};
@@ -41,21 +40,10 @@ Step send(Instance& fb, McList& list) {
   if (profile == nullptr) return fail(ErrorCode::DataAddressInvalid);
   // The length is formed from the count as it is now, so that it is checked here.
   if (!profile->has_valid_count()) return fail(ErrorCode::PolynomialCountInvalid);
-  if (!lockDataModule(list, fb.DataModuleKey)) return retry();
-
-  DataModuleRequest& request = list.data_module.request;
-  request.name = {};
-  std::ranges::copy(name_text(fb.DataObjectNameValue), request.name.begin());
-  request.module_type = to_underlying(NcModuleType::CamProfile);
-  request.software_word = our_software;
-  request.version = fb.VersionValue;
-  request.length = static_cast<std::uint32_t>(cam_profile_size(profile->PolynomialCount));
-  request.data = profile;
-  if (send_structure_action(list, &request, actions::create_data_module, kind.id) != NcStatus::Ok) {
-    unlockDataModule(list, fb.DataModuleKey);
-    return retry();
-  }
-  return next_call(State::Await);
+  return request_cam_data_object(list, fb.DataModuleKey, name_text(fb.DataObjectNameValue),
+                                 *profile, fb.VersionValue, kind.id)
+             ? next_call(State::Await)
+             : retry();
 }
 
 Step await(Instance& fb, McList& list) {

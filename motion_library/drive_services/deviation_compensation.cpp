@@ -62,7 +62,6 @@ constexpr std::uint16_t first_cam_index = 15;
 constexpr std::uint16_t last_cam_index = 19;
 constexpr std::uint16_t spline = 0x100;
 constexpr std::uint16_t data_module_version = 0x1000;
-constexpr std::uint16_t our_software = std::uint16_t{NcDescriptor::nc_manager_id} << 8;
 
 /// What the drive reports in ParID 1542.
 enum class DriveStatus : std::uint16_t { Off = 0, Compensating = 6, Reached = 8, Failed = 9 };
@@ -170,24 +169,6 @@ std::optional<ErrorCode> calculate(Instance& fb, std::uint16_t count) {
   return error;
 }
 
-/// Hands the profile to the NC manager, to be kept as a data object of the cam's name.
-bool request_data_object(Instance& fb, McList& list, const Cam& cam) {
-  if (!lockDataModule(list, fb.DataModuleKey)) return false;
-  DataModuleRequest& request = list.data_module.request;
-  request.name = {};
-  std::ranges::copy(cam.name, request.name.begin());
-  request.module_type = to_underlying(NcModuleType::CamProfile);
-  request.software_word = our_software;
-  request.version = data_module_version;
-  request.length = static_cast<std::uint32_t>(cam_profile_size(fb.Profile.PolynomialCount));
-  request.data = &fb.Profile;
-  if (send_structure_action(list, &request, actions::create_data_module, kind.id) == NcStatus::Ok) {
-    return true;
-  }
-  unlockDataModule(list, fb.DataModuleKey);
-  return false;
-}
-
 Step prepare_cam(Instance& fb, McObj& axis) {
   if (!fb.Enable) return idle();
   if (const auto obstacle = check(fb, axis, Check::AxisUnchanged)) return *obstacle;
@@ -210,8 +191,10 @@ Step prepare_cam(Instance& fb, McObj& axis) {
     if (!IsGlobalPointerAvailable(the_library, GlobalObject::DataModuleRequest)) {
       return fail(ErrorCode::AxisInitFailed);
     }
-    return request_data_object(fb, *the_library.p_mc_list, cam) ? next_call(State::AwaitDataObject)
-                                                                : retry();
+    return request_cam_data_object(*the_library.p_mc_list, fb.DataModuleKey, cam.name, fb.Profile,
+                                   data_module_version, kind.id)
+               ? next_call(State::AwaitDataObject)
+               : retry();
   }
   return calculates_only(fb) ? next_cam_or_finish(fb, axis) : go_to(State::LoadCam);
 }

@@ -6,6 +6,9 @@
 #include <kvx10/data_module.hpp>
 #include <kvx10/platform/nc_service.hpp>
 
+#include "frame/locks.hpp"
+#include "frame/transfer/nc_action.hpp"
+
 namespace kvx10::mc {
 
 std::string_view name_text(std::span<const char> name) {
@@ -42,6 +45,25 @@ ErrorCode find_cam_profile(std::string_view name, const CamProfileData*& found) 
   if (!view.holds_its_polynomials()) return ErrorCode::CamPolynomialCountInvalid;
   found = view.data;
   return ErrorCode::None;
+}
+
+bool request_cam_data_object(McList& list, std::uint8_t& key, std::string_view name,
+                             const CamProfileData& profile, std::uint16_t version, FbId fb) {
+  constexpr std::uint16_t our_software = std::uint16_t{NcDescriptor::nc_manager_id} << 8;
+  if (!lockDataModule(list, key)) return false;
+  DataModuleRequest& request = list.data_module.request;
+  request.name = {};
+  std::ranges::copy(name.substr(0, CamName{}.size() - 1), request.name.begin());
+  request.module_type = to_underlying(NcModuleType::CamProfile);
+  request.software_word = our_software;
+  request.version = version;
+  request.length = static_cast<std::uint32_t>(cam_profile_size(profile.PolynomialCount));
+  request.data = &profile;
+  if (send_structure_action(list, &request, actions::create_data_module, fb) == NcStatus::Ok) {
+    return true;
+  }
+  unlockDataModule(list, key);
+  return false;
 }
 
 }  // namespace kvx10::mc

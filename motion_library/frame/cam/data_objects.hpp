@@ -8,6 +8,9 @@
 
 #include <kvx10/cam_profile.hpp>
 #include <kvx10/error_code.hpp>
+#include <kvx10/fb_id.hpp>
+
+#include "frame/records/mc_list.hpp"
 
 namespace kvx10::mc {
 
@@ -32,5 +35,13 @@ struct CamProfileView {
 /// The same, for a reader that goes on to the polynomials: 29300 also when the object's data do
 /// not hold the polynomials that its header counts.
 [[nodiscard]] ErrorCode find_cam_profile(std::string_view name, const CamProfileData*& found);
+
+/// Asks the NC manager to keep `profile` as the cam data object `name` (at most 12 characters) of
+/// the BCD `version`, through the library's data-module request, whose semaphore it takes with
+/// `key` and keeps once the NC manager has accepted. False when the request is another's or the
+/// NC manager has not accepted it: try again in the next call. The profile's count must be valid.
+[[nodiscard]] bool request_cam_data_object(McList& list, std::uint8_t& key, std::string_view name,
+                                           const CamProfileData& profile, std::uint16_t version,
+                                           FbId fb);
 
 }  // namespace kvx10::mc
