@@ -40,7 +40,9 @@ ErrorCode check_master_direction(const McObj* master_axis) {
 
 Obstacle take_gear_inputs(const McObj& master, const McObj& slave, const GearInputs& inputs,
                           GearValues values) {
-  if (const auto obstacle = fail_on(check_master_direction(inputs.master))) return obstacle;
+  if (inputs.checks_direction) {
+    if (const auto obstacle = fail_on(check_master_direction(inputs.master))) return obstacle;
+  }
   if (!axesLinkable(master, slave)) return fail(ErrorCode::AxisInvalid);
   if (inputs.denominator < 1) return fail(ErrorCode::InvalidInput);
 

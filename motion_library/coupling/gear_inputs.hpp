@@ -30,6 +30,7 @@ struct GearInputs {
   /// [drive units/s of the master] for the scaling of the ratio; 0 takes a master axis's limit,
   /// or the maximum master velocity.
   float scaling_speed = 0;
+  bool checks_direction = true;  ///< A master axis that runs backwards is refused.
 };
 
 /// Where a block keeps them in drive units. An unset acceleration takes the slave's limit set,

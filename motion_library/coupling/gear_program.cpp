@@ -1,5 +1,6 @@
 #include "coupling/gear_program.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,7 +20,7 @@ enum GearState : std::uint8_t { Waiting = 0, Compensating = 1, Ratio = 2, Decoup
 constexpr std::uint32_t switch_point = 1;
 
 constexpr AutEventType signal(GearSignal which) {
-  return AutEventType::Signal1 + (to_underlying(which) - 1);
+  return AutEventType::Signal1 + static_cast<unsigned>(std::countr_zero(to_underlying(which)));
 }
 
 constexpr AutSlot on_signal(GearSignal which, std::uint8_t next, std::uint32_t action) {

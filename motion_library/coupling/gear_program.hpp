@@ -16,12 +16,12 @@
 
 namespace kvx10::mc {
 
-/// The signals of a gear program.
+/// The signals of a gear program, as the bits of the set and reset entries.
 enum class GearSignal : std::uint8_t {
   None = 0,
-  Compensate = 1,  ///< Into the compensation state, with the new set.
-  Ratio = 2,       ///< Straight into the ratio state.
-  Decouple = 3,    ///< Into the decoupling state of `MC_QX_GearIn`.
+  Compensate = 1 << 0,  ///< Signal 1: into the compensation state, with the new set.
+  Ratio = 1 << 1,       ///< Signal 2: straight into the ratio state.
+  Decouple = 1 << 2,    ///< Signal 3: into the decoupling state of `MC_QX_GearIn`.
 };
 
 /// Below this [drive units/s] an axis counts as standing.

@@ -275,5 +275,102 @@ TEST_F(GearInPos, PositionsThatAreNoNumberOrBeyondTheRangeAreRefused) {
   }
 }
 
+struct QxGearIn : Gear {
+  MC_QX_GearIn_typ& qx_gear_in(std::uint8_t options) {
+    return add(MC_QX_GearIn, {.Master = &virtual_axis,
+                              .Slave = &axis,
+                              .RatioNumerator = 1,
+                              .RatioDenominator = 2,
+                              .Acceleration = 5000,
+                              .Deceleration = 2000,
+                              .Options = options});
+  }
+
+  void couple(MC_QX_GearIn_typ& gear) {
+    gear.Execute = true;
+    ASSERT_TRUE(run_until([&] { return gear.Active || gear.Error; })) << Outcome::of(gear);
+    ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  }
+
+  static bool any_output(const MC_QX_GearIn_typ& gear) {
+    return gear.Active || gear.Busy || gear.CommandAborted || gear.Error || gear.UpdateDone ||
+           gear.InGear;
+  }
+};
+
+struct ReleaseCase {
+  const char* name;
+  std::uint8_t options;
+  std::uint8_t automat_state_after;
+};
+
+struct QxGearInRelease : QxGearIn, testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(QxGearInRelease, AFallingExecuteBringsTheSlaveToRestWithTheDeceleration) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& status = add(MC_ReadStatus, {.Axis = &axis, .Enable = true});
+  auto& gear = qx_gear_in(GetParam().options);
+  couple(gear);
+  run_for(100ms);
+  EXPECT_NEAR(axis.monitor.speed, 500, 1);
+  gear.Execute = false;
+  const host::Duration released = plc().now();
+  ASSERT_TRUE(run_until([&] { return axis.monitor.speed == 0; }));
+  const double seconds = std::chrono::duration<double>(plc().now() - released).count();
+  EXPECT_NEAR(seconds, 0.25, 0.03);
+  ASSERT_TRUE(run_until([&] { return !any_output(gear); })) << Outcome::of(gear);
+  run_cycles(2);
+  EXPECT_TRUE(status.StandStill);
+  if (GetParam().automat_state_after != 0) {
+    EXPECT_EQ(actual_state(), GetParam().automat_state_after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, QxGearInRelease,
+                         testing::Values(ReleaseCase{"ThroughTheAutomat", 4, 255},
+                                         ReleaseCase{"ByAHalt", 0, 0}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+TEST_F(QxGearIn, AnUpdateWithOptionTwoSwitchesToTheNewRatioWithoutACompensation) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = qx_gear_in(2);
+  couple(gear);
+  gear.RatioDenominator = 4;
+  gear.Update = true;
+  ASSERT_TRUE(run_until([&] { return gear.UpdateDone || gear.Error; })) << Outcome::of(gear);
+  run_cycles(5);
+  EXPECT_NEAR(axis.monitor.speed, 250, 1);
+  EXPECT_TRUE(gear.Active);
+}
+
+TEST_F(QxGearIn, InputsOutOfRangeAreRefused) {
+  make_all_ready();
+  for (const float jolt_time : {10.5f, std::numeric_limits<float>::quiet_NaN()}) {
+    auto& gear = qx_gear_in(0);
+    gear.JoltTime = jolt_time;
+    gear.Execute = true;
+    EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::InvalidInput)) << jolt_time;
+    gear.Execute = false;
+    run_cycles(2);
+  }
+  auto& options = qx_gear_in(8);
+  options.Execute = true;
+  EXPECT_EQ(await(options), Outcome::failed(ErrorCode::InvalidInput));
+}
+
+TEST_F(QxGearIn, ASlaveInAGearCouplingIsNotTakenOver) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = gear_in(virtual_axis, 1, 2);
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  auto& qx = qx_gear_in(0);
+  qx.Execute = true;
+  EXPECT_EQ(await(qx), Outcome::failed(ErrorCode::NotInThisState));
+  EXPECT_TRUE(gear.InGear);
+}
+
 }  // namespace
 }  // namespace kvx10::test

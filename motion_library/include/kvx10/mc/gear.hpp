@@ -108,6 +108,60 @@ struct MC_GearInPos_typ {
 KVX10_ASSERT_LAYOUT(MC_GearInPos_typ, 140, (SyncMode, 20), (MasterParID, 36), (ErrorID, 44),
                     (Execute, 128), (StartPassed, 139));
 
+namespace kvx10 {
+
+/// The options of `MC_QX_GearIn`, as bits.
+enum class QxGearOption : std::uint8_t {
+  RatioAtStart = 1 << 0,       ///< Couple straight into the ratio, without a compensation.
+  RatioAtUpdate = 1 << 1,      ///< An update switches straight to the new ratio.
+  DecoupleByAutomat = 1 << 2,  ///< Release through the automat's decoupling state, not a halt.
+};
+
+}  // namespace kvx10
+
+/// Couples the slave for as long as `Execute` is true: `Active` while its program runs on the
+/// drive, `InGear` while the slave runs at the ratio. A rising `Update` takes new ratio and ramp
+/// inputs into the running coupling and shows `UpdateDone` once they are on the drive. When
+/// `Execute` falls the slave is brought to rest with `Deceleration`, and the block ends with all
+/// outputs false.
+struct MC_QX_GearIn_typ {
+  kvx10::AxisRef Master;  ///< Null only with a `MasterParID` on the slave's drive.
+  kvx10::AxisRef Slave;
+  std::int32_t RatioNumerator{};
+  std::int32_t RatioDenominator{};  ///< At least 1.
+  float Acceleration{};    ///< [slave units/s²] of the compensation; 0 takes the limit set's.
+  float Deceleration{};    ///< [slave units/s²] of the release and of the way out of torque mode.
+  float JoltTime{};        ///< [s] of the compensation, 0 to 10; 0 takes the slave's limit.
+  std::uint8_t Options{};  ///< `kvx10::QxGearOption` bits; at most 7.
+  kvx10::ParId MasterParID{};
+  /// [master units/s]: the fastest that the master goes; 0 takes its speed limit for the scaling.
+  float MasterMaxVelocity{};
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  kvx10::mc::CouplingRecord Coupling;
+  kvx10::mc::HaltProgress Halt;
+  std::int32_t MasterFactor{}, SlaveFactor{};
+  float AccelerationValue{}, DecelerationValue{}, JoltTimeValue{}, MaxMasterSpeedValue{};
+  kvx10::ParId StoredMasterParID{};
+  kvx10::ErrorCode InternalErrorID{}, PendingError{};
+  std::uint16_t StatePosition{};
+  std::uint8_t OptionsValue{}, State{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
+
+  bool Execute{}, Update{};
+  bool Active{}, Busy{}, CommandAborted{}, Error{}, UpdateDone{}, InGear{};
+
+  // Internal
+  bool LastUpdate{}, ActiveLatch{}, InGearLatch{}, AbortedLatch{}, ErrorLatch{};
+  bool UpdateDoneLatch{}, RatioChanged{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_GearIn_typ, 124, (Options, 28), (MasterParID, 30), (ErrorID, 36),
+                    (Execute, 107), (InGear, 114), (RatioChanged, 121));
+
 /// Releases a gear coupling: the slave goes on alone, at the speed that it has, as a continuous
 /// movement. `Done` follows as soon as the drive has taken that.
 struct MC_GearOut_typ {
@@ -243,6 +297,7 @@ extern "C" {
 KVX10_EXPORT void MC_GearIn(MC_GearIn_typ* fb);
 KVX10_EXPORT void MC_GearInPos(MC_GearInPos_typ* fb);
 KVX10_EXPORT void MC_GearOut(MC_GearOut_typ* fb);
+KVX10_EXPORT void MC_QX_GearIn(MC_QX_GearIn_typ* fb);
 KVX10_EXPORT void MC_QX_Offset(MC_QX_Offset_typ* fb);
 KVX10_EXPORT void MC_QX_Phasing(MC_QX_Phasing_typ* fb);
 KVX10_EXPORT void MC_Phasing(MC_Phasing_typ* fb);
