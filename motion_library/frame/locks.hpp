@@ -62,6 +62,14 @@ inline bool unlockPowerMeter(McObj& axis, std::uint8_t& key) {
   return axis.channel->locks.power_meter.is_held_with(key);
 }
 
+/// The drive's compensation-gear calculation, which one check at a time may use.
+[[nodiscard]] inline bool lockCompensationCheck(McObj& axis, std::uint8_t& key) {
+  return axis.channel->locks.compensation_check.lock(key);
+}
+inline bool unlockCompensationCheck(McObj& axis, std::uint8_t& key) {
+  return axis.channel->locks.compensation_check.unlock(key);
+}
+
 /// The drive's one compensation of position deviations.
 [[nodiscard]] inline bool lockDeviationCompensation(McObj& axis, std::uint8_t& key) {
   return axis.channel->locks.deviation_compensation.lock(key);

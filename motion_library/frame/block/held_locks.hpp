@@ -103,6 +103,8 @@ using DownloadLock = AxisLock<"DownloadKey", unlockDownload>;
 using SetupLock = AxisLock<"SetupKey", unlockSetup>;
 /// The drive's one power meter.
 using PowerMeterLock = AxisLock<"PowerMeterKey", unlockPowerMeter>;
+/// The drive's compensation-gear calculation.
+using CompensationCheckLock = AxisLock<"CheckKey", unlockCompensationCheck>;
 /// The drive's one compensation of position deviations.
 using CompensationLock = AxisLock<"CompensationKey", unlockDeviationCompensation>;
 /// The one request for error texts.

@@ -322,6 +322,54 @@ KVX10_ASSERT_LAYOUT(MC_QX_AutControl_typ, 2136, (ParLockValue, 4), (Deceleration
                     (DataAddress, 12), (ErrorID, 16), (ActualStateIndex, 18), (ActualCamType, 19),
                     (Data, 20));
 
+/// Has the slave's drive compute a compensation gear without programming it: whether the
+/// distances can be covered within the limits, the least master distance for a slave distance, or
+/// the largest slave distance for a master distance.
+struct MC_QX_CheckAutCompensation_typ {
+  kvx10::AxisRef Master;       ///< 0: master values in drive units.
+  kvx10::AxisRef Slave;        ///< The check runs on its drive.
+  std::uint16_t Mode{};        ///< One of the modes below.
+  float MaxMasterVelocity{};   ///< [master units/s]
+  float MasterCompDistance{};  ///< [master units]; modes 1, 3 and 4.
+  float SlaveCompDistance{};   ///< [slave units]; modes 1 and 2.
+  float EntryGradient{};
+  float ExitGradient{};
+  float MaxSlaveVelocity{};       ///< [slave units/s]; 0 takes the slave's speed limit.
+  float MinSlaveVelocity{};       ///< [slave units/s]
+  float MaxSlaveAcceleration1{};  ///< [slave units/s²]; 0 takes the slave's acceleration limit.
+  float MaxSlaveAcceleration2{};  ///< [slave units/s²]; 0 takes the slave's acceleration limit.
+
+  kvx10::ErrorCode ErrorID{};
+  float Result{};  ///< Mode 2 [master units], modes 3 and 4 [slave units], mode 1: 0.
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  float MasterVelocityValue{};                             ///< [master drive units/s]
+  float MaxSlaveVelocityValue{}, MinSlaveVelocityValue{};  ///< [slave drive units/s]
+  float Acceleration1Value{}, Acceleration2Value{};        ///< [slave drive units/s²]
+  float EntryGradientValue{}, ExitGradientValue{};
+  std::int32_t MasterDistanceValue{}, SlaveDistanceValue{};
+  float RawResult{};  ///< As the drive computes it [drive units].
+  std::uint16_t ModeValue{}, CurveInstance{};
+  kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t State{}, ListKey{}, CheckKey{}, CommandStatus{};
+
+  bool Execute{};
+  bool Done{}, Busy{}, Error{};
+
+  // Internal
+  bool LastExecute{};
+
+  static constexpr std::uint16_t check = 1;
+  static constexpr std::uint16_t least_master_distance = 2;
+  static constexpr std::uint16_t most_slave_distance_positive = 3;
+  static constexpr std::uint16_t most_slave_distance_negative = 4;
+};
+KVX10_ASSERT_LAYOUT(MC_QX_CheckAutCompensation_typ, 120, (Mode, 8), (MaxMasterVelocity, 12),
+                    (MaxSlaveAcceleration2, 44), (ErrorID, 48), (Result, 52), (StoredMaster, 56),
+                    (Execute, 114));
+
 /// Starts, stops, halts and restarts the automat that the blocks above have programmed, sets its
 /// signals and its online-change lock, and shows its state while `Enable` is TRUE.
 struct MC_QX_AutCommand_typ {
@@ -399,4 +447,5 @@ KVX10_EXPORT void MC_QX_AutCommand(MC_QX_AutCommand_typ* fb);
 KVX10_EXPORT void MC_QX_ReadAutPosition(MC_QX_ReadAutPosition_typ* fb);
 KVX10_EXPORT void MC_QX_InitAutData(MC_QX_InitAutData_typ* fb);
 KVX10_EXPORT void MC_QX_AutControl(MC_QX_AutControl_typ* fb);
+KVX10_EXPORT void MC_QX_CheckAutCompensation(MC_QX_CheckAutCompensation_typ* fb);
 }
