@@ -129,6 +129,14 @@ TEST_F(Diagnosis, AChangedInputIsForcedOnce) {
   EXPECT_TRUE(inputs.Valid && inputs.Busy);
 }
 
+TEST_F(Diagnosis, AVirtualAxisHasNoInputsToForce) {
+  use_virtual_axis();
+  auto& inputs = add(MC_QX_SetHardwareInputs, {.Axis = &virtual_axis, .Enable = true});
+  ASSERT_TRUE(run_until([&] { return inputs.Error; }));
+  EXPECT_EQ(Outcome::of(inputs), Outcome::failed(ErrorCode::NotForThisAxisType));
+  EXPECT_FALSE(inputs.Valid || inputs.Busy);
+}
+
 TEST_F(Diagnosis, SimulationIsSwitchedOnlyOnADisabledAxis) {
   EXPECT_EQ(execute(MC_QX_Simulation, {.Mode = SimulationMode::Off}), Outcome::done());
   EXPECT_EQ(axis.simulation.on, 0);
