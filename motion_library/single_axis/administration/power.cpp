@@ -59,6 +59,8 @@ Step pass_idle(Instance& fb) {
 }
 
 Step switched_on(McObj& axis) {
+  const McObjLock lock{axis};
+  if (!lock) return retry();
   axis.parameters.commanded_velocity = 0;
   axis.parameters.commanded_position = axis.modulo.position;
   if (axis.state == McAxisState::Disabled) axis.state = McAxisState::StandStill;
@@ -76,6 +78,8 @@ Step await_ready(Instance& fb, McObj& axis) {
     return next_call(State::AwaitOn);
   }
   if (!has_timed_out(fb, axis, ready_timeout_us)) return stay();
+  const McObjLock lock{axis};
+  if (!lock) return retry();
   axis.state = McAxisState::ErrorStop;
   return fail(ErrorCode::DriveNotReady);
 }
@@ -93,6 +97,8 @@ Step await_on(const Instance& fb, McObj& axis) {
 Step keep_on(const Instance& fb, McObj& axis) {
   if (axis_changed(fb)) return fail(ErrorCode::AxisChanged);
   if (!fb.Enable) {
+    const McObjLock lock{axis};
+    if (!lock) return retry();
     enter_state(axis, McAxisState::Stopping);
     return go_to(State::TakeAxis);
   }
@@ -130,6 +136,8 @@ Step await_off(const Instance& fb, McObj& axis) {
 }
 
 Step leave_error(Instance& fb, McObj& axis) {
+  const McObjLock lock{axis};
+  if (!lock) return retry();
   if (axis.state != McAxisState::ErrorStop && axis.controller_on() && axis.network_up()) {
     fb.InternalErrorID = ErrorCode::None;
     axis.state = McAxisState::Stopping;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "frame/locks.hpp"
 #include "frame/records/mc_list.hpp"
 #include "support/axis_rig.hpp"
 
@@ -24,6 +25,29 @@ TEST_F(Power, AControllerThatIsOnAlreadyMakesTheAxisReadyToMove) {
                     {.Position = 1, .Velocity = 10, .Acceleration = 100, .Deceleration = 100}),
             Outcome::done());
   EXPECT_EQ(position(), 1);
+}
+
+// A block that holds the lock may be amidst a check of the state and its write.
+TEST_F(Power, ChangesTheAxisStateOnlyUnderTheAxisLock) {
+  write_par(ParId::ControllerCommand, std::uint16_t{to_underlying(Action::SwitchOn)});
+  ASSERT_TRUE(run_until([&] { return axis.controller.on != 0; }));
+  mc::McObj& object = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(mc::lockMcObj(object));
+  auto& on = add(MC_Power, {.Axis = &axis, .Enable = true});
+  run_cycles(5);
+  EXPECT_EQ(state(), McAxisState::Disabled);
+  EXPECT_FALSE(on.Status);
+
+  mc::unlockMcObj(object);
+  ASSERT_TRUE(run_until([&] { return on.Status; }));
+  EXPECT_EQ(state(), McAxisState::StandStill);
+  ASSERT_TRUE(mc::lockMcObj(object));
+  on.Enable = false;
+  run_cycles(5);
+  EXPECT_EQ(state(), McAxisState::StandStill);
+  mc::unlockMcObj(object);
+  EXPECT_TRUE(run_until([&] { return on.State == 0; }));
+  EXPECT_EQ(state(), McAxisState::Disabled);
 }
 
 TEST_F(Power, SwitchedOffItKeepsTheControllerOffWhoeverSwitchesItOn) {
