@@ -11,8 +11,6 @@
 namespace kvx10::mc {
 namespace {
 
-using Instance = MC_QX_Offset_typ;
-
 enum class State : std::uint8_t {
   Idle = 0,
   Link = 1,          ///< Create the generator and link its output into the automat.
@@ -28,9 +26,15 @@ enum class State : std::uint8_t {
 };
 
 /// The generator's status byte.
-enum class GeneratorStatus : std::uint8_t { Idle = 0, Reached = 1, Moving = 2 };
+enum class GeneratorStatus : std::uint8_t { Idle = 0, Reached = 1, Moving = 2, Pending = 4 };
 
-enum class LinkState : std::uint8_t { None = 0, Linked = 1, Moved = 2 };
+/// The block paces the shift by a zone of each interval of the master.
+template <class Fb>
+concept MakesZoneShift = requires(Fb fb) { fb.ZoneStart; };
+template <class Fb>
+concept RunsVelocity = requires(Fb fb) { fb.RunVelocity; };
+
+enum class LinkState : std::uint8_t { None = 0, Linked = 1, Moved = 2 };  ///< Or the status.
 
 template <FbId id>
 constexpr BlockKind<ListLock, CyclicLock, ShiftLock<"ShiftKey">, OwnLatch<"StartShiftLatch">,
@@ -44,19 +48,38 @@ constexpr std::uint16_t mode_high_mask = 0xFF00;
 constexpr std::uint16_t velocity_mode_bit = 4;
 constexpr std::uint16_t highest_shift_kind = shift_kind::relative_kept;
 constexpr std::uint16_t highest_kind_reset = shift_kind::relative;
+/// The generator's mode of a shift within a zone.
+constexpr std::uint16_t zone_mode = 5;
 
-Dfb generator(const Instance& fb) { return {fb.MpgenIndex}; }
-Dfb variable(const Instance& fb) { return {fb.VarIndex}; }
+template <class Fb>
+Dfb generator(const Fb& fb) {
+  return {fb.MpgenIndex};
+}
+template <class Fb>
+Dfb variable(const Fb& fb) {
+  return {fb.VarIndex};
+}
 
 bool is_coupled(McAxisState state) {
   return state >= McAxisState::Geared && state <= McAxisState::AutomatRunning;
 }
-bool uses_target_par_id(const Instance& fb) { return fb.TargetParIDValue != ParId::None; }
-bool is_master_paced(const Instance& fb) {
-  return fb.ModeLow == shift_mode::master_paced || fb.ModeLow == shift_mode::over_master_distance;
+template <class Fb>
+bool uses_target_par_id(const Fb& fb) {
+  return fb.TargetParIDValue != ParId::None;
 }
-bool runs_velocity(const Instance& fb) { return fb.ModeLow == shift_mode::velocity; }
-bool along_master(const Instance& fb) { return fb.ModeHigh == shift_mode::along_master; }
+template <class Fb>
+bool is_master_paced(const Fb& fb) {
+  return fb.ModeLow == shift_mode::master_paced || fb.ModeLow == shift_mode::over_master_distance ||
+         fb.ModeLow == zone_mode;
+}
+template <class Fb>
+bool runs_velocity(const Fb& fb) {
+  return fb.ModeLow == shift_mode::velocity;
+}
+template <class Fb>
+bool along_master(const Fb& fb) {
+  return fb.ModeHigh == shift_mode::along_master;
+}
 
 Shift& shift_record(McObj& axis, const ShiftVariant& variant) { return shift_of(axis, variant.id); }
 ParId& link_shadow(McObj& axis, const ShiftVariant& variant) {
@@ -89,25 +112,38 @@ bool is_valid_mode(std::uint16_t mode, const ShiftVariant& variant) {
          (low == shift_mode::master_paced || low == shift_mode::over_master_distance);
 }
 
+template <class Fb>
+bool is_valid_mode(const Fb& fb, const ShiftVariant& variant) {
+  if constexpr (MakesZoneShift<Fb>) {
+    return fb.Mode == 0 || fb.Mode == shift_mode::along_master;
+  } else {
+    return is_valid_mode(fb.Mode, variant);
+  }
+}
+
 /// The mode word tells a coupling that starts whether to set this shift back to 0.
-std::uint16_t mode_word(const Instance& fb) {
+template <class Fb>
+std::uint16_t mode_word(const Fb& fb) {
   const bool target_is_a_position = (fb.Mode & velocity_mode_bit) == 0;
   return fb.TargetParID != ParId::None && target_is_a_position ? shift_kind::absolute_kept
                                                                : fb.ShiftMode;
 }
 
-Step start(Instance& fb, McObj& axis, const ShiftVariant& variant) {
-  fb.StartShiftLatch = fb.RunVelocityLatch = fb.ShiftAttainedLatch = fb.ShiftStartedLatch = false;
+template <class Fb>
+Step start(Fb& fb, McObj& axis, const ShiftVariant& variant) {
+  fb.StartShiftLatch = fb.ShiftAttainedLatch = fb.ShiftStartedLatch = false;
+  if constexpr (RunsVelocity<Fb>) fb.RunVelocityLatch = false;
   fb.StartAcknowledge = false;
   fb.PendingErrorID = ErrorCode::None;
   fb.TargetParIDValue = ParId::None;
   fb.LastCoupledState = 0;
   fb.Link = to_underlying(LinkState::None);
-  if (fb.ShiftMode > highest_shift_kind || !is_valid_mode(fb.Mode, variant)) {
+  if (fb.ShiftMode > highest_shift_kind || !is_valid_mode(fb, variant))
     return fail(ErrorCode::InvalidInput);
-  }
-  if (!std::isfinite(fb.MasterDistance) || std::fabs(fb.MasterDistance) >= 0x1p31f) {
-    return fail(ErrorCode::InvalidInput);
+  if constexpr (requires { fb.MasterDistance; }) {
+    if (!std::isfinite(fb.MasterDistance) || std::fabs(fb.MasterDistance) >= 0x1p31f) {
+      return fail(ErrorCode::InvalidInput);
+    }
   }
   const McObjLock lock{axis};
   if (!lock) return retry();
@@ -117,13 +153,19 @@ Step start(Instance& fb, McObj& axis, const ShiftVariant& variant) {
   if (!is_coupled(axis.state)) shift.active = true;
 
   fb.ShiftModeValue = fb.ShiftMode;
-  fb.ModeLow = fb.Mode & mode_low_mask;
-  fb.ModeHigh = variant.in_master_units ? shift_mode::along_master : fb.Mode & mode_high_mask;
+  if constexpr (MakesZoneShift<Fb>) {
+    fb.ModeLow = zone_mode;
+    fb.ModeHigh = fb.Mode;
+    fb.MasterIntervalValue = fb.MasterInterval;
+  } else {
+    fb.ModeLow = fb.Mode & mode_low_mask;
+    fb.ModeHigh = variant.in_master_units ? shift_mode::along_master : fb.Mode & mode_high_mask;
+    fb.MasterDistanceValue = static_cast<std::int32_t>(fb.MasterDistance);
+  }
   fb.TargetParIDValue = fb.TargetParID;
   fb.MasterMaxVelocityValue = fb.MasterMaxVelocity;
   fb.VelocityValue = fb.Velocity;
   fb.AccelerationValue = fb.Acceleration;
-  fb.MasterDistanceValue = static_cast<std::int32_t>(fb.MasterDistance);
   fb.Factor = 1;
   fb.HalfUnit = 0.5f;
   return go_to(State::Link);
@@ -131,15 +173,18 @@ Step start(Instance& fb, McObj& axis, const ShiftVariant& variant) {
 
 // What must not change while enabled ------------------------------------------------------------
 
-bool inputs_changed(const Instance& fb, const ShiftVariant& variant) {
-  const std::uint16_t mode =
+template <class Fb>
+bool inputs_changed(const Fb& fb, const ShiftVariant& variant) {
+  std::uint16_t mode =
       variant.in_master_units ? fb.ModeLow : static_cast<std::uint16_t>(fb.ModeHigh + fb.ModeLow);
+  if constexpr (MakesZoneShift<Fb>) mode = fb.ModeHigh;
   return fb.TargetParID != fb.TargetParIDValue || fb.Mode != mode ||
          fb.ShiftMode != fb.ShiftModeValue;
 }
 
 /// Stops the generator first when the inputs have changed under the running shift.
-Obstacle watch_inputs(Instance& fb, const McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Obstacle watch_inputs(Fb& fb, const McObj& axis, const ShiftVariant& variant) {
   Checks checks = Check::AxisUnchanged | Check::InputsUnchanged;
   if (State{fb.State} == State::Link) checks.set(Check::Initialised);
   const auto obstacle = CheckFunctSingle(axis, {.checks = checks,
@@ -152,25 +197,29 @@ Obstacle watch_inputs(Instance& fb, const McObj& axis, const ShiftVariant& varia
 }
 
 /// Stops the generator, then fails with `error`.
-Step stop_then_fail(Instance& fb, ErrorCode error) {
+template <class Fb>
+Step stop_then_fail(Fb& fb, ErrorCode error) {
   fb.NextState = to_underlying(State::Failed);
   return undo_then_fail(fb, error, State::StopGenerator);
 }
 
 // Create and link -------------------------------------------------------------------------------
 
-void link_output(Instance& fb, McObj& axis, ListWriter& list, const ShiftVariant& variant) {
+template <class Fb>
+void link_output(Fb& fb, McObj& axis, ListWriter& list, const ShiftVariant& variant) {
   list.add_if_changed(variant.link, generator(fb)[DfbPar::MpgenOutput], link_shadow(axis, variant));
 }
 
-Step create_and_link(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Step create_and_link(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
-  if (const auto obstacle = claim_dfb(axis, {DfbType::Mpgen, variant.id}, fb.MpgenIndex)) {
+  if (const auto obstacle =
+          claim_dfb(axis, {DfbType::Mpgen, variant.generator_key}, fb.MpgenIndex)) {
     return *obstacle;
   }
   if (!uses_target_par_id(fb)) {
-    if (const auto obstacle = claim_dfb(axis, {DfbType::Var, variant.id}, fb.VarIndex)) {
+    if (const auto obstacle = claim_dfb(axis, {DfbType::Var, variant.variable_key}, fb.VarIndex)) {
       return *obstacle;
     }
   }
@@ -185,7 +234,9 @@ Step create_and_link(Instance& fb, McObj& axis, const ShiftVariant& variant) {
     const Dfb var = variable(fb);
     list.create_once(var[DfbPar::VarInteger0]);
     list.add(mpgen[DfbPar::MpgenTargetInput], var[DfbPar::VarInteger0]);
-    list.add(mpgen[DfbPar::MpgenTargetSpeedInput], var[DfbPar::VarReal0]);
+    if constexpr (RunsVelocity<Fb>) {
+      list.add(mpgen[DfbPar::MpgenTargetSpeedInput], var[DfbPar::VarReal0]);
+    }
   }
   link_output(fb, axis, list, variant);
   if (!list.send(variant.id, {.library = true})) return retry();
@@ -193,7 +244,8 @@ Step create_and_link(Instance& fb, McObj& axis, const ShiftVariant& variant) {
   return next_call(State::AwaitList);
 }
 
-Step register_reads(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Step register_reads(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   const Dfb mpgen = generator(fb);
   const CycInitRecord request{
       .fb = variant.id, .cyclic_key = fb.CyclicKey, .list_key = fb.ListKey, .released = !fb.Enable};
@@ -204,20 +256,23 @@ Step register_reads(Instance& fb, McObj& axis, const ShiftVariant& variant) {
 
 // Supervise -------------------------------------------------------------------------------------
 
-GeneratorStatus status_of(const Instance& fb, const McObj& axis) {
+template <class Fb>
+GeneratorStatus status_of(const Fb& fb, const McObj& axis) {
   return GeneratorStatus{cyclic_value<std::uint8_t>(*axis.channel, fb.StatusPosition)};
 }
-std::int32_t output_of(const Instance& fb, const McObj& axis) {
+template <class Fb>
+std::int32_t output_of(const Fb& fb, const McObj& axis) {
   return cyclic_value<std::int32_t>(*axis.channel, fb.OutputPosition);
 }
 
 /// Without a coupling nothing starts, and a start input that is TRUE meanwhile has to fall first.
-Step uncoupled(Instance& fb, const McObj& axis) {
+template <class Fb>
+Step uncoupled(Fb& fb, const McObj& axis) {
   fb.ValidLatch = fb.ShiftAttainedLatch = false;
   fb.Factor = 1;
   fb.HalfUnit = 0.5f;
   fb.StartShiftLatch |= fb.StartShift;
-  fb.RunVelocityLatch |= fb.RunVelocity;
+  if constexpr (RunsVelocity<Fb>) fb.RunVelocityLatch |= fb.RunVelocity;
   const bool coupling_ended = axis.state <= McAxisState::SynchronizedMotion &&
                               fb.LastCoupledState > to_underlying(McAxisState::SynchronizedMotion);
   if (!coupling_ended) return stay();
@@ -227,7 +282,8 @@ Step uncoupled(Instance& fb, const McObj& axis) {
 }
 
 /// The units of the shift: false when they are the master's and it has none.
-bool take_units(Instance& fb, const McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+bool take_units(Fb& fb, const McObj& axis, const ShiftVariant& variant) {
   std::uint32_t factor = 1;
   if (uses_target_par_id(fb)) {
     factor = 1;
@@ -244,7 +300,8 @@ bool take_units(Instance& fb, const McObj& axis, const ShiftVariant& variant) {
 }
 
 /// The units of the master values: the pacing axis's, which is the coupling's master along it.
-std::optional<McModulo> master_value_units(const Instance& fb, const McObj& axis) {
+template <class Fb>
+std::optional<McModulo> master_value_units(const Fb& fb, const McObj& axis) {
   if (!along_master(fb)) return units_of(fb.Factor);
   if (master_is_par_id(axis)) return par_id_units;
   const McObj* master = coupling_master_axis(axis);
@@ -253,56 +310,64 @@ std::optional<McModulo> master_value_units(const Instance& fb, const McObj& axis
 }
 
 /// Target and master values of a new shift; false for one that the drive cannot take.
-bool take_new_shift(Instance& fb, const McObj& axis, bool& master_invalid) {
+template <class Fb>
+bool take_new_shift(Fb& fb, const McObj& axis) {
   const auto amount = to_drive_position(units_of(fb.Factor), fb.Shift);
   const auto master_units = master_value_units(fb, axis);
-  master_invalid = !master_units;
-  if (!amount || !master_units) return false;
-  const auto distance = to_drive_position(*master_units, fb.MasterDistance, Rounding::PlusHalf);
-  const auto speed = to_drive_rate(*master_units, fb.MasterMaxVelocity);
-  if (!distance || !speed) return false;
+  if (!amount || !master_units || !to_drive_rate(*master_units, fb.MasterMaxVelocity)) {
+    return false;
+  }
+  if constexpr (MakesZoneShift<Fb>) {
+    fb.MasterIntervalValue = fb.MasterInterval;
+  } else {
+    const auto distance = to_drive_position(*master_units, fb.MasterDistance, Rounding::PlusHalf);
+    if (!distance) return false;
+    fb.MasterDistanceValue = *distance;
+  }
   const bool relative =
       fb.ShiftModeValue == shift_kind::relative || fb.ShiftModeValue == shift_kind::relative_kept;
   fb.Target = relative ? static_cast<std::int32_t>(static_cast<std::uint32_t>(fb.Target) +
                                                    static_cast<std::uint32_t>(*amount))
                        : *amount;
-  fb.MasterDistanceValue = *distance;
-  fb.MasterMaxVelocityValue = *speed;
+  fb.MasterMaxVelocityValue = fb.MasterMaxVelocity;
   return true;
 }
 
-Step start_shift(Instance& fb, const McObj& axis) {
+template <class Fb>
+Step start_shift(Fb& fb, const McObj& axis) {
   fb.ShiftAttainedLatch = false;
   fb.StartShiftLatch = fb.StartAcknowledge = true;
-  bool master_invalid = false;
-  if (!take_new_shift(fb, axis, master_invalid)) return stop_then_fail(fb, ErrorCode::InvalidInput);
+  if (uses_target_par_id(fb)) {
+    fb.MasterMaxVelocityValue = fb.MasterMaxVelocity;
+    if constexpr (MakesZoneShift<Fb>) fb.MasterIntervalValue = fb.MasterInterval;
+  } else if (!take_new_shift(fb, axis)) {
+    return stop_then_fail(fb, ErrorCode::InvalidInput);
+  }
   fb.NextState = to_underlying(State::Supervise);
   return go_to(State::SendShift);
 }
 
 /// What the start inputs ask for, once the generator's status has been taken.
-Step take_commands(Instance& fb, const McObj& axis) {
+template <class Fb>
+Step take_commands(Fb& fb, const McObj& axis) {
   const bool shift_edge = fb.StartShift && !fb.StartShiftLatch;
-  if (uses_target_par_id(fb)) {
-    if (shift_edge) {
-      fb.StartShiftLatch = fb.StartAcknowledge = true;
-      fb.NextState = to_underlying(State::Supervise);
+  if (shift_edge && (uses_target_par_id(fb) || !runs_velocity(fb))) return start_shift(fb, axis);
+  if constexpr (RunsVelocity<Fb>) {
+    if (!uses_target_par_id(fb) && fb.RunVelocity && !fb.RunVelocityLatch &&
+        fb.Mode == shift_mode::velocity) {
+      fb.RunVelocityLatch = true;
+      fb.ShiftAttainedLatch = false;
+      fb.NextState = to_underlying(State::VelocityRun);
       return go_to(State::SendShift);
     }
-  } else if (shift_edge && !runs_velocity(fb)) {
-    return start_shift(fb, axis);
-  } else if (fb.RunVelocity && !fb.RunVelocityLatch && fb.Mode == shift_mode::velocity) {
-    fb.RunVelocityLatch = true;
-    fb.ShiftAttainedLatch = false;
-    fb.NextState = to_underlying(State::VelocityRun);
-    return go_to(State::SendShift);
+    if (!fb.RunVelocity) fb.RunVelocityLatch = false;
   }
   if (!fb.StartShift) fb.StartShiftLatch = fb.ShiftStartedLatch = false;
-  if (!fb.RunVelocity) fb.RunVelocityLatch = false;
   return stay();
 }
 
-Step supervise(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Step supervise(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   if (!fb.Enable) {
     if (!fb.StartShift) fb.StartShiftLatch = false;
     fb.NextState = to_underlying(State::Idle);
@@ -318,10 +383,10 @@ Step supervise(Instance& fb, McObj& axis, const ShiftVariant& variant) {
     return go_to(State::SendShift);
   }
   fb.ValidLatch = true;
-  if (status == GeneratorStatus::Moving) {
-    fb.Link = to_underlying(LinkState::Moved);
+  if (status == GeneratorStatus::Moving || status == GeneratorStatus::Pending) {
+    fb.Link = to_underlying(status);
     if (uses_target_par_id(fb)) fb.ShiftAttainedLatch = false;
-  } else if (status == GeneratorStatus::Reached && LinkState{fb.Link} == LinkState::Moved &&
+  } else if (status == GeneratorStatus::Reached && fb.Link > to_underlying(LinkState::Linked) &&
              (output_of(fb, axis) == fb.Target || uses_target_par_id(fb) || runs_velocity(fb))) {
     fb.ShiftAttainedLatch = true;
     fb.Link = to_underlying(LinkState::Linked);
@@ -335,8 +400,12 @@ Step supervise(Instance& fb, McObj& axis, const ShiftVariant& variant) {
 // Parameter lists -------------------------------------------------------------------------------
 
 /// The master speed that paces the shift [drive units/s]; none without a valid master.
-std::optional<float> pacing_speed(const Instance& fb, const McObj& axis) {
-  if (fb.MasterMaxVelocityValue > least_master_speed) return fb.MasterMaxVelocityValue;
+template <class Fb>
+std::optional<float> pacing_speed(const Fb& fb, const McObj& axis) {
+  const auto units = master_value_units(fb, axis);
+  if (!units) return std::nullopt;
+  const float given = units->to_drive(fb.MasterMaxVelocityValue);
+  if (given > least_master_speed) return given;
   if (!along_master(fb)) return std::fmax(std::fabs(axis.app->monitor.speed), least_master_speed);
   if (master_is_par_id(axis)) return axis.coupling_master.max_master_speed;
   const McObj* master = coupling_master_axis(axis);
@@ -344,18 +413,52 @@ std::optional<float> pacing_speed(const Instance& fb, const McObj& axis) {
   return std::fmax(std::fabs(master->app->monitor.speed), least_master_speed);
 }
 
-/// A limit of the offset generator: the offset-zone block keeps it in its shadow.
-void add_limit(ListWriter& list, ParId par_id, float value, float& shadow,
-               const ShiftVariant& variant) {
-  if (variant.shadows_limits) {
-    list.add_shadowed(par_id, value, shadow);
-  } else {
-    list.add(par_id, value);
+/// A parameter of the offset generator that the offset-zone block keeps in a shadow.
+template <class T>
+void add_limit(ListWriter& list, ParId par_id, T value, T& shadow, const ShiftVariant& variant) {
+  switch (variant.limits) {
+    case LimitWrites::Always: list.add(par_id, value); break;
+    case LimitWrites::Shadowed: list.add_shadowed(par_id, value, shadow); break;
+    case LimitWrites::WhenChanged: list.add_if_changed(par_id, value, shadow); break;
   }
 }
 
+/// The axis whose period is the zone's interval when none is given.
+template <class Fb>
+const McObj* interval_axis(const Fb& fb, const McObj& axis) {
+  if (along_master(fb)) return master_is_par_id(axis) ? nullptr : coupling_master_axis(axis);
+  return uses_target_par_id(fb) ? nullptr : &axis;
+}
+
+/// The zone of each interval; false for one that does not fit into the interval.
+template <class Fb>
+bool add_zone(const Fb& fb, McObj& axis, ListWriter& list, const ShiftVariant& variant) {
+  const auto units = master_value_units(fb, axis);
+  if (!units) return false;
+  const McObj* periodic = interval_axis(fb, axis);
+  std::optional<std::int32_t> interval;
+  if (fb.MasterIntervalValue == 0 && periodic != nullptr && periodic->modulo.period != 0) {
+    interval = periodic->modulo.period;
+  } else {
+    interval = to_drive_position(*units, fb.MasterIntervalValue, Rounding::PlusHalf);
+  }
+  const float start = units->to_drive(fb.ZoneStart);
+  float end = units->to_drive(fb.ZoneEnd);
+  if (!interval || !std::isfinite(start) || !std::isfinite(end)) return false;
+  const auto length = static_cast<float>(*interval);
+  if (start > length || length < end - start) return false;
+  if (start >= end) end += length;
+  OffsetZoneShadows& shadows = axis.shadows.offset_zone;
+  const Dfb mpgen = generator(fb);
+  add_limit(list, mpgen[DfbPar::MpgenZoneStart], start, shadows.zone_start, variant);
+  add_limit(list, mpgen[DfbPar::MpgenZoneEnd], end, shadows.zone_end, variant);
+  add_limit(list, mpgen[DfbPar::MpgenMasterInterval], *interval, shadows.master_interval, variant);
+  return true;
+}
+
 /// The generator's master input on the first link.
-std::optional<ParId> master_input(const Instance& fb, const McObj& axis) {
+template <class Fb>
+std::optional<ParId> master_input(const Fb& fb, const McObj& axis) {
   if (!is_master_paced(fb)) return ParId::None;
   if (!along_master(fb)) return axis.par_id(AxisPar::AutomatSlavePosition);
   if (master_is_par_id(axis) && axis.coupling_master.axis == &axis) {
@@ -367,7 +470,8 @@ std::optional<ParId> master_input(const Instance& fb, const McObj& axis) {
 
 /// The first link to a coupling: the generator goes on from where it stands, or from 0 when the
 /// coupling has set the shift back.
-bool add_first_link(Instance& fb, McObj& axis, ListWriter& list, const ShiftVariant& variant) {
+template <class Fb>
+bool add_first_link(Fb& fb, McObj& axis, ListWriter& list, const ShiftVariant& variant) {
   const auto master = master_input(fb, axis);
   if (!master) return false;
   fb.Link = to_underlying(LinkState::Linked);
@@ -384,7 +488,8 @@ bool add_first_link(Instance& fb, McObj& axis, ListWriter& list, const ShiftVari
   return true;
 }
 
-Step send_shift(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Step send_shift(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
   const Dfb mpgen = generator(fb);
@@ -406,10 +511,15 @@ Step send_shift(Instance& fb, McObj& axis, const ShiftVariant& variant) {
             shadows.max_acceleration, variant);
   add_limit(list, mpgen[DfbPar::MpgenMaxSpeed], std::fabs(fb.VelocityValue * factor),
             shadows.max_speed, variant);
+  if constexpr (MakesZoneShift<Fb>) {
+    if (!add_zone(fb, axis, list, variant)) return stop_then_fail(fb, ErrorCode::InvalidInput);
+  }
   link_output(fb, axis, list, variant);
-  if (fb.ModeLow == shift_mode::over_master_distance &&
-      (fb.StartShiftLatch || fb.TargetParID != ParId::None)) {
-    list.add(mpgen[DfbPar::MpgenMasterDistance], fb.MasterDistanceValue);
+  if constexpr (!MakesZoneShift<Fb>) {
+    if (fb.ModeLow == shift_mode::over_master_distance &&
+        (fb.StartShiftLatch || fb.TargetParID != ParId::None)) {
+      list.add(mpgen[DfbPar::MpgenMasterDistance], fb.MasterDistanceValue);
+    }
   }
   const bool linked = LinkState{fb.Link} != LinkState::None;
   if (!uses_target_par_id(fb) && linked) {
@@ -417,9 +527,11 @@ Step send_shift(Instance& fb, McObj& axis, const ShiftVariant& variant) {
       list.add(variable(fb)[DfbPar::VarInteger0], fb.Target);
       fb.Link = to_underlying(LinkState::Moved);
     }
-    if (fb.RunVelocityLatch && State{fb.NextState} == State::VelocityRun) {
-      list.add(variable(fb)[DfbPar::VarReal0], fb.VelocityValue * factor);
-      fb.Link = to_underlying(LinkState::Moved);
+    if constexpr (RunsVelocity<Fb>) {
+      if (fb.RunVelocityLatch && State{fb.NextState} == State::VelocityRun) {
+        list.add(variable(fb)[DfbPar::VarReal0], fb.VelocityValue * factor);
+        fb.Link = to_underlying(LinkState::Moved);
+      }
     }
   }
   if (first_link && !add_first_link(fb, axis, list, variant)) {
@@ -429,7 +541,8 @@ Step send_shift(Instance& fb, McObj& axis, const ShiftVariant& variant) {
   return next_call(State::AwaitList);
 }
 
-Step end_velocity_run(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Step end_velocity_run(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
   list.add(variable(fb)[DfbPar::VarReal0], 0.0f);
@@ -438,7 +551,8 @@ Step end_velocity_run(Instance& fb, McObj& axis, const ShiftVariant& variant) {
   return next_call(State::AwaitList);
 }
 
-Step velocity_run(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Step velocity_run(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   if (!fb.Enable) {
     fb.NextState = to_underlying(State::Idle);
     return go_to(State::StopGenerator);
@@ -452,11 +566,13 @@ Step velocity_run(Instance& fb, McObj& axis, const ShiftVariant& variant) {
   return stay();
 }
 
-bool has_own_speed_target(const Instance& fb) {
+template <class Fb>
+bool has_own_speed_target(const Fb& fb) {
   return runs_velocity(fb) && !uses_target_par_id(fb);
 }
 
-Step stop_generator(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Step stop_generator(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   fb.ValidLatch = fb.ShiftAttainedLatch = fb.ShiftStartedLatch = false;
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
@@ -466,7 +582,8 @@ Step stop_generator(Instance& fb, McObj& axis, const ShiftVariant& variant) {
   return next_call(State::AwaitList);
 }
 
-Step end_with_coupling(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Step end_with_coupling(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
   const Dfb mpgen = generator(fb);
@@ -482,13 +599,15 @@ Step end_with_coupling(Instance& fb, McObj& axis, const ShiftVariant& variant) {
   return next_call(State::AwaitList);
 }
 
-Step await_idle(Instance& fb, const McObj& axis) {
+template <class Fb>
+Step await_idle(Fb& fb, const McObj& axis) {
   if (status_of(fb, axis) != GeneratorStatus::Idle) return stay();
   fb.Link = to_underlying(LinkState::None);
   return go_to(State::Supervise);
 }
 
-Step await_list(Instance& fb, McObj& axis) {
+template <class Fb>
+Step await_list(Fb& fb, McObj& axis) {
   const Transfer result = poll_list(axis, fb.ListKey);
   if (result == Transfer::Running) return stay();
   const State next{fb.NextState};
@@ -519,7 +638,8 @@ bool watches_inputs(State state) {
   }
 }
 
-Step pass(Instance& fb, McObj& axis, const ShiftVariant& variant) {
+template <class Fb>
+Step pass(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   const State state{fb.State};
   if (watches_inputs(state)) {
     if (const auto obstacle = watch_inputs(fb, axis, variant)) return *obstacle;
@@ -530,7 +650,9 @@ Step pass(Instance& fb, McObj& axis, const ShiftVariant& variant) {
     case State::Register: return register_reads(fb, axis, variant);
     case State::Supervise: return supervise(fb, axis, variant);
     case State::SendShift: return send_shift(fb, axis, variant);
-    case State::VelocityRun: return velocity_run(fb, axis, variant);
+    case State::VelocityRun:
+      if constexpr (RunsVelocity<Fb>) return velocity_run(fb, axis, variant);
+      return idle();
     case State::StopGenerator: return stop_generator(fb, axis, variant);
     case State::CouplingEnded: return end_with_coupling(fb, axis, variant);
     case State::AwaitIdle: return await_idle(fb, axis);
@@ -540,8 +662,18 @@ Step pass(Instance& fb, McObj& axis, const ShiftVariant& variant) {
 }
 
 /// The outputs that the skeleton does not know.
-void show_shift(Instance& fb) {
-  fb.ActualShift = 0;
+template <class Fb>
+float& actual_shift(Fb& fb) {
+  if constexpr (MakesZoneShift<Fb>) {
+    return fb.ActualOffset;
+  } else {
+    return fb.ActualShift;
+  }
+}
+
+template <class Fb>
+void show_shift(Fb& fb) {
+  actual_shift(fb) = 0;
   if (fb.Error) {
     fb.ShiftAttained = fb.ShiftStarted = false;
     fb.ValidLatch = fb.ShiftAttainedLatch = fb.ShiftStartedLatch = false;
@@ -551,14 +683,14 @@ void show_shift(Instance& fb) {
   fb.ShiftStarted = fb.ShiftStartedLatch;
   const McObj* axis = fb.Valid ? the_library.find(fb.StoredSlave.get()) : nullptr;
   if (axis != nullptr) {
-    fb.ActualShift = static_cast<float>(output_of(fb, *axis)) / static_cast<float>(fb.Factor);
+    actual_shift(fb) = static_cast<float>(output_of(fb, *axis)) / static_cast<float>(fb.Factor);
   }
 }
 
-template <FbId id>
-void run(Instance& fb, const ShiftVariant& variant) {
+template <FbId id, class Fb>
+void run(Fb& fb, const ShiftVariant& variant) {
   run_block(fb, shift_block<id>,
-            [&](Instance& instance, McObj& axis) { return pass(instance, axis, variant); });
+            [&](Fb& instance, McObj& axis) { return pass(instance, axis, variant); });
   show_shift(fb);
 }
 
@@ -572,6 +704,10 @@ void ShiftFunction(MC_QX_Offset_typ& fb, const ShiftVariant& variant) {
   }
 }
 
+void ShiftFunction(MC_QX_OffsetZone_typ& fb, const ShiftVariant& variant) {
+  run<FbId::OffsetZone>(fb, variant);
+}
+
 }  // namespace kvx10::mc
 
 void MC_QX_Offset(MC_QX_Offset_typ* fb) {
@@ -582,4 +718,9 @@ void MC_QX_Offset(MC_QX_Offset_typ* fb) {
 void MC_QX_Phasing(MC_QX_Phasing_typ* fb) {
   using namespace kvx10::mc;
   if (is_awake(fb)) ShiftFunction(*fb, phase_shift);
+}
+
+void MC_QX_OffsetZone(MC_QX_OffsetZone_typ* fb) {
+  using namespace kvx10::mc;
+  if (is_awake(fb)) ShiftFunction(*fb, zone_shift);
 }

@@ -246,6 +246,55 @@ TEST_F(Shifts, MCPhasingNeedsACouplingAndThePhaseLock) {
   EXPECT_FALSE(running.Error);
 }
 
+TEST_F(Shifts, AZoneOffsetMovesOnlyWhileTheMasterIsWithinTheZone) {
+  make_ready();
+  ASSERT_EQ(execute(MC_QX_InitModPos, {.Axis = &virtual_axis, .Period = 1000, .Factor = 1}),
+            Outcome::done());
+  follow();
+  auto& fb = add(MC_QX_OffsetZone, {.Slave = &axis,
+                                    .Shift = 50,
+                                    .Velocity = 500,
+                                    .Acceleration = 5000,
+                                    .ZoneStart = 200,
+                                    .ZoneEnd = 400,
+                                    .MasterMaxVelocity = 2000,
+                                    .Mode = shift_mode::along_master});
+  enable(fb);
+  const std::int32_t lead_before = lead();
+  std::int32_t last_lead = lead_before;
+  int changes_outside = 0;
+  int changes_inside = 0;
+  each_cycle([&] {
+    const std::int32_t now = lead();
+    if (now != last_lead) {
+      const std::int32_t in_period = virtual_axis.monitor.position % 1000;
+      (in_period >= 195 && in_period <= 405 ? changes_inside : changes_outside)++;
+    }
+    last_lead = now;
+  });
+  shift(fb);
+  EXPECT_NEAR(fb.ActualOffset, 50, 0.1);
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_before, 50, 1);
+  EXPECT_GT(changes_inside, 0);
+  EXPECT_EQ(changes_outside, 0);
+}
+
+TEST_F(Shifts, AZoneThatDoesNotFitIntoTheIntervalStopsTheGeneratorAndFails) {
+  couple();
+  auto& fb = add(MC_QX_OffsetZone, {.Slave = &axis,
+                                    .Shift = 50,
+                                    .Velocity = 500,
+                                    .Acceleration = 5000,
+                                    .ZoneStart = 1200,
+                                    .ZoneEnd = 1300,
+                                    .MasterInterval = 1000});
+  enable(fb);
+  fb.StartShift = true;
+  ASSERT_TRUE(run_until([&] { return fb.Error; }));
+  EXPECT_EQ(fb.ErrorID, ErrorCode::InvalidInput);
+}
+
 struct RefusedInput {
   const char* name;
   MC_QX_Offset_typ inputs;

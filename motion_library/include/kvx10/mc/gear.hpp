@@ -232,7 +232,7 @@ struct MC_QX_Offset_typ {
   std::int32_t MasterDistanceValue{};          ///< [drive units]
   std::uint16_t ModeLow{}, ModeHigh{}, ShiftModeValue{};
   kvx10::ParId TargetParIDValue{};
-  float MasterMaxVelocityValue{};  ///< [units/s] until a shift starts, then [drive units/s].
+  float MasterMaxVelocityValue{};  ///< [units/s] of the pacing axis.
   kvx10::ErrorCode InternalErrorID{}, PendingErrorID{};
   std::uint16_t LastCoupledState{};  ///< The `McAxisState` of the coupling last seen.
   std::uint8_t NextState{}, State{}, CyclicKey{}, ListKey{};
@@ -258,6 +258,57 @@ KVX10_ASSERT_LAYOUT(MC_QX_Offset_typ, 116, (Shift, 4), (Mode, 20), (TargetParID,
 
 /// The same layout.
 using MC_QX_Phasing_typ = MC_QX_Offset_typ;
+
+/// Shifts the slave's offset of a running coupling to `Shift` [slave units] on each rising
+/// `StartShift`, but only while the pacing position lies within `ZoneStart` to `ZoneEnd` of each
+/// `MasterInterval`; a shift longer than one zone allows goes on in the next zones.
+struct MC_QX_OffsetZone_typ {
+  kvx10::AxisRef Slave;
+  float Shift{};         ///< [units], absolute or relative as `ShiftMode` says.
+  float Velocity{};      ///< [units/s]: the fastest. Not 0.
+  float Acceleration{};  ///< [units/s²]
+  /// [units of the pacing position]: the zone within each interval; an end below the start runs
+  /// into the next interval.
+  float ZoneStart{};
+  float ZoneEnd{};
+  /// 0, or a drive ParID whose value is the target [drive units].
+  kvx10::ParId TargetParID{};
+  float MasterMaxVelocity{};  ///< [units/s] of the pacing position; 0: its speed.
+  float MasterInterval{};     ///< [units of the pacing position]; 0: its axis's period.
+  /// 0: paced by the automat's slave position; 256 (`shift_mode::along_master`): by the master.
+  std::uint16_t Mode{};
+  std::uint16_t ShiftMode{};  ///< `shift_kind`, 0 to 3.
+
+  kvx10::ErrorCode ErrorID{};
+  float ActualOffset{};  ///< [units] while `Valid`, else 0.
+
+  // Internal
+  kvx10::AxisRef StoredSlave;
+  std::int32_t Target{};                       ///< [drive units] of the current shift.
+  float VelocityValue{}, AccelerationValue{};  ///< [units]
+  std::uint16_t ModeLow{}, ModeHigh{}, ShiftModeValue{};
+  kvx10::ParId TargetParIDValue{};
+  float MasterMaxVelocityValue{}, MasterIntervalValue{};  ///< [units of the pacing position]
+  kvx10::ErrorCode InternalErrorID{}, PendingErrorID{};
+  std::uint16_t LastCoupledState{};
+  std::uint8_t NextState{}, State{}, CyclicKey{}, ListKey{};
+  std::uint32_t Factor{};  ///< Drive units to the slave's unit.
+  float HalfUnit{};        ///< [units]
+  std::uint16_t VarIndex{}, MpgenIndex{};
+  std::uint8_t Link{};
+  std::uint8_t ShiftKey{};
+  std::uint16_t StatusPosition{}, OutputPosition{};
+
+  bool Enable{};
+  bool StartShift{};
+  bool Valid{}, Busy{}, Error{}, ShiftAttained{}, ShiftStarted{};
+
+  // Internal
+  bool StartShiftLatch{}, ValidLatch{}, ShiftAttainedLatch{}, ShiftStartedLatch{},
+      StartAcknowledge{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_OffsetZone_typ, 124, (Shift, 4), (Mode, 36), (ErrorID, 40),
+                    (ActualOffset, 44), (Enable, 110));
 
 /// Shifts the master position that the slave's running coupling sees to `PhaseShift`, an absolute
 /// target [master units], within `Velocity` [master units/s] and `Acceleration`
@@ -301,4 +352,5 @@ KVX10_EXPORT void MC_QX_GearIn(MC_QX_GearIn_typ* fb);
 KVX10_EXPORT void MC_QX_Offset(MC_QX_Offset_typ* fb);
 KVX10_EXPORT void MC_QX_Phasing(MC_QX_Phasing_typ* fb);
 KVX10_EXPORT void MC_Phasing(MC_Phasing_typ* fb);
+KVX10_EXPORT void MC_QX_OffsetZone(MC_QX_OffsetZone_typ* fb);
 }
