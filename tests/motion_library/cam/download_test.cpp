@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <kvx10/mc/axis_error.hpp>
+
 #include "cam_rig.hpp"
 #include "frame/cam/cam_table.hpp"
 #include "frame/locks.hpp"
@@ -101,7 +103,9 @@ TEST_F(Download, WrongInputsAreRefusedBeforeAnythingIsSent) {
 TEST_F(Download, TheDriveRefusesAProfileThatDoesNotStartAtZeroForTheAutomat) {
   const CamProfileData raised = line_profile(360, 100, 1, 5);
   EXPECT_EQ(await(from_memory(&raised, 2)), Outcome::failed(ErrorCode::CamDownloadFailed));
-  EXPECT_EQ(axis.message.current.number, ErrorCode::CamProfileFormat);
+  auto& errors = add(MC_ReadAxisError, {.Enable = true});
+  ASSERT_TRUE(run_until([&] { return errors.Valid; }));
+  EXPECT_EQ(errors.AxisErrorID, ErrorCode::CamProfileFormat) << "the drive's reason comes first";
   EXPECT_EQ(slot(2).name[0], mc::CamTable::empty) << "a failed transfer changes nothing";
   EXPECT_EQ(await(from_memory(&raised, 16)), Outcome::done());
 }
