@@ -142,6 +142,13 @@ class GearInPass {
 
   Step change() {
     if (is_new_edge(fb_)) return restart();
+    // The coupling runs: a failed check stops it before the block reports.
+    const Obstacle checked = engine_.check(coupling.program_checks | Check::StillSending);
+    if (checked && checked->is_failure()) {
+      note_check_error(checked);
+      return stop();
+    }
+    if (checked) return *checked;
     if (const auto obstacle = fail_on(check_master_direction(master_axis()))) return *obstacle;
     const GearSignal signal = fb_.StoredMasterParID != ParId::None
                                   ? GearSignal::Compensate

@@ -1,6 +1,7 @@
 // Gear couplings on software-drive axes, one unit to the drive unit, through the library, the NC
 // manager and the drives.
 
+#include <algorithm>
 #include <limits>
 
 #include <gmock/gmock.h>
@@ -370,6 +371,41 @@ TEST_F(QxGearIn, ASlaveInAGearCouplingIsNotTakenOver) {
   qx.Execute = true;
   EXPECT_EQ(await(qx), Outcome::failed(ErrorCode::NotInThisState));
   EXPECT_TRUE(gear.InGear);
+}
+
+struct GearOnPowerlink : AxisRig {
+  GearOnPowerlink() {
+    use_emulated_drive();
+    use_virtual_axis();
+  }
+
+  std::ptrdiff_t first_write(ParId par_id) {
+    const auto ids = drive().written_par_ids();
+    const auto found = std::ranges::find(ids, par_id);
+    return found == ids.end() ? -1 : found - ids.begin();
+  }
+};
+
+TEST_F(GearOnPowerlink, ASlaveInTorqueModeLeavesItBeforeTheAutomatStarts) {
+  make_ready();
+  auto& torque = add(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 50});
+  trigger(torque);
+  ASSERT_TRUE(run_until([&] { return torque.InTorque; }));
+  drive().requests.clear();
+  auto& gear = add(MC_GearIn, {.Master = &virtual_axis,
+                               .Slave = &axis,
+                               .RatioNumerator = 1,
+                               .RatioDenominator = 1,
+                               .Acceleration = 5000,
+                               .Deceleration = 5000});
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  const auto torque_off = drive().writes_of(ParId::TorqueCommand);
+  ASSERT_FALSE(torque_off.empty());
+  EXPECT_EQ(torque_off.front().value<std::uint16_t>(), 259);
+  EXPECT_GE(first_write(ParId::TorqueCommand), 0);
+  EXPECT_LT(first_write(ParId::TorqueCommand), first_write(ParId::AutomatCommand));
+  EXPECT_EQ(drive().writes_of(ParId::AutomatCommand).back().value<std::uint16_t>(), 260);
 }
 
 }  // namespace
