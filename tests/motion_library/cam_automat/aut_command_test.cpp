@@ -121,3 +121,53 @@ TEST_F(AutCommand, TheLockIsWrittenAtEachEdge) {
 
 }  // namespace
 }  // namespace kvx10::mc
+
+namespace kvx10::mc {
+namespace {
+
+/// The master on a drive of its own, whose position the slave's drive receives.
+struct AutCommandOnTwoDrives : CamAutomatRig {
+  KVX10AXIS_typ master{};
+  AutCommandOnTwoDrives() {
+    machine.add_axis("Master", master).on_software_drive(2).with_period(0, 1);
+  }
+};
+
+TEST_F(AutCommandOnTwoDrives, TheSlaveFollowsAMasterOnAnotherDrive) {
+  make_ready();
+  make_ready(0, &master);
+  auto& move =
+      add(MC_MoveVelocity,
+          {.Axis = &master, .Velocity = master_speed, .Acceleration = 1e6f, .Deceleration = 1e6f});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  EXPECT_EQ(execute(MC_QX_InitAutPar, {.Master = &master,
+                                       .Slave = &axis,
+                                       .StartPosition = 1000,
+                                       .StartInterval = 4000,
+                                       .MaxMasterVelocity = 1000}),
+            Outcome::done());
+  EXPECT_EQ(slave().automat.global.master, ParId::ReceiveChannel1Position);
+  EXPECT_EQ(execute(MC_QX_InitAutState, {.Master = &master,
+                                         .Slave = &axis,
+                                         .StateIndex = 1,
+                                         .CamDataIndex = 0xFFFF,
+                                         .MasterFactor = 1000,
+                                         .SlaveFactor = 2000}),
+            Outcome::done());
+  EXPECT_EQ(execute(MC_QX_InitAutEvent, {.StateIndex = 0, .EventType = 10, .NextState = 1}),
+            Outcome::done());
+  EXPECT_EQ(execute(MC_QX_InitAutEvent, {.StateIndex = 1, .EventType = 12, .NextState = 0}),
+            Outcome::done());
+  auto& command = add(MC_QX_AutCommand, {.Deceleration = 1e5f});
+  trigger(command);
+  ASSERT_TRUE(run_until([&] { return command.Valid; }));
+  command.Start = true;
+  ASSERT_TRUE(run_until([&] { return master.monitor.position >= 2100; }));
+  EXPECT_FALSE(command.Error) << to_underlying(command.ErrorID);
+  EXPECT_NEAR(slave_position(), 2000, 2);
+  EXPECT_TRUE(command.Running);
+}
+
+}  // namespace
+}  // namespace kvx10::mc
