@@ -29,6 +29,8 @@ Step acknowledge(McObj& axis) {
     (void)send_action(axis, actions::acknowledge, kind.id);
     return stay();
   }
+  const McObjLock lock{axis};
+  if (!lock) return retry();
   const bool in_error = axis.state == McAxisState::ErrorStop;
   if (in_error) release_axis(axis);
   if (!checkNWStatus(&axis)) {

@@ -133,6 +133,8 @@ void notice_arrival(Record& fb, const Variant& variant, McObj& axis) {
 }
 
 Step watch_movement(Record& fb, const Variant& variant, McObj& axis) {
+  const McObjLock lock{axis};  // around the check of the owner and the state's arrival
+  if (!lock) return retry();
   if (axis.state == McAxisState::ErrorStop) return fail(ErrorCode::DriveError);
   if (axis.owner != Command{variant.id, fb.CommandNumber}) return aborted();
   if (!fb.Enable) {

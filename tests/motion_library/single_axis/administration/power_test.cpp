@@ -119,8 +119,16 @@ TEST_F(Power, ResetLeavesErrorStopOnlyWhenTheErrorsAreAcknowledged) {
   EXPECT_EQ(await(move), Outcome::failed(ErrorCode::ContinuousMovementNotPossible));
   EXPECT_NE(axis.message.count(), 0);
 
-  EXPECT_EQ(execute(MC_Reset, {}), Outcome::done());
-  EXPECT_EQ(axis.message.count(), 0);
+  // A block that holds the axis's lock keeps the axis where it is until it gives it back.
+  mc::McObj& object = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(mc::lockMcObj(object));
+  auto& reset = add(MC_Reset, {});
+  trigger(reset);
+  ASSERT_TRUE(run_until([&] { return axis.message.count() == 0; }));
+  run_cycles(3);
+  EXPECT_EQ(state(), McAxisState::ErrorStop);
+  mc::unlockMcObj(object);
+  EXPECT_EQ(await(reset), Outcome::done());
   EXPECT_EQ(state(), McAxisState::StandStill);
 }
 
