@@ -361,6 +361,38 @@ TEST_F(QxCamIn, EnableFalseWhileCoupledHaltsTheSlaveWithoutAnError) {
   EXPECT_EQ(slave_object().state, McAxisState::StandStill);
 }
 
+TEST_F(QxCamIn, RestartAfterAHaltCarriesOnFromWhereTheSlaveStandsWithoutAJump) {
+  start_master();
+  auto& block = qx(QxCamMode::Cam);
+  enable(block);
+  block.Start = true;
+  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
+  block.Start = false;
+  block.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+
+  enable(block);
+  EXPECT_FALSE(block.InCam) << "it stands";
+  block.Restart = true;
+  std::int32_t last = axis.monitor.position;
+  std::int32_t largest_step = 0;
+  ASSERT_TRUE(run_until(
+      [&] {
+        largest_step = std::max(largest_step, std::abs(axis.monitor.position - last));
+        last = axis.monitor.position;
+        return block.InCam || block.Error || block.CommandAborted;
+      },
+      20s))
+      << to_underlying(block.ErrorID);
+  ASSERT_TRUE(block.InCam) << to_underlying(block.ErrorID);
+  block.Restart = false;
+  run_cycles(3);
+  EXPECT_EQ(slave_object().state, McAxisState::CamCoupled) << int{block.State};
+  EXPECT_NEAR(follow_master(period), 1000, 2) << "it follows the cam again";
+  EXPECT_LE(largest_step, 10) << "no jump on the restart";
+}
+
 TEST_F(QxCamIn, WrongInputsAreRefusedBeforeAnythingIsSent) {
   start_master();
   struct Case {
