@@ -69,8 +69,17 @@ struct CamTransitionNetworkShadows {
   ParId logic3_input1{};
 };
 
+/// The sources of the offset-velocity block's network, which follow its inputs.
+struct OffsetVelocityNetworkShadows {
+  ParId positive{};
+  ParId negative{};
+  ParId speed_for_negation{};
+  ParId speed{};
+};
+
 struct NetworkShadows {
   CamInNetworkShadows cam_in;
+  OffsetVelocityNetworkShadows offset_velocity;
   CamTransitionNetworkShadows cam_transition;
   CamDwellNetworkShadows cam_dwell;
   AutoCamDwellNetworkShadows auto_cam_dwell;

@@ -295,6 +295,59 @@ TEST_F(Shifts, AZoneThatDoesNotFitIntoTheIntervalStopsTheGeneratorAndFails) {
   EXPECT_EQ(fb.ErrorID, ErrorCode::InvalidInput);
 }
 
+TEST_F(Shifts, AnOffsetVelocityRunsTheOffsetAtTheSpeedThatTheCyclicDataGives) {
+  couple();
+  auto& fb = add(MC_QX_OffsetVelocity, {.Slave = &axis, .Velocity = 100, .Acceleration = 1000});
+  fb.Enable = true;
+  ASSERT_TRUE(run_until([&] { return fb.InVelocity || fb.Error; })) << Outcome::of(fb);
+  std::int32_t from = lead();
+  run_for(1s);
+  EXPECT_NEAR(lead() - from, 100, 1);
+
+  const std::size_t lists_before = writes.size();
+  fb.Velocity = 200;
+  run_cycles();
+  EXPECT_FALSE(fb.InVelocity);
+  ASSERT_TRUE(run_until([&] { return fb.InVelocity || fb.Error; })) << Outcome::of(fb);
+  EXPECT_EQ(writes.size(), lists_before) << "no parameter list";
+  from = lead();
+  run_for(1s);
+  EXPECT_NEAR(lead() - from, 200, 1);
+
+  fb.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !fb.Busy; }));
+  from = lead();
+  run_for(200ms);
+  EXPECT_NEAR(lead() - from, 0, 1) << "the offset stays";
+}
+
+TEST_F(Shifts, AnOffsetVelocityTakesItsDirectionFromTheDrive) {
+  couple();
+  write_par(ParId::CreateFunctionBlock, std::uint16_t{4096});
+  write_par(ParId{4096}, std::int32_t{1});
+  auto& fb =
+      add(MC_QX_OffsetVelocity,
+          {.Slave = &axis, .Velocity = 100, .Acceleration = 1000, .NegativeParID = ParId{4096}});
+  fb.Enable = true;
+  ASSERT_TRUE(run_until([&] { return fb.InVelocity || fb.Error; })) << Outcome::of(fb);
+  run_for(200ms);
+  const std::int32_t from = lead();
+  run_for(1s);
+  EXPECT_NEAR(lead() - from, -100, 1);
+}
+
+TEST_F(Shifts, AnOffsetVelocityBesideAnOffsetFails) {
+  couple();
+  auto& running = offset();
+  enable(running);
+  auto& fb = add(MC_QX_OffsetVelocity, {.Slave = &axis, .Velocity = 100, .Acceleration = 1000});
+  fb.Enable = true;
+  ASSERT_TRUE(run_until([&] { return fb.Error; }));
+  EXPECT_EQ(fb.ErrorID, ErrorCode::OffsetShiftInProgress);
+  shift(running);
+  EXPECT_FLOAT_EQ(running.ActualShift, 250);
+}
+
 struct RefusedInput {
   const char* name;
   MC_QX_Offset_typ inputs;

@@ -310,6 +310,42 @@ struct MC_QX_OffsetZone_typ {
 KVX10_ASSERT_LAYOUT(MC_QX_OffsetZone_typ, 124, (Shift, 4), (Mode, 36), (ErrorID, 40),
                     (ActualOffset, 44), (Enable, 110));
 
+/// Runs the slave's offset of a running coupling at `Velocity` while enabled, or at the speed that
+/// `VelocityParID` names; with `PositiveParID` or `NegativeParID` the drive chooses +velocity,
+/// -velocity or none from those two signals. A new `Velocity` reaches the drive in the cyclic data.
+/// `Enable` FALSE stops the offset where it is.
+struct MC_QX_OffsetVelocity_typ {
+  kvx10::AxisRef Slave;
+  float Velocity{};              ///< [units/s]
+  float Acceleration{};          ///< [units/s²]
+  kvx10::ParId VelocityParID{};  ///< 0, or a drive ParID that gives the speed [drive units/s].
+  kvx10::ParId PositiveParID{};  ///< 0, or a drive ParID: not 0 runs at +velocity.
+  kvx10::ParId NegativeParID{};  ///< 0, or a drive ParID: not 0 runs at -velocity.
+
+  kvx10::ErrorCode ErrorID{};
+  float ActualOffset{};  ///< [units] while `Valid`, else 0.
+
+  // Internal
+  kvx10::AxisRef StoredSlave;
+  float VelocityValue{}, AccelerationValue{};  ///< [drive units]; the velocity as last written.
+  kvx10::ParId VelocityParIDValue{}, PositiveParIDValue{}, NegativeParIDValue{};
+  kvx10::ErrorCode InternalErrorID{}, PendingErrorID{};
+  std::uint16_t Instances[5]{};  ///< VAR, CMP, BIT, ARITH, MUX.
+  std::uint16_t MpgenIndex{};
+  std::uint16_t LastCoupledState{};
+  std::uint16_t StatusPosition{}, OutputPosition{};
+  std::uint8_t ListKey{}, CyclicKey{}, State{}, NextState{}, Link{}, ShiftKey{};
+  std::uint8_t WriteSlot{}, FreshFrom{};
+
+  bool Enable{};
+  bool Valid{}, Busy{}, Error{}, InVelocity{};
+
+  // Internal
+  bool ValidLatch{}, InVelocityLatch{}, AwaitsFresh{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_OffsetVelocity_typ, 80, (VelocityParID, 12), (ErrorID, 18),
+                    (ActualOffset, 20), (Enable, 72), (InVelocity, 76));
+
 /// Shifts the master position that the slave's running coupling sees to `PhaseShift`, an absolute
 /// target [master units], within `Velocity` [master units/s] and `Acceleration`
 /// [master units/s²]. `Done` when the drive's generator has reached it; the shift stays after that.
@@ -353,4 +389,5 @@ KVX10_EXPORT void MC_QX_Offset(MC_QX_Offset_typ* fb);
 KVX10_EXPORT void MC_QX_Phasing(MC_QX_Phasing_typ* fb);
 KVX10_EXPORT void MC_Phasing(MC_Phasing_typ* fb);
 KVX10_EXPORT void MC_QX_OffsetZone(MC_QX_OffsetZone_typ* fb);
+KVX10_EXPORT void MC_QX_OffsetVelocity(MC_QX_OffsetVelocity_typ* fb);
 }
