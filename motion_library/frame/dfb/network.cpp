@@ -48,8 +48,11 @@ void build_network(ListWriter& list, McObj& axis, const DfbNetwork& network,
         network_par_id(network, first, instance.type, instance.position, instance.creating);
     if (!list.create_once(creating)) continue;
     for (const DfbNetParam& parameter : instance.fixed) {
+      const DfbNetOwner& of = parameter.of;
       const ParId par_id =
-          network_par_id(network, first, instance.type, instance.position, parameter.par);
+          of.other
+              ? network_par_id(network, first, of.type, of.position, parameter.par)
+              : network_par_id(network, first, instance.type, instance.position, parameter.par);
       const DfbNetValue& value = parameter.value;
       if (value.kind == DfbNetValue::Kind::Number) {
         list.add(par_id, value.number);

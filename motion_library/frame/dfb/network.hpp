@@ -69,9 +69,22 @@ struct DfbNetValue {
   return net_number(to_underlying(par_id));
 }
 
+/// The instance that a parameter belongs to when it is not the one in whose creation it is written.
+struct DfbNetOwner {
+  bool other = false;
+  DfbType type{};
+  std::uint8_t position = 0;
+};
+
+[[nodiscard]] constexpr DfbNetOwner net_of(DfbType type, std::uint8_t position) {
+  return {.other = true, .type = type, .position = position};
+}
+
 struct DfbNetParam {
   DfbPar par;
   DfbNetValue value;
+  /// An instance created before, whose input is to name this one only once it exists.
+  DfbNetOwner of{};
 };
 
 /// An instance in creation order, with its fixed parameters in the order of writing: the mode last.

@@ -250,9 +250,81 @@ struct MC_QX_CamTransition_typ {
   bool LastUpdate{}, LastStart{}, LastLeave{}, StartPending{}, LeavePending{};
 };
 
+/// `MC_QX_CrossCutterControl`'s inputs in drive units, as it has prepared them.
+struct CrossCutterValues {
+  std::int32_t ProductLength{};
+  std::int32_t CutPosition{};  ///< Prepared; `CutInEffect` once the drive has it.
+  std::int32_t CutInEffect{}, PreviousCut{};
+  std::int32_t StartBase{}, StartPosition{}, StartInterval{};
+  std::int32_t LeadInMaster{}, LeadInSlave{};
+  std::int32_t MasterFactor{}, SlaveFactor{};
+  std::int32_t CycleMaster{};  ///< The compensation of a product cycle.
+  std::int32_t Revolution{};   ///< The slave's period.
+  std::int32_t MasterShift{}, SlaveShift{};
+  std::int32_t WriteValue{};      ///< For the cyclic write, once the drive may take it.
+  std::int32_t LeadInVariable{};  ///< As last written into the network's variable 1.
+  std::int32_t LastLatch{};
+  float MaxMasterSpeed{};
+  std::uint16_t CamIndex{};
+};
+
+/// Runs a rotary cross cutter: the slave is a knife drum whose period is one revolution, the master
+/// the material. Once per `ProductLength` the knife passes the cut zone in step with the material;
+/// between cuts a compensation adapts it to the product length. While `Execute` is TRUE; `Update`
+/// takes a new product length, a shift of the cut and a new cut position, `CutEnable` FALSE parks
+/// the knife after the cut under way and TRUE cuts again.
+struct MC_QX_CrossCutterControl_typ {
+  kvx10::AxisRef Master;  ///< May be 0 with a `MasterParID`: the master is on the slave's drive.
+  kvx10::AxisRef Slave;
+  float SyncMasterDistance{};     ///< [master units] of the cut zone; 0 derives it from the knife.
+  float SyncSlaveDistance{};      ///< [slave units] of the cut zone, within a revolution.
+  float ProductLength{};          ///< [master units] between two cuts.
+  float MasterShift{};            ///< [master units] by which the cuts move once, at `Update`.
+  std::int16_t SpeedDeviation{};  ///< [%] faster through the cut zone; at least −50.
+  float CutterRadius{};
+  std::uint8_t NumberOfKnives{};
+  std::uint16_t Mode{};  ///< 0, 0x100 (start at `MasterStartPosition`) or 0x111 (restart); bit 15:
+                         ///< a master shift goes through a state of its own.
+  float CutPosition{};   ///< [slave units] of the cut within the revolution.
+  float MasterStartPosition{}, MasterInterval{};  ///< Mode 0x100.
+  float LeadInMasterDistance{};                   ///< 0 for half a product length.
+  std::uint8_t CamTableID{};                      ///< 1 to 14; 0 or 253 for the linear profile.
+  kvx10::ParId MasterParID{};
+  float MaxMasterVelocity{};  ///< [master units/s] for the compensations.
+
+  kvx10::ErrorCode ErrorID{};
+  std::int32_t CutCount{};
+  std::int32_t LastCutPosition{};  ///< [master drive units]
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  kvx10::ParId StoredMasterParID{};
+  std::uint16_t ModeValue{};
+  CrossCutterValues Values;
+  kvx10::mc::CouplingRecord Coupling;
+  std::uint16_t Instances[10]{};
+  std::uint16_t StatusPosition{}, LatchPosition{};
+  std::uint8_t WriteSlot{};
+  std::uint8_t ShiftCountdown{}, ToggleState{};
+  kvx10::ErrorCode InternalErrorID{}, PendingError{};
+  std::uint8_t State{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
+
+  bool Execute{}, Update{}, CutEnable{};
+  bool Active{}, Busy{}, CommandAborted{}, Error{}, UpdateDone{}, Standby{}, InCompensation{};
+  bool InSync{};
+
+  // Internal
+  bool ActiveLatch{}, AbortedLatch{};
+  bool CutEnableValue{}, UpdatePending{}, LastUpdate{}, PreviousInSync{}, StartSent{};
+  bool WriteAfterList{};
+};
+
 extern "C" {
 KVX10_EXPORT void MC_CamIn(MC_CamIn_typ* fb);
 KVX10_EXPORT void MC_CamOut(MC_CamOut_typ* fb);
 KVX10_EXPORT void MC_QX_CamIn(MC_QX_CamIn_typ* fb);
 KVX10_EXPORT void MC_QX_CamTransition(MC_QX_CamTransition_typ* fb);
+KVX10_EXPORT void MC_QX_CrossCutterControl(MC_QX_CrossCutterControl_typ* fb);
 }
