@@ -17,6 +17,7 @@
 #include "frame/automat/stop_coupling.hpp"
 #include "frame/automat/writer.hpp"
 #include "frame/block.hpp"
+#include "frame/block/limits.hpp"
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/cyclic/slots.hpp"
 #include "frame/dfb/resources.hpp"
@@ -147,7 +148,9 @@ Step start(Instance& fb, const McObj& axis) {
   fb.PendingError = ErrorCode::None;
   fb.StartSent = fb.StartedHere = fb.LockSent = false;
   fb.ParLockDone = false;
-  fb.DecelerationValue = CopyDecelLimit(axis, axis.modulo.to_drive(fb.Deceleration));
+  // The stop of a virtual axis and the torque exit halt with it: never 0 or NaN.
+  fb.DecelerationValue =
+      halt_deceleration(axis, fb.Deceleration).value_or(own_limits(axis).positive_deceleration);
   return go_to(State::CreateCollector);
 }
 
