@@ -300,7 +300,6 @@ class CamTransition {
     const auto max_speed = to_drive_rate(units, in.MaxMasterVelocity);
     if (!max_speed) return ErrorCode::InvalidInput;
     values.MaxMasterSpeed = par_id_master ? std::max(in.MaxMasterVelocity, 0.5f) : *max_speed;
-    slave_.coupling_master.max_master_speed = values.MaxMasterSpeed;
 
     const auto master = [&](float value) {
       return to_drive_position(units, value, Rounding::PlusHalf);
@@ -383,7 +382,6 @@ class CamTransition {
     const ParId start = fb_.StoredStartParID != ParId::None ? fb_.StoredStartParID : unset;
     build_network(list, slave_, net(), fb_.Instances, {master, v_.LeaveThreshold, leave, start},
                   {master});
-    slave_.coupling_master.axis = &master_;
     if (list.empty()) return go_to(State::ReadStatus);
     if (!list.send(kind.id, {.library = true})) return retry();
     return next_call(State::AwaitNetwork);

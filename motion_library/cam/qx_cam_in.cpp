@@ -359,7 +359,6 @@ class QxCamIn {
                   {engine_.master_on_slave(), v_.LeadOutPosition}, {v_.LeadInShift});
     list.add(par(Var, VarByte0), signal_3);
     if (!list.send(kind.id, {.library = true})) return retry();
-    slave_.coupling_master.axis = &master_;
     return next_call(State::AwaitNetwork);
   }
 
