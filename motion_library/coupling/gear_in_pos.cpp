@@ -214,6 +214,7 @@ class GearInPosPass {
 
   Step program() {
     if (is_new_edge(fb_)) return restart();
+    if (slave_.state == McAxisState::ErrorStop) return fail(ErrorCode::DiscreteMovementNotPossible);
     const auto start = positioned_start();
     if (!start) return fail(ErrorCode::InvalidInput);
     const auto fill = [&](AutomatWriter& writer) {
