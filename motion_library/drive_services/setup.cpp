@@ -215,7 +215,8 @@ std::string_view name_in(const Parameters& parameters) {
 bool setup_runs(const SetupArea& area) { return area.active != 0 || area.mode != SetupMode::None; }
 
 /// The axis shows Homing only while a setup runs; a stop or an error that has come since stays.
-/// Gives the owner that it had back, for the trace of the setup's end.
+/// Gives the owner that it had back, for the trace of the setup's end. Called under the axis's
+/// lock.
 FbId leave_setup(McObj& axis, FbId id) {
   const FbId owner = axis.owner.fb;
   if (axis.state == McAxisState::Setup) axis.state = McAxisState::Disabled;
@@ -308,12 +309,12 @@ Step watch_save(Fb& fb, const McObj& axis) {
 /// A stop that finds no setup running has nothing to do, whatever the last setup's outcome.
 template <class Fb>
 Step send_stop(Fb&, McObj& axis) {
+  const McObjLock lock{axis};
+  if (!lock) return retry();
   if (!setup_runs(axis.app->setup)) {
     static_cast<void>(leave_setup(axis, Setup<Fb>::id));
     return done().traced();
   }
-  const McObjLock lock{axis};
-  if (!lock) return retry();
   if (!send_action(axis, actions::stop_setup, Setup<Fb>::id)) return retry();
   if (axis.pending_state == McAxisState::Setup) axis.pending_state = McAxisState::Disabled;
   return next_call(State::Stopping);

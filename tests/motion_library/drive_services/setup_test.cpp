@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/locks.hpp"
 #include "frame/records/mc_obj.hpp"
 #include "support/axis_rig.hpp"
 #include "support/manager_bench.hpp"
@@ -136,6 +137,22 @@ TEST_F(Setups, ASetupStoppedByItsOwnInstanceGivesTheAxisBack) {
   EXPECT_TRUE(status.Disabled);
   EXPECT_EQ(axis.nc_object->mc_obj->owner.fb, FbId::None);
   EXPECT_FALSE(axis.nc_object->mc_obj->setup_semaphore.is_held());
+}
+
+// A block that holds the axis's lock may be amidst a check of the state and its write.
+TEST_F(Setups, AStopThatFindsNoSetupWaitsForTheAxisLockBeforeLeavingSetup) {
+  plc();
+  mc::McObj& object = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(mc::lockMcObj(object));
+  object.state = McAxisState::Setup;  // as a setup that has just ended leaves it
+  auto& stop = add(MC_QX_SetupController, {.Command = Action::Stop});
+  trigger(stop);
+  run_cycles(5);
+  EXPECT_TRUE(stop.Busy);
+  EXPECT_EQ(object.state, McAxisState::Setup);
+  mc::unlockMcObj(object);
+  EXPECT_EQ(await(stop), Outcome::done());
+  EXPECT_EQ(object.state, McAxisState::Disabled);
 }
 
 TEST_F(Setups, AStopFromAnotherInstanceAbortsTheSetup) {
