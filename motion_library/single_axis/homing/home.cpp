@@ -94,9 +94,12 @@ void give_axis_back(Instance& fb, McObj& axis) {
   fb.CommandNumber = 0;
 }
 
+/// Called under the axis's lock. An ErrorStop that has come meanwhile stays, and fails the homing.
 Step complete(Instance& fb, McObj& axis) {
-  axis.state = resting_state(axis);
+  const bool in_error = axis.state == McAxisState::ErrorStop;
+  if (!in_error) axis.state = resting_state(axis);
   give_axis_back(fb, axis);
+  if (in_error) return fail(ErrorCode::HomingFailed);
   axis.homing_completed = true;
   return done();
 }
@@ -241,7 +244,10 @@ Step request_encoder(Instance& fb, McObj& axis) {
   return next_call(State::AwaitEncoder);
 }
 
+/// Under the axis's lock from the poll on, so that the end of the transfer waits for it.
 Step await_encoder(Instance& fb, McObj& axis) {
+  const McObjLock lock{axis};
+  if (!lock) return retry();
   const Transfer result = poll_data_block(axis, fb.ListKey);
   if (result == Transfer::Running) return stay();
   if (result != Transfer::Done) return fail(ErrorCode::DriveError);

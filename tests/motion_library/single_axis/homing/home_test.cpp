@@ -4,6 +4,7 @@
 
 #include <kvx10/host/plants.hpp>
 
+#include "frame/locks.hpp"
 #include "frame/records/mc_list.hpp"
 #include "support/axis_rig.hpp"
 
@@ -220,6 +221,29 @@ INSTANTIATE_TEST_SUITE_P(SimulatedAndWithEncoder, Restore,
                                          std::tuple{Encoder::Within31Bits, false},
                                          std::tuple{Encoder::Within31Bits, true},
                                          std::tuple{Encoder::Beyond31Bits, false}));
+
+// The end of the encoder's transfer waits for a block that holds the axis's lock, which may have
+// found an error meanwhile: the homing then fails and the axis stays in ErrorStop.
+TEST_F(Home, AfterTheEncoderIsReadAnErrorStopStaysAndTheLockIsWaitedFor) {
+  described.with_servo_plant();
+  power_on();
+  EndlessPosRecord record{};
+  ASSERT_EQ(execute(MC_QX_InitEndlessPosition, {.DataAddress = &record}), Outcome::done());
+  auto& home = add(MC_Home, {.Position = 10, .HomingMode = HomingMode::Direct});
+  constexpr std::uint16_t await_encoder = 6;
+  trigger(home);
+  ASSERT_TRUE(run_until([&] { return home.State == await_encoder; }));
+  mc::McObj& object = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(mc::lockMcObj(object));
+  run_cycles(10);
+  EXPECT_TRUE(home.Busy);
+  EXPECT_EQ(object.state, McAxisState::Homing);
+  object.state = McAxisState::ErrorStop;
+  mc::unlockMcObj(object);
+  EXPECT_EQ(await(home), Outcome::failed(ErrorCode::HomingFailed));
+  EXPECT_EQ(object.state, McAxisState::ErrorStop);
+  EXPECT_EQ(object.owner.fb, FbId::None) << "the axis is given back";
+}
 
 struct LargeRange : Home {};
 
