@@ -2,6 +2,7 @@
 // manager and the drives.
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <gmock/gmock.h>
@@ -104,6 +105,28 @@ TEST_F(Gear, BothAtRestTheSlaveIsInGearAtOnce) {
   EXPECT_EQ(execute(move), Outcome::done());
   run_for(20ms);
   EXPECT_NEAR(axis.monitor.position - slave_from, 300, 1);
+}
+
+TEST_F(Gear, ASlaveRunningBackwardsIsBroughtOntoTheRatioByARampNotAStep) {
+  make_all_ready();
+  auto& backwards = add(MC_MoveVelocity, {.Axis = &axis,
+                                          .Velocity = 100,
+                                          .Acceleration = 1e6f,
+                                          .Deceleration = 1e6f,
+                                          .Direction = Direction::Negative});
+  trigger(backwards);
+  ASSERT_TRUE(run_until([&] { return backwards.InVelocity; }));
+  float previous = axis.monitor.speed;
+  float largest_step = 0;
+  each_cycle([&] {
+    largest_step = std::max(largest_step, std::fabs(axis.monitor.speed - previous));
+    previous = axis.monitor.speed;
+  });
+  auto& gear = gear_in(remote, 1, 1);
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  EXPECT_EQ(axis.monitor.speed, 0);
+  EXPECT_LT(largest_step, 10);  // 5000 units/s² is 5 units/s per cycle.
 }
 
 TEST_F(Gear, ANewEdgeChangesTheRatioOfTheRunningCouplingWithoutStoppingTheSlave) {
