@@ -111,12 +111,24 @@ Step send(Instance& fb, McObj& slave) {
   write_global_part(fb, program);
   if (!list.send(kind.id)) return retry();
   slave.automat_owner = kind.id;
-  slave.coupling_master = {
-      .axis = &master,
-      .given = fb.MasterParIDValue,
-      .max_master_speed = fb.MasterParIDValue != ParId::None ? fb.MaxMasterVelocity : 0.0f,
-      .last_written = fb.MasterOnSlave};
   return next_call(State::AwaitList);
+}
+
+/// The coupling master record changes only once the drive holds the new global part.
+Step await_list(Instance& fb, McObj& slave) {
+  if (axis_changed(fb)) return fail(ErrorCode::AxisChanged);
+  switch (poll_list(slave, fb.ListKey)) {
+    case Transfer::Running: return stay();
+    case Transfer::Done:
+      slave.coupling_master = {
+          .axis = stored_master(fb),
+          .given = fb.MasterParIDValue,
+          .max_master_speed = fb.MasterParIDValue != ParId::None ? fb.MaxMasterVelocity : 0.0f,
+          .last_written = fb.MasterOnSlave};
+      return done();
+    case Transfer::Cancelled: return aborted();
+    default: return fail(ErrorCode::InvalidInput);
+  }
 }
 
 Step pass(Instance& fb, McObj& slave) {
@@ -124,9 +136,7 @@ Step pass(Instance& fb, McObj& slave) {
     case State::Idle: return start(fb, slave);
     case State::Transfer: return transfer(fb, slave);
     case State::Send: return send(fb, slave);
-    case State::AwaitList:
-      if (axis_changed(fb)) return fail(ErrorCode::AxisChanged);
-      return await_list(slave, fb.ListKey, done(), fail(ErrorCode::InvalidInput));
+    case State::AwaitList: return await_list(fb, slave);
     default: return idle();
   }
 }

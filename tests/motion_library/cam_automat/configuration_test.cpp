@@ -25,6 +25,17 @@ TEST_F(Configuration, TheGlobalPartTakesAnIntervalOfAtLeastOneAndASignedStartDis
   EXPECT_EQ(slave().coupling_master.axis, virtual_axis.nc_object->mc_obj);
 }
 
+TEST_F(Configuration, AGlobalPartThatTheDriveRefusesLeavesTheMasterRecord) {
+  start_master();
+  EXPECT_EQ(execute(MC_QX_InitAutPar, {.Master = &virtual_axis, .Slave = &axis}), Outcome::done());
+  EXPECT_EQ(
+      execute(MC_QX_InitAutPar,
+              {.Slave = &axis, .MasterParID = ParId{584}, .AdditiveMasterParID = ParId{65000}}),
+      Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(slave().coupling_master.given, ParId::None);
+  EXPECT_EQ(slave().coupling_master.axis, virtual_axis.nc_object->mc_obj);
+}
+
 TEST_F(Configuration, TheBasisStateTakesItsIndexAlone) {
   make_ready();
   EXPECT_EQ(execute(MC_QX_InitAutState, {.Master = &virtual_axis, .Slave = &axis}),
