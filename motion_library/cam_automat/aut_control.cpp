@@ -219,6 +219,17 @@ Step transfer(Instance& fb, McObj& slave) {
   return go_to(State::WriteData);
 }
 
+/// The coupling master record changes only once the drive holds the whole program.
+Step data_written(Instance& fb, McObj& slave) {
+  const bool par_id = fb.Data.MasterParID != ParId::None;
+  slave.coupling_master = {.axis = stored_master(fb),
+                           .given = fb.Data.MasterParID,
+                           .max_master_speed = par_id ? fb.Data.MaxMasterVelocity : 0.0f,
+                           .last_written = fb.MasterOnSlave};
+  fb.DataInitialized = true;
+  return go_to(State::Ready);
+}
+
 Step write_data(Instance& fb, McObj& slave) {
   const McObj& master = *stored_master(fb);
   ListTransaction list{slave, fb.ListKey};
@@ -234,7 +245,7 @@ Step write_data(Instance& fb, McObj& slave) {
                            .skips_states_without_profile = true};
   const AutWalkCursor before = fb.Cursor;
   fb.WalkFinished = walk_aut_data(write, writer, fb.Cursor, slave) == WalkEnd::Finished;
-  if (list.empty()) return fb.WalkFinished ? go_to(State::Ready) : retry();
+  if (list.empty()) return fb.WalkFinished ? data_written(fb, slave) : retry();
   if (!list.send(kind.id)) {
     fb.Cursor = before;
     return retry();
@@ -243,11 +254,6 @@ Step write_data(Instance& fb, McObj& slave) {
     // The drive has the global part from this list on: the program is this block's.
     fb.ProgramOwned = true;
     slave.automat_owner = kind.id;
-    const bool par_id = fb.Data.MasterParID != ParId::None;
-    slave.coupling_master = {.axis = &master,
-                             .given = fb.Data.MasterParID,
-                             .max_master_speed = par_id ? fb.Data.MaxMasterVelocity : 0.0f,
-                             .last_written = fb.MasterOnSlave};
   }
   return next_call(State::AwaitData);
 }
@@ -260,8 +266,7 @@ Step await_data(Instance& fb, McObj& slave) {
     case Transfer::Done: break;
   }
   if (!fb.WalkFinished) return go_to(State::WriteData);
-  fb.DataInitialized = true;
-  return go_to(State::Ready);
+  return data_written(fb, slave);
 }
 
 // Commands

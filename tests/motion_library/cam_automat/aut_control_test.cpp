@@ -54,6 +54,16 @@ TEST_F(AutControl, WritesItsDataBlockAndStartsTheProgram) {
   EXPECT_FALSE(control.DataInitialized);
 }
 
+TEST_F(AutControl, AProgramThatTheDriveRefusesLeavesTheMasterRecord) {
+  start_master();
+  data.States[1].Events[3] = {.Type = 15};
+  enable();
+  control.InitAutData = true;
+  ASSERT_TRUE(run_until([&] { return control.DataInitialized || control.Error; }));
+  EXPECT_EQ(control.ErrorID, ErrorCode::InvalidInput);
+  EXPECT_EQ(slave().coupling_master.axis, nullptr);
+}
+
 TEST_F(AutControl, DisablingHaltsTheRunningSlaveWithItsDeceleration) {
   control.Deceleration = 1000;
   start_master();
