@@ -411,7 +411,9 @@ class CrossCutter {
                            static_cast<double>(share);
     }
     const double factor = distance * (100.0 / (in.SpeedDeviation + 100.0));
-    if (!(factor < std::numeric_limits<std::int32_t>::max())) return ErrorCode::InvalidInput;
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    if (!(factor >= lowest && factor < highest)) return ErrorCode::InvalidInput;
     v_.MasterFactor = static_cast<std::int32_t>(factor);
     v_.CamIndex = in.CamTableID == 0 || in.CamTableID == 253 ? to_underlying(AutProfile::Linear)
                                                              : in.CamTableID;

@@ -101,10 +101,16 @@ TEST_F(CrossCutter, InputsOutsideTheirRangesAreRefused) {
     float slave_distance;
     float cut_position;
     std::uint16_t mode;
+    float master_distance = 600;
+    float cutter_radius = 0;
   };
-  for (const Case& refused :
-       {Case{0, 0, 0}, Case{3600, 0, 0}, Case{600, 4000, 0}, Case{600, 0, 0x110}}) {
+  // The last case derives a master factor far beyond 32 bits from the cutter radius.
+  for (const Case& refused : {Case{0, 0, 0}, Case{3600, 0, 0}, Case{600, 4000, 0},
+                              Case{600, 0, 0x110}, Case{600, 0, 0, 0, -1e12f}}) {
     auto& block = cutter();
+    block.SyncMasterDistance = refused.master_distance;
+    block.CutterRadius = refused.cutter_radius;
+    block.NumberOfKnives = 1;
     block.SyncSlaveDistance = refused.slave_distance;
     block.CutPosition = refused.cut_position;
     block.Mode = refused.mode;
