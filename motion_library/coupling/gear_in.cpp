@@ -40,8 +40,10 @@ constexpr McAxisState claimable[] = {
     McAxisState::DiscreteEventMove, McAxisState::ContinuousMotion, McAxisState::ContinuousEventMove,
     McAxisState::TorqueControl,     McAxisState::Geared,           McAxisState::CyclicSynchronized};
 
-constexpr CouplingKind coupling{
-    .fb = FbId::GearIn, .claimable = claimable, .pending = McAxisState::Geared};
+constexpr CouplingKind coupling{.fb = FbId::GearIn,
+                                .claimable = claimable,
+                                .pending = McAxisState::Geared,
+                                .library_change = false};
 
 constexpr CouplingBlockKind<> kind{.id = FbId::GearIn, .aborted = State::Aborted};
 
@@ -136,7 +138,9 @@ class GearInPass {
     const auto fill = [&](AutomatWriter& writer) {
       write_gear_program(writer, slave_, gear(), start);
     };
-    return engine_.send_program({.max_master_speed = fb_.MaxMasterSpeedValue}, fill)
+    return engine_
+        .send_program(
+            {.max_master_speed = record_master_speed(master_axis(), fb_.MasterMaxVelocity)}, fill)
         .value_or(next_call(State::AwaitList));
   }
 
@@ -154,7 +158,9 @@ class GearInPass {
                                   ? GearSignal::Compensate
                                   : change_signal(master_axis(), slave_);
     const auto fill = [&](AutomatWriter& writer) { write_gear_change(writer, gear(), signal); };
-    const CouplingProgram program{.max_master_speed = fb_.MaxMasterSpeedValue, .online = true};
+    const CouplingProgram program{
+        .max_master_speed = record_master_speed(master_axis(), fb_.MasterMaxVelocity),
+        .online = true};
     return engine_.send_change(program, fill, go_to(State::Compensating))
         .value_or(next_call(State::AwaitList));
   }

@@ -1,5 +1,7 @@
 #include "coupling/gear_inputs.hpp"
 
+#include <algorithm>
+
 #include "coupling/gear_program.hpp"
 #include "frame/automat/units.hpp"
 #include "frame/block/limits.hpp"
@@ -69,6 +71,11 @@ Obstacle take_gear_inputs(const McObj& master, const McObj& slave, const GearInp
                             : *acceleration;
   values.deceleration = CopyDecelLimit(slave, *deceleration);
   return {};
+}
+
+float record_master_speed(const McObj* master_axis, float master_max_velocity) {
+  const float speed = to_drive_rate(master_units(master_axis), master_max_velocity).value_or(0);
+  return master_axis != nullptr ? speed : std::max(speed, standing_speed);
 }
 
 void give_back_claim(McObj& slave) {

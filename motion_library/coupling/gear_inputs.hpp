@@ -43,6 +43,11 @@ struct GearValues {
   float& max_master_speed;  ///< The automat's entry.
 };
 
+/// The maximum master speed of the slave's coupling master record [drive units/s of the master]:
+/// the maximum master velocity in drive units, with a ParID master not below the speed of a
+/// standing axis. The inputs are those that `take_gear_inputs` has accepted.
+[[nodiscard]] float record_master_speed(const McObj* master_axis, float master_max_velocity);
+
 /// Checks and converts the inputs: 29200, 29217 and 29231 as a gear block reports them.
 [[nodiscard]] Obstacle take_gear_inputs(const McObj& master, const McObj& slave,
                                         const GearInputs& inputs, GearValues values);

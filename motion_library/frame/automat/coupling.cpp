@@ -83,8 +83,8 @@ void Coupling::release_lock_first(AutomatWriter& writer) {
 }
 
 bool Coupling::sent(ListTransaction& list, const AutomatWriter& writer,
-                    const CouplingProgram& program) {
-  if (!list.send(kind_.fb, {.movement = program.movement, .library = kind_.library_list})) {
+                    const CouplingProgram& program, bool library) {
+  if (!list.send(kind_.fb, {.movement = program.movement, .library = library})) {
     return false;
   }
   // Only now does the record speak for this coupling: a start that was refused before leaves the

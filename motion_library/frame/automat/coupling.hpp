@@ -61,6 +61,8 @@ struct CouplingKind {
   Checks watch_checks{Check::AxisUnchanged, Check::StillSending};
   /// The program list may hold drive function-block ParIDs (NC action 2560, else 512).
   bool library_list = true;
+  /// The same for the list of a change of the running program.
+  bool library_change = true;
   /// The block claims the slave before it programs the automat. Without, it programs the automat
   /// while another may command the slave, and takes the slave with a command of its own later.
   bool claims_first = true;
@@ -159,7 +161,7 @@ class Coupling {
       list.truncate(0);
       return done();
     }
-    return sent(list, writer, program) ? Obstacle{} : retry();
+    return sent(list, writer, program, kind_.library_list) ? Obstacle{} : retry();
   }
 
   /// A change of the running program: what `fill` enters, with nothing of a shift's reset before
@@ -175,7 +177,7 @@ class Coupling {
     release_lock_first(writer);
     fill(writer);
     if (list.empty()) return own_unchanged() ? unchanged : retry();
-    return sent(list, writer, program) ? Obstacle{} : retry();
+    return sent(list, writer, program, kind_.library_change) ? Obstacle{} : retry();
   }
 
   /// How the program stands. When it is done the block owns the slave, unless a stop or an error
@@ -231,7 +233,7 @@ class Coupling {
   void release_lock_first(AutomatWriter& writer);
   [[nodiscard]] bool own_unchanged();
   [[nodiscard]] bool sent(ListTransaction& list, const AutomatWriter& writer,
-                          const CouplingProgram& program);
+                          const CouplingProgram& program, bool library);
 
   const CouplingKind& kind_;
   CouplingRecord& record_;

@@ -7,6 +7,12 @@
 
 #include <gmock/gmock.h>
 
+#include <kvx10/actions.hpp>
+#include <kvx10/fb_id.hpp>
+#include <kvx10/nc_records.hpp>
+#include <kvx10/nc_status.hpp>
+
+#include "frame/records/mc_obj.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
@@ -156,6 +162,60 @@ TEST_F(Gear, ANewEdgeChangesTheRatioOfTheRunningCouplingWithoutStoppingTheSlave)
   EXPECT_NEAR(axis.monitor.speed, 250, 1);
   EXPECT_TRUE(status.ContinuousMotion);
   EXPECT_EQ(execute(MC_Stop, {.Axis = &axis, .Deceleration = 1000}), Outcome::done());
+}
+
+/// The parameter-list writes that the library hands the NC manager, while it is installed.
+struct ListActions {
+  static inline std::vector<NcAction> seen;
+  static inline NcStatus (*forward)(NcObj*, NcAction, FbId) = nullptr;
+
+  static NcStatus record(NcObj* object, NcAction action, FbId fb) {
+    if (action == actions::write_list || action == actions::write_library_list) {
+      seen.push_back(action);
+    }
+    return forward(object, action, fb);
+  }
+
+  explicit ListActions(KVX10AXIS_typ& axis) : module_{*axis.nc_object->nc_mod} {
+    seen.clear();
+    forward = module_.library_action;
+    module_.library_action = record;
+  }
+  ~ListActions() { module_.library_action = forward; }
+  ListActions(const ListActions&) = delete;
+  ListActions& operator=(const ListActions&) = delete;
+
+ private:
+  NcMod& module_;
+};
+
+TEST_F(Gear, TheChangeOfARunningCouplingGoesOutAsAPlainList) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = gear_in(virtual_axis, 1, 2);
+  const ListActions lists{axis};
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  EXPECT_THAT(ListActions::seen, Contains(actions::write_library_list));
+  ListActions::seen.clear();
+  gear.RatioDenominator = 4;
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  EXPECT_THAT(ListActions::seen, testing::ElementsAre(actions::write_list));
+}
+
+TEST_F(Gear, TheCouplingMasterRecordHoldsTheMaximumMasterVelocityInDriveUnits) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = gear_in(virtual_axis, 1, 2);
+  const auto recorded = [&] { return axis.nc_object->mc_obj->coupling_master.max_master_speed; };
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  EXPECT_EQ(recorded(), 0) << "not the master's speed, which the automat takes in its place";
+  gear.MasterMaxVelocity = 300;
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  EXPECT_EQ(recorded(), 300);
 }
 
 TEST_F(Gear, AnotherInstanceChangesTheRunningCouplingAfterFindingItsChannelAndSlot) {
