@@ -707,8 +707,11 @@ class CrossCutter {
     fb_.StartSent = false;
     const McObjLock lock{slave_};
     if (!lock) return retry();
-    if (slave_.state == McAxisState::CamCoupled) slave_.state = McAxisState::StandStill;
-    if (slave_.owner.fb == kind.id) release_axis(slave_);
+    // A command that took the slave during the halt keeps its state and its ownership.
+    if (slave_.owner == Command{kind.id, engine_.command()}) {
+      if (slave_.state == McAxisState::CamCoupled) slave_.state = McAxisState::StandStill;
+      release_axis(slave_);
+    }
     return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : idle();
   }
 
