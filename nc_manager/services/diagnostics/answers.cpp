@@ -95,10 +95,10 @@ std::string drive_name(const NcObj& object) {
 }
 
 std::string interface_type(InterfaceKind kind) {
-  switch (to_underlying(kind)) {
-    case 0: return "CAN";
-    case 1: return "POWERLINK";
-    case 129: return "GDV";
+  switch (kind) {
+    case InterfaceKind::Can: return "CAN";
+    case InterfaceKind::Powerlink: return "POWERLINK";
+    case InterfaceKind::SoftwareDrive: return "GDV";
     default: {
       std::string text;
       append_formatted(text, "InterfaceType: %u (invalid ?)", unsigned{to_underlying(kind)});
