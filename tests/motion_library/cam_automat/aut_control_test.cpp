@@ -7,18 +7,7 @@ struct AutControl : CamAutomatRig {
   AutUserData data{};
   MC_QX_AutControl_typ& control = add(MC_QX_AutControl, {.DataAddress = &data});
 
-  AutControl() {
-    data.Master = &virtual_axis;
-    data.StartPosition = 1000;
-    data.StartInterval = 4000;
-    data.MaxMasterVelocity = 1000;
-    data.States[0].Events[0] = {.Type = 10, .NextState = 1};
-    AutUserState& state = data.States[1];
-    state.CamDataIndex = 0xFFFF;
-    state.MasterFactor = 1000;
-    state.SlaveFactor = 2000;
-    state.Events[0] = {.Type = 12, .NextState = 0};
-  }
+  AutControl() { two_states(data); }
 
   void enable() {
     trigger(control);

@@ -3,6 +3,8 @@
 // doubles the master over 1000 units and ends in state 0 again.
 #pragma once
 
+#include <kvx10/mc/cam_automat.hpp>
+
 #include "frame/records/mc_obj.hpp"
 #include "support/axis_rig.hpp"
 
@@ -47,6 +49,20 @@ class CamAutomatRig : public test::AxisRig {
               test::Outcome::done());
     EXPECT_EQ(execute(MC_QX_InitAutEvent, {.StateIndex = 1, .EventType = 12, .NextState = 0}),
               test::Outcome::done());
+  }
+
+  /// The same program as the data of `MC_QX_InitAutData` and `MC_QX_AutControl`.
+  void two_states(AutUserData& data) {
+    data.Master = &virtual_axis;
+    data.StartPosition = 1000;
+    data.StartInterval = 4000;
+    data.MaxMasterVelocity = 1000;
+    data.States[0].Events[0] = {.Type = 10, .NextState = 1};
+    AutUserState& state = data.States[1];
+    state.CamDataIndex = 0xFFFF;
+    state.MasterFactor = 1000;
+    state.SlaveFactor = 2000;
+    state.Events[0] = {.Type = 12, .NextState = 0};
   }
 
   void run_master_to(std::int32_t position) {

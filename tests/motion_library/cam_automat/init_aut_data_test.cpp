@@ -16,18 +16,7 @@ struct InitAutData : CamAutomatRig {
   MC_QX_AutCommand_typ& command = add(MC_QX_AutCommand, {.Deceleration = 1e5f});
 
   /// The program of the configuration blocks.
-  void two_states() {
-    data.Master = &virtual_axis;
-    data.StartPosition = 1000;
-    data.StartInterval = 4000;
-    data.MaxMasterVelocity = 1000;
-    data.States[0].Events[0] = {.Type = 10, .NextState = 1};
-    AutUserState& state = data.States[1];
-    state.CamDataIndex = 0xFFFF;
-    state.MasterFactor = 1000;
-    state.SlaveFactor = 2000;
-    state.Events[0] = {.Type = 12, .NextState = 0};
-  }
+  void two_states() { CamAutomatRig::two_states(data); }
 
   /// Fifteen states with compensations, limits and five slots each.
   void full_program() {
