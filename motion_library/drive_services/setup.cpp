@@ -31,6 +31,29 @@ SetupEnd end_of(const SetupStatus& status) { return {status.done != 0, status.er
 // What each kind of setup has of its own: its subject, the mode that the NC manager shows while
 // it runs, where its parameters go and where its end and its results show.
 
+/// What both motor identifications take alike: the motor's name plate and its line.
+template <class Parameters, class To>
+void place_motor_data(const Parameters& p, To& to) {
+  to.sub_mode = p.SubMode;
+  to.rated_voltage = p.RatedVoltage;
+  to.rated_current = p.RatedCurrent;
+  to.rated_speed = p.RatedSpeed;
+  to.rated_torque = p.RatedTorque;
+  to.pole_pairs = p.PolePairs;
+  to.peak_current = p.PeakCurrent;
+  to.peak_torque = p.PeakTorque;
+  to.thermal_tripping_time = p.TrippingTime;
+  to.phase = p.Phase;
+  to.voltage_constant = p.VoltageConstant;
+  to.maximum_speed = p.MaxSpeed;
+  to.stall_torque = p.StallTorque;
+  to.torque_constant = p.TorqueConstant;
+  to.stall_current = p.StallCurrent;
+  to.line_cross_section = p.LineCrossSection;
+  to.inverter_amplification = p.InverterAmplification;
+  to.inverter_exponent = p.InverterExponent;
+}
+
 template <class Fb>
 struct Setup;
 
@@ -74,27 +97,10 @@ struct Setup<MC_QX_SetupInductionMotor_typ> {
   static bool is_valid(const SetupInductionMotorParameter&) { return true; }
   static void place(const SetupInductionMotorParameter& p, SetupArea& area) {
     InductionMotorSetup& to = area.induction_motor;
-    to.sub_mode = p.SubMode;
-    to.rated_voltage = p.RatedVoltage;
-    to.rated_current = p.RatedCurrent;
-    to.rated_speed = p.RatedSpeed;
+    place_motor_data(p, to);
     to.rated_frequency = p.RatedFrequency;
     to.power_factor = p.PowerFactor;
-    to.thermal_tripping_time = p.TrippingTime;
-    to.phase = p.Phase;
-    to.pole_pairs = p.PolePairs;
-    to.voltage_constant = p.VoltageConstant;
-    to.maximum_speed = p.MaxSpeed;
-    to.stall_torque = p.StallTorque;
-    to.rated_torque = p.RatedTorque;
-    to.peak_torque = p.PeakTorque;
-    to.torque_constant = p.TorqueConstant;
-    to.stall_current = p.StallCurrent;
-    to.peak_current = p.PeakCurrent;
     to.magnetizing_current = p.MagnetizingCurrent;
-    to.line_cross_section = p.LineCrossSection;
-    to.inverter_amplification = p.InverterAmplification;
-    to.inverter_exponent = p.InverterExponent;
   }
   static SetupEnd end(const SetupArea& area) { return end_of(area.induction_motor.status); }
   static void show_results(MC_QX_SetupInductionMotor_typ& fb, const SetupArea& area) {
@@ -111,24 +117,7 @@ struct Setup<MC_QX_SetupSynchronMotor_typ> {
   static bool is_valid(const SetupSynchronMotorParameter&) { return true; }
   static void place(const SetupSynchronMotorParameter& p, SetupArea& area) {
     SynchronousMotorSetup& to = area.synchronous_motor;
-    to.sub_mode = p.SubMode;
-    to.rated_voltage = p.RatedVoltage;
-    to.rated_current = p.RatedCurrent;
-    to.rated_speed = p.RatedSpeed;
-    to.rated_torque = p.RatedTorque;
-    to.pole_pairs = p.PolePairs;
-    to.peak_current = p.PeakCurrent;
-    to.peak_torque = p.PeakTorque;
-    to.thermal_tripping_time = p.TrippingTime;
-    to.phase = p.Phase;
-    to.voltage_constant = p.VoltageConstant;
-    to.maximum_speed = p.MaxSpeed;
-    to.stall_torque = p.StallTorque;
-    to.torque_constant = p.TorqueConstant;
-    to.stall_current = p.StallCurrent;
-    to.line_cross_section = p.LineCrossSection;
-    to.inverter_amplification = p.InverterAmplification;
-    to.inverter_exponent = p.InverterExponent;
+    place_motor_data(p, to);
   }
   static SetupEnd end(const SetupArea& area) { return end_of(area.synchronous_motor.status); }
   static void show_results(MC_QX_SetupSynchronMotor_typ& fb, const SetupArea& area) {
