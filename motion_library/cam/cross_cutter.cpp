@@ -204,10 +204,7 @@ class CrossCutter {
         v_{fb.Values},
         slave_{slave},
         master_{master},
-        inputs_{.master = fb.Master.get(),
-                .slave = fb.Slave.get(),
-                .master_par_id = fb.StoredMasterParID,
-                .master_par_id_changed = fb.MasterParID != fb.StoredMasterParID},
+        inputs_{coupling_inputs(fb)},
         engine_{coupling, fb.Coupling, coupling_keys(fb), master, slave, inputs_} {}
 
   Step run() {

@@ -53,10 +53,7 @@ class GearInPass {
       : fb_{fb},
         slave_{slave},
         master_{master},
-        inputs_{.master = fb.Master.get(),
-                .slave = fb.Slave.get(),
-                .master_par_id = fb.StoredMasterParID,
-                .master_par_id_changed = fb.MasterParID != fb.StoredMasterParID},
+        inputs_{coupling_inputs(fb)},
         engine_{coupling, fb.Coupling, coupling_keys(fb), master, slave, inputs_} {}
 
   Step run() {
@@ -256,15 +253,7 @@ class GearInPass {
 };
 
 Step pass(MC_GearIn_typ& fb, McObj& slave) {
-  if (is_in(fb, State::Idle)) {
-    if (const auto obstacle =
-            accept_gear_master(fb.Master, fb.Slave, fb.MasterParID, fb.StoredMaster)) {
-      return *obstacle;
-    }
-  }
-  McObj* master = stored_master(fb);
-  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
-  return GearInPass{fb, slave, *master}.run();
+  return gear_pass<GearInPass>(fb, slave, is_in(fb, State::Idle));
 }
 
 }  // namespace

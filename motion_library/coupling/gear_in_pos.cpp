@@ -76,10 +76,7 @@ class GearInPosPass {
       : fb_{fb},
         slave_{slave},
         master_{master},
-        inputs_{.master = fb.Master.get(),
-                .slave = fb.Slave.get(),
-                .master_par_id = fb.StoredMasterParID,
-                .master_par_id_changed = fb.MasterParID != fb.StoredMasterParID},
+        inputs_{coupling_inputs(fb)},
         engine_{coupling, fb.Coupling, coupling_keys(fb), master, slave, inputs_} {}
 
   Step run() {
@@ -343,15 +340,7 @@ class GearInPosPass {
 };
 
 Step pass(MC_GearInPos_typ& fb, McObj& slave) {
-  if (is_in(fb, State::Idle)) {
-    if (const auto obstacle =
-            accept_gear_master(fb.Master, fb.Slave, fb.MasterParID, fb.StoredMaster)) {
-      return *obstacle;
-    }
-  }
-  McObj* master = stored_master(fb);
-  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
-  return GearInPosPass{fb, slave, *master}.run();
+  return gear_pass<GearInPosPass>(fb, slave, is_in(fb, State::Idle));
 }
 
 }  // namespace

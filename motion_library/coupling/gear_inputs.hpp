@@ -48,6 +48,21 @@ struct GearValues {
 /// standing axis. The inputs are those that `take_gear_inputs` has accepted.
 [[nodiscard]] float record_master_speed(const McObj* master_axis, float master_max_velocity);
 
+/// One cycle of a gear block that couples to its stored master: at the start the master is
+/// accepted and stored, then `Pass` runs with it.
+template <class Pass, class Fb>
+[[nodiscard]] Step gear_pass(Fb& fb, McObj& slave, bool idle) {
+  if (idle) {
+    if (const auto obstacle =
+            accept_gear_master(fb.Master, fb.Slave, fb.MasterParID, fb.StoredMaster)) {
+      return *obstacle;
+    }
+  }
+  McObj* master = stored_master(fb);
+  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
+  return Pass{fb, slave, *master}.run();
+}
+
 /// Checks and converts the inputs: 29200, 29217 and 29231 as a gear block reports them.
 [[nodiscard]] Obstacle take_gear_inputs(const McObj& master, const McObj& slave,
                                         const GearInputs& inputs, GearValues values);

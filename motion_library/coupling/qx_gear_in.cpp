@@ -80,10 +80,7 @@ class QxGearInPass {
       : fb_{fb},
         slave_{slave},
         master_{master},
-        inputs_{.master = fb.Master.get(),
-                .slave = fb.Slave.get(),
-                .master_par_id = fb.StoredMasterParID,
-                .master_par_id_changed = fb.MasterParID != fb.StoredMasterParID},
+        inputs_{coupling_inputs(fb)},
         engine_{coupling, fb.Coupling, coupling_keys(fb), master, slave, inputs_} {}
 
   Step run() {

@@ -100,6 +100,15 @@ struct CouplingInputs {
   bool restarted = false;  ///< A new rising edge: the transfer starts afresh.
 };
 
+/// The inputs of a block that couples to the master it stored at its start.
+template <class Fb>
+[[nodiscard]] CouplingInputs coupling_inputs(const Fb& fb) {
+  return {.master = fb.Master.get(),
+          .slave = fb.Slave.get(),
+          .master_par_id = fb.StoredMasterParID,
+          .master_par_id_changed = fb.MasterParID != fb.StoredMasterParID};
+}
+
 /// What a program list also tells the slave's axis object.
 struct CouplingProgram {
   float max_master_speed = 0;  ///< [drive units/s of the master], for the coupling master record.
