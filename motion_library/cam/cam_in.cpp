@@ -536,9 +536,7 @@ Step start(Instance& fb, McObj& slave) {
 
 Step pass(Instance& fb, McObj& slave) {
   if (fb.State == 0) return start(fb, slave);
-  McObj* master = stored_master(fb);
-  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
-  return CamIn{fb, slave, *master}.run();
+  return run_with_stored_master<CamIn>(fb, slave);
 }
 
 }  // namespace

@@ -808,9 +808,7 @@ Step start(Instance& fb, McObj& slave) {
 
 Step pass(Instance& fb, McObj& slave) {
   if (fb.State == 0) return start(fb, slave);
-  McObj* master = stored_master(fb);
-  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
-  return CamTransition{fb, slave, *master}.run();
+  return run_with_stored_master<CamTransition>(fb, slave);
 }
 
 void show_status(Instance& fb) {

@@ -761,9 +761,7 @@ Step pass(Instance& fb, McObj& slave) {
     }
     return step;
   }
-  McObj* master = stored_master(fb);
-  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
-  return CrossCutter{fb, slave, *master}.run();
+  return run_with_stored_master<CrossCutter>(fb, slave);
 }
 
 }  // namespace

@@ -830,9 +830,7 @@ Step start(Instance& fb, McObj& slave) {
 
 Step pass(Instance& fb, McObj& slave) {
   if (fb.State == 0) return start(fb, slave);
-  McObj* master = stored_master(fb);
-  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
-  return QxCamIn{fb, slave, *master}.run();
+  return run_with_stored_master<QxCamIn>(fb, slave);
 }
 
 /// A rising edge of a command input while the block is active stays pending until its command

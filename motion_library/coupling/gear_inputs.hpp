@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "frame/automat/coupling.hpp"
 #include "frame/block.hpp"
 #include "frame/position/gear_factors.hpp"
 
@@ -58,9 +59,7 @@ template <class Pass, class Fb>
       return *obstacle;
     }
   }
-  McObj* master = stored_master(fb);
-  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
-  return Pass{fb, slave, *master}.run();
+  return run_with_stored_master<Pass>(fb, slave);
 }
 
 /// Checks and converts the inputs: 29200, 29217 and 29231 as a gear block reports them.

@@ -373,9 +373,7 @@ Step pass(MC_QX_GearIn_typ& fb, McObj& slave) {
       return *obstacle;
     }
   }
-  McObj* master = stored_master(fb);
-  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
-  return QxGearInPass{fb, slave, *master}.run();
+  return run_with_stored_master<QxGearInPass>(fb, slave);
 }
 
 }  // namespace

@@ -109,6 +109,15 @@ template <class Fb>
           .master_par_id_changed = fb.MasterParID != fb.StoredMasterParID};
 }
 
+/// One cycle of a running coupling block: `Pass` runs with the master that the block stored at
+/// its start, which must still be there.
+template <class Pass, class Fb>
+[[nodiscard]] Step run_with_stored_master(Fb& fb, McObj& slave) {
+  McObj* master = stored_master(fb);
+  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
+  return Pass{fb, slave, *master}.run();
+}
+
 /// What a program list also tells the slave's axis object.
 struct CouplingProgram {
   float max_master_speed = 0;  ///< [drive units/s of the master], for the coupling master record.
