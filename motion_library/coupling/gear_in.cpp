@@ -146,7 +146,7 @@ class GearInPass {
     // The coupling runs: a failed check stops it before the block reports.
     const Obstacle checked = engine_.check(coupling.program_checks | Check::StillSending);
     if (checked && checked->is_failure()) {
-      note_check_error(checked);
+      note_check_error(fb_.PendingError, checked);
       return stop();
     }
     if (checked) return *checked;
@@ -163,7 +163,7 @@ class GearInPass {
   }
 
   Step await_list() {
-    note_check_error(engine_.check({Check::AxisUnchanged}));
+    note_check_error(fb_.PendingError, engine_.check({Check::AxisUnchanged}));
     switch (engine_.await_program()) {
       case Transfer::Running: return stay();
       case Transfer::Done:
@@ -208,17 +208,11 @@ class GearInPass {
   Obstacle watch() {
     const Obstacle checked = engine_.check(coupling.watch_checks);
     if (checked && checked->is_failure()) {
-      note_check_error(checked);
+      note_check_error(fb_.PendingError, checked);
       return stop();
     }
     if (checked) return checked;
     return engine_.check_owner();
-  }
-
-  void note_check_error(const Obstacle& checked) {
-    if (checked && checked->is_failure() && fb_.PendingError == ErrorCode::None) {
-      fb_.PendingError = checked->error;
-    }
   }
 
   Step stop() {

@@ -243,7 +243,7 @@ class GearInPosPass {
   }
 
   Step await_list() {
-    note_check_error(engine_.check(coupling.watch_checks));
+    note_check_error(fb_.PendingError, engine_.check(coupling.watch_checks));
     switch (engine_.await_program()) {
       case Transfer::Running: return stay();
       case Transfer::Done:
@@ -302,17 +302,11 @@ class GearInPosPass {
   Obstacle watch() {
     const Obstacle checked = engine_.check(coupling.watch_checks);
     if (checked && checked->is_failure()) {
-      note_check_error(checked);
+      note_check_error(fb_.PendingError, checked);
       return stop();
     }
     if (checked) return checked;
     return engine_.check_owner();
-  }
-
-  void note_check_error(const Obstacle& checked) {
-    if (checked && checked->is_failure() && fb_.PendingError == ErrorCode::None) {
-      fb_.PendingError = checked->error;
-    }
   }
 
   Step stop() {

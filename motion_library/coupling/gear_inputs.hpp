@@ -66,6 +66,12 @@ template <class Pass, class Fb>
 [[nodiscard]] Obstacle take_gear_inputs(const McObj& master, const McObj& slave,
                                         const GearInputs& inputs, GearValues values);
 
+/// Keeps the first failed check of a running coupling in `pending`, to be reported once the
+/// block has stopped it.
+inline void note_check_error(ErrorCode& pending, const Obstacle& checked) {
+  if (checked && checked->is_failure() && pending == ErrorCode::None) pending = checked->error;
+}
+
 /// After a refused program on a standing slave: nobody owns it, and it stands.
 void give_back_claim(McObj& slave);
 
