@@ -6,6 +6,7 @@
 
 #include "frame/block.hpp"
 #include "frame/cyclic/slot_setup.hpp"
+#include "frame/dfb/digital_output.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -18,33 +19,20 @@ enum class State : std::uint8_t {
   Showing = 200,  ///< The value, or `Done`.
 };
 
-/// The pins that a drive has of one kind.
-struct PinRange {
-  std::uint8_t first_instance, last_instance, first_number, last_number;
-
-  [[nodiscard]] constexpr bool contains(DigitalPin pin) const {
-    return pin.Instance >= first_instance && pin.Instance <= last_instance &&
-           pin.Number >= first_number && pin.Number <= last_number;
-  }
-};
-
+/// The pins of one kind, and what their values are read from.
 struct PinKind {
   DfbPar values;
-  PinRange on_board;
-  PinRange on_modules;
+  bool (*has)(const McObj& axis, DigitalPin pin);
 };
 
-constexpr PinKind inputs{DfbPar::DioInputs, {1, 1, 7, 8}, {2, 4, 1, 8}};
-constexpr PinKind outputs{DfbPar::DioOutputs, {1, 1, 1, 8}, {2, 4, 1, 10}};
-
-bool has_pins_on_board(const McObj& axis) { return is_one_of(axis.app->hardware.korvex_id, 5, 6); }
+constexpr PinKind inputs{DfbPar::DioInputs, is_input_pin};
+constexpr PinKind outputs{DfbPar::DioOutputs, is_output_pin};
 
 template <class Fb>
 Obstacle check_pin(Fb& fb, const McObj& axis, const PinKind& pins) {
   // Which pins there are is known only when the drive has been identified.
   if (const auto obstacle = initDone(axis)) return obstacle;
-  const PinRange& range = has_pins_on_board(axis) ? pins.on_board : pins.on_modules;
-  if (!range.contains(fb.Pin)) return fail(ErrorCode::InvalidInput);
+  if (!pins.has(axis, fb.Pin)) return fail(ErrorCode::InvalidInput);
   fb.Mask = static_cast<std::uint16_t>(1U << (fb.Pin.Number - 1));
   return std::nullopt;
 }
@@ -97,29 +85,16 @@ using Writer = MC_WriteDigitalOutput_typ;
 
 constexpr BlockKind<ListLock> writer_kind{.id = FbId::WriteDigitalOutput, .watches_axis = true};
 
-/// The first four pins on board serve as an encoder's until they are told otherwise.
-void free_encoder_pins(ListWriter& list, const McObj& axis, DigitalPin pin) {
-  constexpr std::uint8_t encoder_pins = 4;
-  constexpr std::uint8_t used_as_outputs = 2;
-  if (has_pins_on_board(axis) && pin.Number <= encoder_pins) {
-    list.add(ParId::Encoder1Type, used_as_outputs);
-  }
-}
-
 Step send_output(Writer& fb, McObj& axis) {
   if (is_new_edge(fb)) return restart();
   if (const auto obstacle = check_pin(fb, axis, outputs)) return *obstacle;
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
 
-  const auto [instance, number] = fb.Pin;
-  std::uint16_t& configuration = axis.channel->output_configurations[instance - 1];
-  const unsigned pair = (number - 1) / 2;
-  configuration |= static_cast<std::uint16_t>(0b11U << 2 * pair);
-  free_encoder_pins(list, axis, fb.Pin);
-  list.add(dfb_par_id(DfbPar::DioConfiguration, instance), configuration);
-  list.add(dfb_par_id(fb.ValueCopy ? DfbPar::DioSetOutputs : DfbPar::DioClearOutputs, instance),
-           fb.Mask);
+  configure_output(list, axis, fb.Pin);
+  list.add(
+      dfb_par_id(fb.ValueCopy ? DfbPar::DioSetOutputs : DfbPar::DioClearOutputs, fb.Pin.Instance),
+      fb.Mask);
   return list.send(writer_kind.id) ? next_call(State::AwaitList) : retry();
 }
 
