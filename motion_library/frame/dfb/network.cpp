@@ -29,11 +29,12 @@ ParId network_par_id(const DfbNetwork& network, std::span<const std::uint16_t> f
   return (Dfb{first[run_of(network, type)]} + position)[par];
 }
 
-Obstacle claim_network(McObj& axis, const DfbNetwork& network, std::span<std::uint16_t> first) {
+Obstacle claim_network(McObj& axis, const DfbNetwork& network, std::span<std::uint16_t> first,
+                       std::uint8_t* owner) {
   const DfbLock lock{axis};
   if (!lock) return retry();
   for (std::size_t run = 0; run < network.runs.size(); ++run) {
-    const DfbClaim claim{network.runs[run].type, network.owner, network.runs[run].count};
+    const DfbClaim claim{network.runs[run].type, network.owner, network.runs[run].count, owner};
     if (const auto obstacle = fail_on(DfbFindAlloc(axis, claim, first[run]))) return obstacle;
   }
   return {};

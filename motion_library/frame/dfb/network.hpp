@@ -139,9 +139,10 @@ class DfbFollowUpValue {
 };
 
 /// Claims the runs type by type. `first` gets each run's lowest index and must have a place for
-/// every run. The first refusal ends the claim: the runs claimed before stay the block's.
+/// every run. The first refusal ends the claim: the runs claimed before stay the block's. With an
+/// `owner` byte (`DfbClaim::owner`) the instance gets a network of its own.
 [[nodiscard]] Obstacle claim_network(McObj& axis, const DfbNetwork& network,
-                                     std::span<std::uint16_t> first);
+                                     std::span<std::uint16_t> first, std::uint8_t* owner = nullptr);
 
 /// Enters the creation of every instance that the drive has not confirmed, each with its fixed
 /// parameters, and then each follow-up whose `values` entry, in table order, differs from its

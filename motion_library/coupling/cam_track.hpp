@@ -1,0 +1,73 @@
+// What the two cam-switch blocks write alike into a CAMCON, the drive function block that switches
+// one track: the grid of intervals on the position, and the cams of a record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "frame/dfb/resources.hpp"
+#include "frame/position/modulo.hpp"
+#include "frame/transfer/list_transaction.hpp"
+
+namespace kvx10::mc {
+
+/// How the drive takes a record that is selected.
+enum class RecordSelect : std::uint8_t {
+  Keep = 0,
+  AtOnce = 2,              ///< Also sets the output for the position of the moment.
+  AtIntervalBoundary = 4,  ///< Only with an interval.
+};
+
+/// How a CAMCON runs.
+enum class TrackMode : std::uint16_t {
+  Stopped = 0,
+  Running = 2,       ///< Sets the output for the position of the moment, and switches both ways.
+  ForwardOnly = 18,  ///< The same, but it does not switch while the position falls.
+};
+
+/// What a list to a running track changes, as bits.
+enum class TrackChange : std::uint8_t {
+  Switches = 1,  ///< The cams of a record.
+  Options = 2,   ///< The switching times and the hysteresis.
+  Selection = 4,
+  Masks = 8,  ///< Which outputs the track reaches.
+};
+
+/// The intervals of a track [drive units].
+struct TrackGrid {
+  std::int32_t start = 0;
+  std::int32_t interval = 0;
+  RecordSelect select = RecordSelect::AtOnce;
+};
+
+/// The grid from a `period` [units] (the axis's period when at most one drive unit) and a
+/// `start_position` [units] on the axis's intervals. None for a value that is no number or beyond
+/// 32 bits.
+[[nodiscard]] std::optional<TrackGrid> track_grid(const McModulo& axis, float period,
+                                                  float start_position);
+
+/// The cams of a record, each a start and an end [units]; the first whose end is 0 ends them.
+struct CamList {
+  std::span<const float> on;
+  std::span<const float> off;
+  /// The first cam is written even if its end is 0, so that the record is never empty.
+  bool first_always = false;
+
+  /// How many cams there are.
+  [[nodiscard]] std::uint8_t count() const;
+};
+
+/// How many entries `add_cams` makes from cam `from` (0-based) on.
+[[nodiscard]] std::size_t cam_entries(const CamList& cams, std::uint8_t from = 0);
+
+/// The cams from `from` on (0-based) into the record that `edited` names, at most `room` entries'
+/// worth: their index, start and end, and after the last their count. Returns the cam to go on
+/// with, or the count when all are written.
+std::uint8_t add_cams(ListWriter& list, Dfb camcon, const McModulo& units, const CamList& cams,
+                      std::uint8_t from = 0, std::size_t room = AxisParList::capacity);
+
+/// The grid and the switching times of a track that is being built, which must be stopped.
+void add_grid(ListWriter& list, Dfb camcon, ParId position, const TrackGrid& grid);
+
+}  // namespace kvx10::mc
