@@ -8,6 +8,7 @@
 #include "frame/block/ownership.hpp"
 #include "frame/cycle/running_axis.hpp"
 #include "frame/locks.hpp"
+#include "frame/transfer/nc_action.hpp"
 #include "frame/transfer/par_id_service.hpp"
 
 namespace kvx10::mc {
@@ -25,6 +26,7 @@ InitState give_up(McObj& axis, InitState failure) {
 }
 
 InitState lose_drive(McObj& axis) {
+  axis.init.unowned_movement = UnownedMovement::Unchecked;
   axis.powered = false;
   axis.parameters.commanded_velocity = 0;
   axis.list.used_by_frame = false;
@@ -161,7 +163,21 @@ InitState step_with_drive(McObj& axis) {
   }
 }
 
+/// A drive that kept moving while it was away is brought to rest as soon as it can be reached,
+/// whatever state its initialisation is in. The axis stays in ErrorStop: `MC_Reset` waits for this.
+void stop_unowned_movement(McObj& axis) {
+  UnownedMovement& movement = axis.init.unowned_movement;
+  if (movement == UnownedMovement::None || !axis.network_up()) return;
+  if (!axis.is_moving()) {
+    movement = UnownedMovement::None;
+  } else if (movement == UnownedMovement::Unchecked &&
+             send_stop(axis, StopMode::Configured, 0, FbId::InitFunction)) {
+    movement = UnownedMovement::Stopping;
+  }
+}
+
 InitState step(McObj& axis) {
+  stop_unowned_movement(axis);
   if (axis.init.failed()) {
     if (axis.state != off_state(axis)) {
       if (axis.init.state != StructureInvalid) axis.state = McAxisState::ErrorStop;

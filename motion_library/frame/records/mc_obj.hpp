@@ -45,6 +45,13 @@ enum class InitState : std::uint16_t {
   SoftwareEndsFailed = to_underlying(ErrorCode::SwLimitInitFailed),
 };
 
+/// What the frame knows of a movement that the drive may have run on while it was away.
+enum class UnownedMovement : std::uint8_t {
+  None = 0,
+  Unchecked = 1,  ///< The drive has been lost: whatever it runs on its return, no block owns.
+  Stopping = 2,   ///< The axis's stop has been sent, and the drive has not come to rest yet.
+};
+
 struct AxisInit {
   InitState state{};
   bool done = false;                ///< Also after a failure.
@@ -52,6 +59,7 @@ struct AxisInit {
   bool parameters_taken = false;    ///< The PLCopen parameters and the shadows have been preset.
   bool drive_was_starting = false;  ///< Seen while the channel's presence was still unknown.
   std::uint16_t cycles_locked_out = 0;  ///< NC cycles in a row in which a block held the lock.
+  UnownedMovement unowned_movement{};
 
   [[nodiscard]] constexpr bool failed() const { return state >= InitState::StructureInvalid; }
 };

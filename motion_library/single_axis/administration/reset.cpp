@@ -22,9 +22,15 @@ McAxisState state_after_error(const McObj& axis) {
   return stop_holds && resting != McAxisState::Disabled ? McAxisState::Stopping : resting;
 }
 
+/// The axis leaves ErrorStop only once it stands: a stop of the drive's own would put it straight
+/// back there, and the frame's stop of a movement left from a lost drive is not through yet.
+bool still_stopping(const McObj& axis) {
+  if (axis.app->movement.detail == MovementDetail::StoppedByDrive) return true;
+  return axis.init.unowned_movement != UnownedMovement::None && axis.network_up();
+}
+
 Step acknowledge(McObj& axis) {
-  // The drive's own stop would put the axis straight back into ErrorStop.
-  if (axis.app->movement.detail == MovementDetail::StoppedByDrive) return stay();
+  if (still_stopping(axis)) return stay();
   if (axis.app->message.count() != 0) {
     (void)send_action(axis, actions::acknowledge, kind.id);
     return stay();
