@@ -757,7 +757,9 @@ class QxCamIn {
 
   void evaluate_status() {
     const CamStatusWord now = status();
-    const bool running = now.running();
+    // The drive runs a start or a restart a cycle or two before its list is done and the block has
+    // made the slave coupled: until then the slave is not the block's, and no output says so.
+    const bool running = now.running() && slave_.state == McAxisState::CamCoupled;
     const bool in_cam_part = !now.compensating;
     fb_.Stopped = now.status == AutStatus::Stopped;
     fb_.InLeadIn = now.state == 1 && running && (v_.LeadInCam ? in_cam_part : now.compensating);
