@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gmock/gmock.h>
 
 #include <kvx10/mc/cam_coupling.hpp>
@@ -46,6 +48,26 @@ struct CrossCutter : CamRig {
         << "state " << int{block.State} << " cuts " << block.CutCount;
     ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
   }
+
+  /// The material's way between the cuts that come next, as `LastCutPosition` shows them.
+  std::vector<std::int32_t> cut_distances(MC_QX_CrossCutterControl_typ& block, int count) {
+    std::vector<std::int32_t> distances;
+    std::int32_t last = block.LastCutPosition;
+    for (int i = 0; i < count; ++i) {
+      const std::int32_t cuts = block.CutCount;
+      EXPECT_TRUE(run_until([&] { return block.CutCount > cuts || block.Error; }, 30s));
+      distances.push_back(block.LastCutPosition - last);
+      last = block.LastCutPosition;
+    }
+    return distances;
+  }
+
+  /// Where the knife stands within its revolution when the next cut zone begins.
+  std::int32_t knife_at_next_cut(MC_QX_CrossCutterControl_typ& block) {
+    EXPECT_TRUE(run_until([&] { return !block.InSync || block.Error; }, 30s));
+    EXPECT_TRUE(run_until([&] { return block.InSync || block.Error; }, 30s));
+    return axis.monitor.position % 3600;
+  }
 };
 
 TEST_F(CrossCutter, EveryProductTurnsTheKnifeOnceAndCountsTheCut) {
@@ -93,6 +115,76 @@ TEST_F(CrossCutter, EveryProductTurnsTheKnifeOnceAndCountsTheCut) {
   block.Execute = true;
   ASSERT_TRUE(run_until([&] { return block.Standby || block.Error; }, 10s))
       << "state " << int{block.State};
+}
+
+// Without bit 15 of `Mode` one product cycle takes the shift; with it the automat's state 6 does.
+TEST_F(CrossCutter, AMasterShiftLengthensOneProductCycleOnly) {
+  start_master();
+  for (const std::uint16_t mode : {0, 0x8000}) {
+    auto& block = cutter();
+    block.Mode = mode;
+    await_cuts(block, 2);
+    block.MasterShift = 500;
+    block.Update = true;
+    ASSERT_TRUE(run_until([&] { return block.UpdateDone || block.Error; }, 10s));
+    ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+    block.Update = false;
+    const std::vector<std::int32_t> distances = cut_distances(block, 4);
+    EXPECT_THAT(distances, testing::Contains(3500).Times(1)) << mode;
+    EXPECT_THAT(distances, testing::Contains(3000).Times(3)) << mode;
+    EXPECT_EQ(distances.back(), 3000) << "the product length again";
+    block.Execute = false;
+    ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
+  }
+}
+
+TEST_F(CrossCutter, ANewCutPositionMovesTheKnifeWithinItsRevolutionAndKeepsTheProductLength) {
+  start_master();
+  auto& block = cutter();
+  await_cuts(block, 2);
+  const std::int32_t before = knife_at_next_cut(block);
+  block.CutPosition = 100;
+  block.Update = true;
+  ASSERT_TRUE(run_until([&] { return block.UpdateDone || block.Error; }, 10s));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  block.Update = false;
+  (void)knife_at_next_cut(block);
+  EXPECT_NEAR(knife_at_next_cut(block), (before + 100) % 3600, 3);
+  EXPECT_THAT(cut_distances(block, 2), testing::Each(3000));
+}
+
+TEST_F(CrossCutter, CuttingSwitchedOffAndOnBeforeTheKnifeParksGoesOnCutting) {
+  start_master();
+  auto& block = cutter();
+  await_cuts(block, 2);
+  ASSERT_TRUE(run_until([&] { return block.InCompensation; }, 10s));
+  block.CutEnable = false;
+  run_cycles(20);
+  ASSERT_TRUE(block.InCompensation) << "both changes come within one compensation";
+  block.CutEnable = true;
+  const std::vector<std::int32_t> distances = cut_distances(block, 3);
+  EXPECT_THAT(distances, testing::Each(3000)) << "no cut is left out";
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+}
+
+TEST_F(CrossCutter, ACommandThatTakesTheKnifeDuringTheHaltKeepsItsStateAndOwnership) {
+  start_master();
+  auto& block = cutter();
+  await_cuts(block, 1);
+  block.Execute = false;
+  run_cycles();
+  ASSERT_TRUE(block.Busy) << "the halt is under way";
+  auto& move = add(MC_MoveVelocity,
+                   {.Axis = &axis, .Velocity = 100, .Acceleration = 1e4f, .Deceleration = 1e4f});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity || move.Error || move.CommandAborted; }));
+  EXPECT_TRUE(move.InVelocity) << to_underlying(move.ErrorID);
+  run_cycles(10);
+  EXPECT_EQ(slave_object().state, McAxisState::ContinuousMotion);
+  EXPECT_EQ(slave_object().owner.fb, FbId::MoveVelocity);
+  EXPECT_FALSE(move.CommandAborted);
 }
 
 TEST_F(CrossCutter, InputsOutsideTheirRangesAreRefused) {
