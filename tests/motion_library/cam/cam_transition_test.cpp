@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cstdlib>
+
 #include <gmock/gmock.h>
 
+#include <kvx10/mc/cam_automat.hpp>
 #include <kvx10/mc/cam_coupling.hpp>
 
 #include "cam_rig.hpp"
@@ -96,11 +100,19 @@ TEST_F(CamTransition, EveryCycleGainsTheSlaveIntervalInCamAndCompensation) {
 
   block.SlaveInterval = 900;
   block.Update = true;
-  ASSERT_TRUE(run_until([&] { return block.UpdateDone || block.Error; }, 5s));
+  std::int32_t last = axis.monitor.position;
+  std::int32_t largest_step = 0;
+  const auto no_jump = [&] {
+    largest_step = std::max(largest_step, std::abs(axis.monitor.position - last));
+    last = axis.monitor.position;
+  };
+  ASSERT_TRUE(run_until([&] { return no_jump(), block.UpdateDone || block.Error; }, 5s));
   ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
-  run_for(1500ms);
+  ASSERT_TRUE(run_until([&] { return no_jump(), master.monitor.position % 1000 == 0; }, 5s));
+  ASSERT_TRUE(run_until([&] { return no_jump(), master.monitor.position % 1000 == 999; }, 5s));
+  EXPECT_LE(largest_step, 4) << "no jump at the change";
   run_master_to_cycle_start();
-  EXPECT_NEAR(follow(block, 2000).slave, 1800, 4);
+  EXPECT_NEAR(follow(block, 2000).slave, 1800, 4) << "from the next cycle on";
 
   block.Leave = true;
   ASSERT_TRUE(run_until([&] { return block.InLeadOut || block.Error; }, 5s));
@@ -115,6 +127,58 @@ TEST_F(CamTransition, EveryCycleGainsTheSlaveIntervalInCamAndCompensation) {
   EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID) << " drive "
                             << to_underlying(axis.message.current.number);
   EXPECT_EQ(slave_object().state, McAxisState::StandStill);
+}
+
+TEST_F(CamTransition, InModeOneTheCamTakesItsTimeAtEveryMasterSpeed) {
+  start_master();
+  auto& block = transition();
+  block.Mode = 1;
+  block.CamTime = 0.6f;
+  block.Execute = true;
+  block.Start = true;
+  ASSERT_TRUE(run_until([&] { return block.InSync || block.Error; }, 10s));
+  run_for(2s);
+  run_master_to_cycle_start();
+  Followed cycles = follow(block, 2000);
+  EXPECT_NEAR(cycles.slave, 1600, 4);
+  EXPECT_NEAR(cycles.in_cam, 1200, 20) << "0.6 s at 1000 units/s";
+
+  auto& slower =
+      add(MC_MoveVelocity,
+          {.Axis = &master, .Velocity = 500, .Acceleration = 1e6f, .Deceleration = 1e6f});
+  trigger(slower);
+  run_for(4s);
+  run_master_to_cycle_start();
+  cycles = follow(block, 2000);
+  EXPECT_NEAR(cycles.slave, 1600, 4) << "the slave interval stays";
+  EXPECT_NEAR(cycles.in_cam, 600, 20) << "0.6 s at 500 units/s";
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+}
+
+// State 7 is the application's: here a gear that holds the slave, set up before the coupling.
+TEST_F(CamTransition, AUserStateDistanceLeadsTheFirstCamIntoStateSevenAsTheDriveHoldsIt) {
+  start_master();
+  ASSERT_EQ(execute(MC_QX_InitAutState, {.Master = &master,
+                                         .Slave = &axis,
+                                         .StateIndex = 7,
+                                         .CamDataIndex = 0xFFFF,
+                                         .MasterFactor = 1000,
+                                         .SlaveFactor = 0}),
+            Outcome::done());
+  auto& block = transition();
+  block.UserStateDistance = 1;
+  block.Execute = true;
+  block.Start = true;
+  ASSERT_TRUE(run_until([&] { return block.InCam || block.Error; }, 10s));
+  ASSERT_TRUE(run_until([&] { return !block.InCam || block.Error; }, 10s));
+  run_for(100ms);
+  const std::int32_t held = axis.monitor.position;
+  run_for(500ms);
+  EXPECT_EQ(read_par<std::uint8_t>(ParId::AutomatActualState), 7);
+  EXPECT_EQ(axis.monitor.position, held) << "state 7 holds the slave";
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_TRUE(block.Active);
+  EXPECT_FALSE(block.InSync || block.InLeadIn || block.InCompensation || block.InLeadOut);
 }
 
 TEST_F(CamTransition, ExecuteFalseHaltsTheCoupledSlave) {
