@@ -371,9 +371,8 @@ class CamIn {
   /// an error stop or another block's command ends the block at once.
   [[nodiscard]] Obstacle watch() {
     const Obstacle obstacle = engine_.watch();
-    if (!obstacle || !obstacle->is_failure() || slave_.state == McAxisState::ErrorStop) {
-      return obstacle;
-    }
+    if (!obstacle || !obstacle->is_failure()) return obstacle;
+    if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
     fb_.PendingError = obstacle->error;
     fb_.Coupling.halt = {};
     return go_to(State::Halting);
@@ -417,7 +416,6 @@ class CamIn {
   Step wait_for_sync() {
     if (const auto obstacle = watch()) return *obstacle;
     detect_end_of_profile();
-    if (const auto obstacle = watch()) return *obstacle;
     if (is_in_sync() && lockCamInSync(fb_.SyncMark)) {
       fb_.InSync = true;
       return go_to(State::InSync);

@@ -305,9 +305,7 @@ class CrossCutter {
                          .send_index = fb_.Coupling.link.send_index});
     if (obstacle && obstacle->is_failure()) return fail_or_stop(obstacle->error);
     if (obstacle) return obstacle;
-    if (slave_.state == McAxisState::ErrorStop) {
-      return fail(ErrorCode::SynchronizedMovementNotPossible);
-    }
+    if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
     return {};
   }
 

@@ -234,10 +234,7 @@ class QxCamIn {
   /// While the automat runs: an error stop ends the block, another block's command aborts it.
   [[nodiscard]] Obstacle running_checks() {
     if (!status().running()) return {};
-    if (slave_.state == McAxisState::ErrorStop) {
-      if (slave_.owner.fb == FbId::QxCamIn) release_axis(slave_);
-      return fail(ErrorCode::SynchronizedMovementNotPossible);
-    }
+    if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
     if (is_one_of(State{fb_.State}, State::AwaitCommand, State::AwaitStarted)) return {};
     if (slave_.owner != Command{FbId::QxCamIn, engine_.command()}) return aborted(slave_.owner.fb);
     return {};

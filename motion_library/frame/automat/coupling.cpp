@@ -129,6 +129,13 @@ Obstacle Coupling::watch() {
   return check_owner();
 }
 
+Step Coupling::end_in_error_stop() {
+  const McObjLock lock{slave_};
+  if (!lock) return retry();
+  if (owns_slave()) release_axis(slave_);
+  return fail(ErrorCode::SynchronizedMovementNotPossible);
+}
+
 bool Coupling::own_unchanged() {
   const McObjLock lock{slave_};
   if (!lock) return false;

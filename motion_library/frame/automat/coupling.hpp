@@ -213,6 +213,9 @@ class Coupling {
   /// The other half of `watch`: aborted when another command has taken the slave, failed in
   /// ErrorStop.
   [[nodiscard]] Obstacle check_owner() const { return check_command(slave_.owner); }
+  /// For a slave that has stopped in error: the coupling has ended with 29229, and the slave is no
+  /// longer the block's.
+  [[nodiscard]] Step end_in_error_stop();
 
   /// Whether the cyclic status values show the drive after the last list.
   [[nodiscard]] bool status_is_fresh();

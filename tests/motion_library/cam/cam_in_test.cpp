@@ -1,8 +1,12 @@
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gmock/gmock.h>
 
+#include <kvx10/host/plants.hpp>
+#include <kvx10/mc/cam.hpp>
+#include <kvx10/mc/cyclic_data.hpp>
 #include <kvx10/mc/par_id_access.hpp>
 
 #include "coupling_rig.hpp"
@@ -21,13 +25,19 @@ TEST_F(CamIn, AnAbsoluteStartMovesTheSlaveToItsOffsetThenFollowsTheCamEveryPerio
   EXPECT_EQ(slave_object().state, McAxisState::CamCoupled);
   EXPECT_TRUE(block.Busy);
 
+  auto& on_cam =
+      add(MC_QX_GetCamSlavePosition,
+          {.Slave = &axis, .MasterPosition = 900, .MasterFactor = 10, .SlaveFactor = 10});
+  std::string_view{"line"}.copy(on_cam.DataObjectName, sizeof on_cam.DataObjectName - 1);
+  ASSERT_EQ(execute(on_cam), Outcome::done());
   run_master_into_period(0);
   EXPECT_NEAR(axis.monitor.position % 1000, 500, 2) << "the cam starts at the slave offset";
+  const std::int32_t period_start = axis.monitor.position;
+  run_master_into_period(900);
+  EXPECT_NEAR(axis.monitor.position - period_start, on_cam.SlavePosition, 1) << "on the cam";
   const auto [gained, ends] = follow(block, 2 * period);
   EXPECT_NEAR(gained, 2000, 2) << "1000 a master period";
   EXPECT_EQ(ends, 2);
-
-  EXPECT_NEAR(follow(block, period / 2).first, 500, 2) << "the cam is linear";
 }
 
 TEST_F(CamIn, TriggeredAgainItChangesTheFactorFromTheNextPeriodWithoutACommand) {
@@ -42,6 +52,7 @@ TEST_F(CamIn, TriggeredAgainItChangesTheFactorFromTheNextPeriodWithoutACommand) 
   EXPECT_TRUE(block.Busy) << "the coupling stays";
   block.SlaveScaling = 20;
   block.Execute = true;
+  watch_steps();
   run_cycles(3);
   EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
   EXPECT_THAT(
@@ -54,6 +65,7 @@ TEST_F(CamIn, TriggeredAgainItChangesTheFactorFromTheNextPeriodWithoutACommand) 
   EXPECT_NEAR(gained, 2000, 2);
   EXPECT_EQ(ends, 1);
   EXPECT_TRUE(block.InSync);
+  EXPECT_LE(largest_step, 1) << "no jump at the change";
 }
 
 TEST_F(CamIn, CamOutLetsTheSlaveGoOnAtItsSpeedAndAbortsTheCoupling) {
@@ -94,22 +106,31 @@ TEST_F(CamIn, AProfileThatIsNotPeriodicEndsByItselfInStandstill) {
 
 TEST_F(CamIn, AMasterParIdOnTheSlavesDriveCouplesWithoutATransferAndFreesTheList) {
   start_master();
-  MC_CamIn_typ inputs = scaled(1, 1, cam_table_id::linear_periodic);
-  inputs.MasterParID = ParId{584};
+  std::int32_t value = 20'000;
+  add(MC_QX_CyclicWrite, {.Axis = &axis,
+                          .ParID = ParId::UserInteger1,
+                          .DataAddress = &value,
+                          .DataType = ParType::I4,
+                          .Enable = true});
+  each_cycle([&] { value += 3; });
+  MC_CamIn_typ inputs = scaled(1000, 1000, cam_table_id::linear_periodic);
+  inputs.MasterParID = ParId::UserInteger1;
   inputs.StartMode = CamStartMode::Relative;
   auto& block = cam_in(inputs);
-  trigger(block);
-  ASSERT_TRUE(
-      run_until([&] { return slave_object().state == McAxisState::CamCoupled || block.Error; }));
-  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
-  EXPECT_EQ(slave_object().coupling_master.given, ParId{584});
+  await_sync(block);
+  EXPECT_EQ(slave_object().coupling_master.given, ParId::UserInteger1);
   EXPECT_EQ(slave_object().coupling_master.max_master_speed, 0.5f);
+  const std::int32_t from = axis.monitor.position;
+  run_cycles(500);
+  EXPECT_NEAR(axis.monitor.position - from, 1500, 3) << "the slave follows the ParID";
 
-  std::int32_t value = 7;
-  auto& write =
-      add(MC_QX_WriteParID,
-          {.Axis = &axis, .ParID = ParId{584}, .DataAddress = &value, .DataType = ParType::I4});
-  EXPECT_EQ(execute(write), Outcome::done());
+  std::int32_t written = 7;
+  auto& write = add(MC_QX_WriteParID, {.Axis = &axis,
+                                       .ParID = ParId::UserInteger2,
+                                       .DataAddress = &written,
+                                       .DataType = ParType::I4});
+  EXPECT_EQ(execute(write), Outcome::done()) << "the reads of the master's value are given back";
+  EXPECT_TRUE(block.InSync);
 }
 
 TEST_F(CamIn, AMasterParIdChangedWhileCoupledHaltsTheSlaveBeforeTheErrorShows) {
@@ -153,6 +174,54 @@ TEST_F(CamIn, WrongInputsAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(slave_object().state, McAxisState::StandStill) << refused.what;
   }
 }
+
+/// Where the slave stops in error: in its move to the offset, or coupled to a cam that is or is
+/// not periodic.
+struct ErrorStopCase {
+  const char* where;
+  std::uint8_t cam;
+  CamStartMode mode;
+  float slave_offset;
+  bool in_sync;  ///< The fault comes once `InSync` shows, else during the move.
+};
+
+struct CamInOnAServo : CamCoupling, testing::WithParamInterface<ErrorStopCase> {
+  CamInOnAServo() { described.with_servo_plant(); }
+};
+
+TEST_P(CamInOnAServo, ASlaveThatStopsInErrorEndsTheCouplingWithAnError) {
+  const ErrorStopCase& c = GetParam();
+  start_master();
+  MC_CamIn_typ inputs = scaled(10000, 10000, c.cam);
+  inputs.StartMode = c.mode;
+  inputs.SlaveOffset = c.slave_offset;
+  auto& block = cam_in(inputs);
+  trigger(block);
+  if (c.in_sync) {
+    ASSERT_TRUE(run_until([&] { return block.InSync || block.Error; }, 10s));
+  } else {
+    ASSERT_TRUE(run_until([&] { return axis.monitor.speed > 10; }, 10s));
+  }
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  machine.axis("Axis").plant_as<host::ServoPlant>().faults.blocked = true;
+  EXPECT_EQ(await(block, 5s), Outcome::failed(ErrorCode::SynchronizedMovementNotPossible));
+  EXPECT_FALSE(block.Busy);
+  EXPECT_FALSE(block.InSync);
+  EXPECT_EQ(slave_object().state, McAxisState::ErrorStop);
+  EXPECT_EQ(slave_object().owner.fb, FbId::None) << "the coupling has ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoveAndCams, CamInOnAServo,
+    testing::Values(ErrorStopCase{"in the move", 1, CamStartMode::Relative, 3000, false},
+                    ErrorStopCase{"periodic", 1, CamStartMode::Direct, 0, true},
+                    ErrorStopCase{"not periodic", cam_table_id::linear_once, CamStartMode::Direct,
+                                  0, true}),
+    [](const auto& info) {
+      std::string name = info.param.where;
+      std::erase(name, ' ');
+      return name;
+    });
 
 struct CamInOnPowerlink : AxisRig {
   CamInOnPowerlink() {
