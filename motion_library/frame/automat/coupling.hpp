@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <utility>
 
 #include "frame/automat/stop_coupling.hpp"
 #include "frame/automat/writer.hpp"
@@ -110,12 +111,12 @@ template <class Fb>
 }
 
 /// One cycle of a running coupling block: `Pass` runs with the master that the block stored at
-/// its start, which must still be there.
-template <class Pass, class Fb>
-[[nodiscard]] Step run_with_stored_master(Fb& fb, McObj& slave) {
+/// its start, which must still be there. `further` go to `Pass` after the master.
+template <class Pass, class Fb, class... Further>
+[[nodiscard]] Step run_with_stored_master(Fb& fb, McObj& slave, Further&&... further) {
   McObj* master = stored_master(fb);
   if (master == nullptr) return fail(ErrorCode::AxisInvalid);
-  return Pass{fb, slave, *master}.run();
+  return Pass{fb, slave, *master, std::forward<Further>(further)...}.run();
 }
 
 /// What a program list also tells the slave's axis object.
@@ -226,8 +227,11 @@ class Coupling {
 
   /// `StopCoupling` for the block's own coupling; a lock that a failed list left set is released
   /// in the same list. Set `CouplingRecord::halt` to `{}` when the stop begins.
+  /// With `refusal_fails` FALSE a refused stop list still waits for the slave; `halt.list` then
+  /// tells the refusal.
   [[nodiscard]] Obstacle halt(std::optional<float> deceleration = std::nullopt,
-                              std::span<const HaltEntry> further = {}, bool to_standstill = true) {
+                              std::span<const HaltEntry> further = {}, bool to_standstill = true,
+                              bool refusal_fails = true) {
     return StopCoupling({.fb = kind_.fb,
                          .slave = slave_,
                          .list_key = keys_.list,
@@ -235,7 +239,8 @@ class Coupling {
                          .deceleration = deceleration,
                          .further = further,
                          .lock_left_set = &record_.lock_left_set,
-                         .to_standstill = to_standstill},
+                         .to_standstill = to_standstill,
+                         .refusal_fails = refusal_fails},
                         record_.halt);
   }
 

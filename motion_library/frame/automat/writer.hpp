@@ -43,6 +43,14 @@ enum class AutProfile : std::uint16_t { None = 0, Standstill = 0xFFFE, Linear = 
 /// The function-mode bits that a coupling's reset writes.
 enum class AutFunctionMode : std::uint32_t { CamCoupling = 1, Coupling = 2 };
 
+/// How the start event (ncS_START) places the start position that it waits for.
+enum class AutStartMode : std::uint8_t {
+  /// From the master's position at every entry of the basis state, so that the start never lags
+  /// behind a master that passes more than one start interval a cycle.
+  AimAtBasisState = 0,
+  AimAtStart = 1,  ///< Once at the start, then on by one start interval a cycle at most.
+};
+
 /// The online-change lock (76): 1 or 2 sends the following writes to the pending set only.
 enum class AutLock : std::uint8_t { Open = 0, UntilTransition = 1, UntilSwitchPoint = 2 };
 

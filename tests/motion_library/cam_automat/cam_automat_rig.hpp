@@ -14,10 +14,10 @@ class CamAutomatRig : public test::AxisRig {
  protected:
   static constexpr float master_speed = 500;  ///< [units/s]
 
-  CamAutomatRig() {
-    described.with_period(0, 1);
-    use_virtual_axis().with_period(0, 1);
-  }
+  CamAutomatRig() { described.with_period(0, 1); }
+
+  /// The master.
+  host::AxisDescription& master_described = use_virtual_axis().with_period(0, 1);
 
   /// Powers and homes the slave and starts the master at `master_speed`.
   void start_master() {

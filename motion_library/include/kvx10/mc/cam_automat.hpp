@@ -438,6 +438,127 @@ struct MC_QX_ReadAutPosition_typ {
 KVX10_ASSERT_LAYOUT(MC_QX_ReadAutPosition_typ, 32, (ErrorID, 4), (Position, 8), (StoredAxis, 12),
                     (Execute, 26));
 
+namespace kvx10::mc {
+
+/// A dwell block's inputs in drive units, as it has prepared them.
+struct DwellValues {
+  std::int32_t StartOffset{};  ///< Start position less the lead-in [master drive units].
+  std::int32_t FirstMaster{}, FirstSlave{};  ///< The compensation of state 1.
+  std::int32_t CycleMaster{}, CycleSlave{};  ///< The compensation of state 3; 0 for a cam.
+  std::int32_t StopMaster{}, StopSlave{};    ///< The compensation of the stop.
+  std::int32_t EntryDistance{};              ///< Into the cam [master drive units].
+  std::int32_t Dwell{};                      ///< [master drive units]; 0 for none.
+  std::int32_t DwellFactor{};  ///< The dwell state's master factor: the dwell, at least 1.
+  std::int32_t MasterFactor{}, SlaveFactor{};
+  std::int32_t CamIndex{};
+  float LeaveDistance{};   ///< [master drive units]
+  float MaxMasterSpeed{};  ///< [master drive units/s], as given.
+};
+
+}  // namespace kvx10::mc
+
+/// Repeats a cam movement of `Slave`, with a dwell between movements, from a start request to a
+/// stop request, all on the slave's drive: state 1 leads into the cam, state 2 rests over
+/// `DwellDistance`, state 3 follows the cam again, and a stop leads the slave to rest through a
+/// compensation. Start and stop come from `StartSignal` and `StopSignal` or from the ParIDs named.
+/// It works while `Enable` is TRUE; `Enable` FALSE halts the slave.
+struct MC_QX_CamDwell_typ {
+  kvx10::AxisRef Master;  ///< May be 0 with a `MasterParID`: the slave's drive has it.
+  kvx10::AxisRef Slave;
+  float MasterCompDistance{};      ///< Of the lead-in [master units].
+  float SlaveCompDistance{};       ///< Of the lead-in [slave units].
+  float MasterEntryDistance{};     ///< Where the lead-in enters the cam [master units].
+  float StopMasterCompDistance{};  ///< [master units]
+  float StopSlaveCompDistance{};   ///< [slave units]
+  float LeaveDistance{};           ///< [master units] into a cam from which a stop acts at once.
+  float MasterStartPosition{};     ///< Where the first cam begins [master units].
+  float DwellDistance{};           ///< [master units]; 0 for no dwell.
+  float MasterFactor{}, SlaveFactor{};
+  std::uint8_t CamTableID{};   ///< 1 to 14, or 253 for the linear profile.
+  kvx10::ParId MasterParID{};  ///< Master position on the slave's drive; 0 for `Master`.
+  float MaxMasterVelocity{};   ///< [master units/s] for the compensations.
+  kvx10::ParId StartParID{};   ///< On the slave's drive: a change from 0 starts; 0 for none.
+  kvx10::ParId StopParID{};    ///< On the slave's drive: a rise above 0 stops; 0 for none.
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  kvx10::ParId StoredMasterParID{}, StoredStartParID{}, StoredStopParID{};
+  kvx10::mc::DwellValues Values;
+  kvx10::mc::CouplingRecord Coupling;
+  std::int32_t DwellInForce{};   ///< [master drive units], as the drive has it.
+  std::uint16_t Instances[6]{};  ///< The first of each run of the network's instances.
+  std::uint16_t StatePosition{}, CamTypePosition{};
+  kvx10::ErrorCode InternalErrorID{}, PendingError{};
+  std::uint8_t State{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
+
+  bool Enable{}, Update{}, StartSignal{}, StopSignal{};
+  bool Active{}, Busy{}, CommandAborted{}, Error{}, ParametersUpdated{};
+  bool InSync{}, InCam{}, InDwell{};
+
+  // Internal
+  bool ActiveLatch{}, AbortedLatch{};
+  bool ReadsValid{}, UpdateRunning{}, UpdatePending{};
+  bool LastStartSignal{}, StartPending{}, LastStopSignal{}, StopPending{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_CamDwell_typ, 208, (MasterCompDistance, 8), (LeaveDistance, 28),
+                    (DwellDistance, 36), (SlaveFactor, 44), (CamTableID, 48), (MasterParID, 50),
+                    (MaxMasterVelocity, 52), (StartParID, 56), (StopParID, 58), (ErrorID, 60),
+                    (StoredMaster, 64));
+
+/// Repeats a compensation movement of `Slave` by `MoveSlaveDistance` over `MoveMasterDistance`,
+/// with a dwell between movements, from a start request to a stop request, all on the slave's
+/// drive. The first movement also covers the lead-in; a stop leads the slave to rest through a
+/// compensation. Start and stop come from `StartSignal` and `StopSignal` or from the ParIDs named.
+/// It works while `Enable` is TRUE; `Enable` FALSE halts the slave.
+struct MC_QX_AutoCamDwell_typ {
+  kvx10::AxisRef Master;  ///< May be 0 with a `MasterParID`: the slave's drive has it.
+  kvx10::AxisRef Slave;
+  float MasterCompDistance{};      ///< Of the lead-in, before `MasterStartPosition` [master units].
+  float SlaveCompDistance{};       ///< Of the lead-in [slave units].
+  float StopMasterCompDistance{};  ///< [master units]
+  float StopSlaveCompDistance{};   ///< [slave units]
+  float MasterStartPosition{};     ///< Where the first movement proper begins [master units].
+  float DwellDistance{};           ///< [master units]; 0 for no dwell.
+  float MoveMasterDistance{};      ///< Of one movement, at least one master drive unit.
+  float MoveSlaveDistance{};       ///< Of one movement [slave units].
+  kvx10::ParId MasterParID{};      ///< Master position on the slave's drive; 0 for `Master`.
+  float MaxMasterVelocity{};       ///< [master units/s] for the compensations.
+  kvx10::ParId StartParID{};       ///< On the slave's drive: a change from 0 starts; 0 for none.
+  kvx10::ParId StopParID{};        ///< On the slave's drive: a rise above 0 stops; 0 for none.
+
+  kvx10::ErrorCode ErrorID{};
+
+  // Internal
+  kvx10::AxisRef StoredMaster;
+  kvx10::AxisRef StoredSlave;
+  kvx10::ParId StoredMasterParID{}, StoredStartParID{}, StoredStopParID{};
+  kvx10::mc::DwellValues Values;
+  kvx10::mc::CouplingRecord Coupling;
+  std::int32_t DwellInForce{};   ///< [master drive units], as the drive has it.
+  std::uint16_t Instances[5]{};  ///< The first of each run of the network's instances.
+  std::uint16_t StatePosition{};
+  kvx10::ErrorCode InternalErrorID{}, PendingError{};
+  std::uint8_t State{};
+  std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
+
+  bool Enable{}, Update{}, StartSignal{}, StopSignal{};
+  bool Active{}, Busy{}, CommandAborted{}, Error{}, ParametersUpdated{};
+  bool InSync{}, InCompensation{}, InDwell{};
+
+  // Internal
+  bool ActiveLatch{}, AbortedLatch{};
+  bool ReadsValid{}, UpdateRunning{}, UpdatePending{};
+  bool LastStartSignal{}, StartPending{}, LastStopSignal{}, StopPending{};
+};
+KVX10_ASSERT_LAYOUT(MC_QX_AutoCamDwell_typ, 196, (StopMasterCompDistance, 16),
+                    (MasterStartPosition, 24), (MoveSlaveDistance, 36), (MasterParID, 40),
+                    (MaxMasterVelocity, 44), (StartParID, 48), (StopParID, 50), (ErrorID, 52),
+                    (StoredMaster, 56));
+
 extern "C" {
 KVX10_EXPORT void MC_QX_InitAutPar(MC_QX_InitAutPar_typ* fb);
 KVX10_EXPORT void MC_QX_InitAutState(MC_QX_InitAutState_typ* fb);
@@ -448,4 +569,6 @@ KVX10_EXPORT void MC_QX_ReadAutPosition(MC_QX_ReadAutPosition_typ* fb);
 KVX10_EXPORT void MC_QX_InitAutData(MC_QX_InitAutData_typ* fb);
 KVX10_EXPORT void MC_QX_AutControl(MC_QX_AutControl_typ* fb);
 KVX10_EXPORT void MC_QX_CheckAutCompensation(MC_QX_CheckAutCompensation_typ* fb);
+KVX10_EXPORT void MC_QX_CamDwell(MC_QX_CamDwell_typ* fb);
+KVX10_EXPORT void MC_QX_AutoCamDwell(MC_QX_AutoCamDwell_typ* fb);
 }
