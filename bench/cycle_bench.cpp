@@ -35,12 +35,15 @@ using kvx10::host::Controller;
 using kvx10::host::Machine;
 using Clock = std::chrono::steady_clock;
 
-enum class Load : std::uint8_t { Moving, Servo, Resting, Cam };
+/// What the axes of a case do. In `Geared` they come in pairs: a master that shuttles as in
+/// `Moving`, and the next axis, on a drive of its own, coupled to it 1:1 by `MC_GearIn`.
+enum class Load : std::uint8_t { Moving, Servo, Resting, Cam, Geared };
 
 constexpr std::uint16_t cam_profile_index = 1;
 constexpr std::int32_t cam_factor = 10;               // master and slave length of the profile
 constexpr float master_speed = 6400;                  // [units/s]: one period of 6400 a second
 constexpr std::uint32_t profile_master_period = 640;  // 64 sections of 10
+constexpr float max_gear_drift = 5;  // [units] of a geared slave against its master
 
 /// y = x - sin(2πx/P)·P/4π over one period P: the slave runs at 0.5 to 1.5 times the master's
 /// speed. Each section is the cubic through the values and slopes at its ends.
@@ -160,25 +163,40 @@ struct AxisProgram {
   MC_Home_typ home{};
   MC_MoveAbsolute_typ move{};
   MC_ReadActualPosition_typ position{};
+  MC_GearIn_typ gear{};
   CamStart cam;
   Load load = Load::Resting;
+  AxisProgram* master = nullptr;  ///< Of a geared slave.
 
   [[nodiscard]] bool failed() const {
-    return power.Error || home.Error || move.Error || position.Error || cam.failed();
+    return power.Error || home.Error || move.Error || position.Error || gear.Error || cam.failed();
   }
 
   /// Switched on, homed, and doing what its load says.
   [[nodiscard]] bool ready() const {
-    return power.Status && home.Done && (load != Load::Cam || cam.following());
+    return power.Status && home.Done && (load != Load::Cam || cam.following()) &&
+           (master == nullptr || gear.InGear);
   }
 
-  void connect(Load kind) {
+  [[nodiscard]] bool shuttles() const {
+    return load == Load::Moving || load == Load::Servo || (load == Load::Geared && !master);
+  }
+
+  void connect(Load kind, AxisProgram* master_program) {
     load = kind;
+    master = master_program;
     power = {.Axis = &axis, .Enable = true};
     home = {.Axis = &axis, .HomingMode = kvx10::HomingMode::Direct};
     // 10000 units at 10000 units/s with ramps of 0.1 s: about 1.1 s a move.
     move = {.Axis = &axis, .Velocity = 10000, .Acceleration = 100000, .Deceleration = 100000};
     position = {.Axis = &axis, .Enable = true};
+    if (master) {
+      gear = {.Master = &master->axis,
+              .Slave = &axis,
+              .RatioNumerator = 1,
+              .RatioDenominator = 1,
+              .Acceleration = 100000};
+    }
     cam.connect(axis);
   }
 
@@ -190,10 +208,15 @@ struct AxisProgram {
     } else if (load == Load::Cam) {
       cam.cycle();  // until the automat runs, before the measured cycles
     }
-    const bool shuttling = load == Load::Moving || load == Load::Servo;
+    const bool shuttling = shuttles();
     if (shuttling && move.Done) move.Position = move.Position == 0 ? 10000 : 0;
     move.Execute = shuttling && home.Done && !move.Done;
-    MC_MoveAbsolute(&move);
+    if (master) {
+      gear.Execute = home.Done && master->home.Done;
+      MC_GearIn(&gear);
+    } else {
+      MC_MoveAbsolute(&move);
+    }
     MC_ReadActualPosition(&position);
   }
 };
@@ -204,7 +227,8 @@ class Fleet {
   Fleet(int count, Load load) : load_{load} {
     for (int i = 0; i < count; ++i) {
       AxisProgram& program = programs_.emplace_back();
-      program.connect(load);
+      const bool slave = load == Load::Geared && i % 2 == 1;
+      program.connect(load, slave ? &programs_[i - 1] : nullptr);
       auto& axis = machine_.add_axis("Ax" + std::to_string(i + 1), program.axis)
                        .on_software_drive(static_cast<unsigned>(i + 1));
       if (load == Load::Servo) {
@@ -245,6 +269,12 @@ class Fleet {
         longest_[i] = std::max(longest_[i], distance);
       }
       last_positions_[i] = now;
+      if (!programs_[i].ready()) ++unready_samples_[i];
+      if (programs_[i].master) {
+        const float gap = now - programs_[i].master->position.Position;
+        narrowest_gap_[i] = std::min(narrowest_gap_[i], gap);
+        widest_gap_[i] = std::max(widest_gap_[i], gap);
+      }
     }
   }
 
@@ -255,13 +285,16 @@ class Fleet {
       const AxisProgram& program = programs_[i];
       const std::string name{program.axis.identity.name};
       if (program.failed()) return "a block of " + name + " failed";
-      if (!program.ready()) return name + " is no longer ready";
+      if (!program.ready() || unready_samples_[i] != 0) return name + " is no longer ready";
       // Between two samples lie 100 cycles; a move ends in fewer than that.
       if (moves && moved_samples_[i] + 1 < samples_ - 1) return name + " stood still";
       if (!moves && moved_samples_[i] != 0) return name + " moved";
       // The master covers the same distance between two samples, the slave 0.5 to 1.5 times it.
       if (load_ == Load::Cam && longest_[i] < 2 * shortest_[i])
         return name + " ran without the cam";
+      // At 1:1 the slave keeps its distance to the master to a few units.
+      if (program.master && widest_gap_[i] - narrowest_gap_[i] > max_gear_drift)
+        return name + " did not follow its master";
     }
     return {};
   }
@@ -273,8 +306,11 @@ class Fleet {
   void prepare_samples() {
     last_positions_.assign(programs_.size(), 0);
     moved_samples_.assign(programs_.size(), 0);
+    unready_samples_.assign(programs_.size(), 0);
     shortest_.assign(programs_.size(), std::numeric_limits<float>::max());
     longest_.assign(programs_.size(), 0);
+    narrowest_gap_.assign(programs_.size(), std::numeric_limits<float>::max());
+    widest_gap_.assign(programs_.size(), std::numeric_limits<float>::lowest());
   }
 
  private:
@@ -283,8 +319,9 @@ class Fleet {
   std::deque<AxisProgram> programs_;
   std::optional<Controller> plc_;
   std::vector<float> last_positions_;
-  std::vector<int> moved_samples_;
+  std::vector<int> moved_samples_, unready_samples_;
   std::vector<float> shortest_, longest_;
+  std::vector<float> narrowest_gap_, widest_gap_;  ///< Slave less master position.
   int samples_ = 0;
 };
 
@@ -293,6 +330,7 @@ void report(benchmark::State& state, Clock::duration spent, std::int64_t cycles,
   state.counters["ns_per_axis_cycle"] =
       static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()) /
       axis_cycles;
+  state.counters["axis_cycles"] = axis_cycles;  // what `scripts/bench --count` divides by
   state.counters["platform_KiB_per_axis"] =
       static_cast<double>(fleet.plc().memory_use().bytes) / 1024.0 / fleet.size();
 }
@@ -320,6 +358,7 @@ void moving(benchmark::State& state) { run_cycles(state, Load::Moving); }
 void servo(benchmark::State& state) { run_cycles(state, Load::Servo); }
 void resting(benchmark::State& state) { run_cycles(state, Load::Resting); }
 void cam(benchmark::State& state) { run_cycles(state, Load::Cam); }
+void geared(benchmark::State& state) { run_cycles(state, Load::Geared); }
 
 /// A call that has nothing to do: the cost of a block that an application keeps calling.
 void idle_block(benchmark::State& state) {
@@ -403,6 +442,7 @@ BENCHMARK(moving)->Apply(axis_counts);
 BENCHMARK(servo)->Apply(axis_counts);
 BENCHMARK(resting)->Apply(axis_counts);
 BENCHMARK(cam)->Apply(axis_counts);
+BENCHMARK(geared)->Arg(2)->Arg(8)->Arg(64)->Arg(200)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(idle_block);
 BENCHMARK(receiving_block);
 BENCHMARK(collecting_block)->Arg(8)->Arg(200);
