@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/automat/units.hpp"
+#include "frame/block/pending_error.hpp"
 #include "frame/dfb/resources.hpp"
 #include "frame/movement/speed_entries.hpp"
 #include "frame/movement/torque_drive.hpp"
@@ -93,14 +95,17 @@ const ReceiveParIds& channel_pars(const Record& fb) { return receive_par_ids[fb.
 // Set values
 // -----------------------------------------------------------------------------------
 
-void take_position(Record& fb, const McObj& axis) {
+/// False, and nothing taken, for a fraction that is no number or infinite in drive units.
+[[nodiscard]] bool take_position(Record& fb, const McObj& axis) {
   const McModulo& modulo = axis.modulo;
   const float fraction = modulo.to_drive(fb.CyclicPositionFraction);
+  if (!std::isfinite(fraction)) return false;
   const float whole_of_fraction = std::trunc(fraction);
   fb.PositionValue =
       wrapping_add(saturate<std::int32_t>(whole_of_fraction),
                    wrapping_mul(fb.CyclicPositionWhole, static_cast<std::int32_t>(modulo.factor)));
   fb.PositionFraction = fraction - whole_of_fraction;
+  return true;
 }
 
 /// The set position as the drive is to see it: on an axis with a period, unwrapped towards the
@@ -148,14 +153,25 @@ void transfer_time_stamp(const Record& fb, McObj& axis) {
 // Idle
 // ----------------------------------------------------------------------------------------
 
-/// The speed with its sign; `Current` takes that of the last movement.
-void take_speed(Record& fb, const McObj& axis) {
-  const float speed = axis.modulo.to_drive(fb.CyclicVelocity);
-  fb.VelocityValue = fb.DirectionValue == Direction::Negative ? -speed : speed;
+/// The speed with its sign; `Current` takes that of the last movement. False, and nothing taken,
+/// for a speed that is no number or infinite in drive units.
+[[nodiscard]] bool take_speed(Record& fb, const McObj& axis) {
+  const auto speed = to_drive_rate(axis.modulo, fb.CyclicVelocity);
+  if (!speed) return false;
+  fb.VelocityValue = fb.DirectionValue == Direction::Negative ? -*speed : *speed;
+  return true;
+}
+
+/// A set value that the block sends must be a number; one that the application writes into a
+/// drive parameter itself is none of the block's business.
+[[nodiscard]] bool take_set_value(Record& fb, const McObj& axis, const Variant& variant) {
+  const bool taken = variant.position ? take_position(fb, axis) : take_speed(fb, axis);
+  return taken || !sends_set_value(fb);
 }
 
 Step start(Record& fb, const McObj& axis, const Variant& variant) {
   fb.RetryCount = 0;
+  fb.PendingErrorID = ErrorCode::None;
   fb.CyclicParIDValue = fb.CyclicParID;
   fb.AdditiveParIDValue = fb.AdditiveParID;
   fb.DirectionValue = fb.Direction;
@@ -168,12 +184,10 @@ Step start(Record& fb, const McObj& axis, const Variant& variant) {
   const McModulo& modulo = axis.modulo;
   if (variant.position) {
     fb.VelocityValue = modulo.to_drive(fb.Velocity);
-  } else {
-    if (fb.DirectionValue == Direction::Current) {
-      fb.DirectionValue = axis.last_speed < 0 ? Direction::Negative : Direction::Positive;
-    }
-    take_speed(fb, axis);
+  } else if (fb.DirectionValue == Direction::Current) {
+    fb.DirectionValue = axis.last_speed < 0 ? Direction::Negative : Direction::Positive;
   }
+  if (!take_set_value(fb, axis, variant)) return fail(ErrorCode::InvalidInput);
   fb.AccelerationValue = modulo.to_drive(fb.Acceleration);
   fb.DecelerationValue = modulo.to_drive(fb.Deceleration);
   fb.SetValueParIDValue = ParId::None;
@@ -218,8 +232,8 @@ Step reserve(Record& fb, McObj& axis, const Variant& variant) {
   }
   if (fb.InterpolationMode > highest_interpolation_mode) return fail(ErrorCode::InvalidInput);
   fb.InterpolationModeValue = fb.InterpolationMode;
+  if (!take_set_value(fb, axis, variant)) return fail(ErrorCode::InvalidInput);
   if (!lockPositionReceive(axis, fb.ReceiveKey)) return retry();
-  if (variant.position) take_position(fb, axis);
   const auto channel = choose_channel(axis);
   if (!channel) return fail(ErrorCode::NoReceiveChannelLeft);
   fb.ReceiveChannel = *channel;
@@ -440,14 +454,16 @@ Step await_start(Record& fb, McObj& axis, const Variant& variant) {
 // Running
 // ----------------------------------------------------------------------------------------
 
+void stop_following(Record& fb) {
+  fb.SetValueParIDValue = ParId::None;
+  fb.ActiveLatch = false;
+}
+
 Step run(Record& fb, McObj& axis, const Variant& variant) {
-  if (fb.Enable) {
-    // The direction stays the one that the start took, also for `Current`.
-    if (variant.position) {
-      take_position(fb, axis);
-    } else {
-      take_speed(fb, axis);
-    }
+  // The direction stays the one that the start took, also for `Current`.
+  if (fb.Enable && !take_set_value(fb, axis, variant)) {
+    stop_following(fb);
+    return undo_then_fail(fb, ErrorCode::InvalidInput, State::Halt);
   }
   {
     const McObjLock lock{axis};
@@ -464,8 +480,7 @@ Step run(Record& fb, McObj& axis, const Variant& variant) {
   }
   transfer_set_value(fb, axis, variant);
   if (fb.Enable) return stay();
-  fb.SetValueParIDValue = ParId::None;
-  fb.ActiveLatch = false;
+  stop_following(fb);
   return go_to(State::Halt);
 }
 
@@ -479,8 +494,11 @@ float halt_deceleration(const Record& fb, const McObj& axis) {
   return !axis.is_virtual() && requested > own ? own : requested;
 }
 
+/// The end of a halt: idle, or the failure that has made the block halt.
+Step halted(const Record& fb) { return pending_error(fb).value_or(idle()); }
+
 Step halt(Record& fb, McObj& axis, const Variant& variant) {
-  if (axis.state == McAxisState::ErrorStop || axis.owner.fb != variant.id) return idle();
+  if (axis.state == McAxisState::ErrorStop || axis.owner.fb != variant.id) return halted(fb);
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
   list.add(AxisPar::HaltWithDeceleration, halt_deceleration(fb, axis));
@@ -496,10 +514,10 @@ Step await_halt(Record& fb, McObj& axis, const Variant& variant) {
   switch (poll_list(axis, fb.ListKey)) {
     case Transfer::Running: return stay();
     case Transfer::Failed: return go_to(State::Stopping);
-    case Transfer::Cancelled: return idle();
+    case Transfer::Cancelled: return halted(fb);
     case Transfer::Done: break;
   }
-  if (is_one_of(axis.state, McAxisState::Stopping, McAxisState::ErrorStop)) return idle();
+  if (is_one_of(axis.state, McAxisState::Stopping, McAxisState::ErrorStop)) return halted(fb);
   axis.owner = {variant.id, fb.CommandNumber};
   return go_to(State::Stopping);
 }
@@ -513,7 +531,7 @@ Step stopping(const Record& fb, McObj& axis, const Variant& variant) {
     axis.state = McAxisState::StandStill;
   }
   if (moving && axis.owner == Command{variant.id, fb.CommandNumber}) return stay();
-  return idle();
+  return halted(fb);
 }
 
 // The block

@@ -37,7 +37,7 @@ struct CyclicMoveRecord {
   ParId CyclicParIDValue{}, AdditiveParIDValue{}, SetValueParIDValue{};
   CyclicStartMode StartModeValue{};
   bool ActiveLatch{}, BusyLatch{}, AbortedLatch{}, ErrorLatch{};
-  ErrorCode InternalErrorID{};
+  ErrorCode InternalErrorID{}, PendingErrorID{};
   std::uint16_t ReceiveChannel{}, ArithInstance{};
   std::uint8_t RetryCount{}, ReceiveKey{}, ListKey{}, CommandNumber{}, State{};
 
@@ -78,6 +78,7 @@ struct CyclicMoveRecord {
     KVX10_COPY_MEMBER(StartModeValue);
     KVX10_COPY_MEMBER(SynchronizedModeValue);
     KVX10_COPY_MEMBER(ActiveLatch);
+    KVX10_COPY_MEMBER(PendingErrorID);
     KVX10_COPY_MEMBER(BusyLatch);
     KVX10_COPY_MEMBER(AbortedLatch);
     KVX10_COPY_MEMBER(ErrorLatch);

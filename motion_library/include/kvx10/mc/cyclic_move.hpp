@@ -29,7 +29,8 @@ struct MC_QX_MoveCyclicPosition_typ {
 
   // Internal
   kvx10::AxisRef StoredAxis;
-  std::uint8_t reserved[4]{};
+  kvx10::ErrorCode PendingErrorID{};  ///< Shown once the axis has halted.
+  std::uint8_t reserved[2]{};
   std::int32_t PositionValue{};
   float PositionFraction{}, VelocityValue{}, AccelerationValue{}, DecelerationValue{};
   kvx10::ParId CyclicParIDValue{};
@@ -72,7 +73,9 @@ struct MC_QX_MoveCyclicPositionExt_typ {
   float PositionFraction{}, VelocityValue{}, AccelerationValue{}, DecelerationValue{};
   kvx10::ParId CyclicParIDValue{}, AdditiveParIDValue{};
   kvx10::CyclicStartMode StartModeValue{};
-  std::uint8_t SynchronizedModeValue{}, reserved[2]{}, InterpolationModeValue{};
+  std::uint8_t SynchronizedModeValue{};
+  kvx10::ErrorCode PendingErrorID{};
+  std::uint8_t InterpolationModeValue{};
   bool ActiveLatch{}, BusyLatch{}, AbortedLatch{}, ErrorLatch{};
   std::uint8_t CommandNumber{};
   kvx10::ErrorCode InternalErrorID{};
@@ -113,7 +116,9 @@ struct MC_QX_MoveCyclicVelocity_typ {
   bool ActiveLatch{}, BusyLatch{}, AbortedLatch{}, ErrorLatch{};
   kvx10::ErrorCode InternalErrorID{};
   kvx10::ParId SetValueParIDValue{};
-  std::uint8_t ListKey{}, CommandNumber{}, reserved[4]{};
+  std::uint8_t ListKey{}, CommandNumber{};
+  kvx10::ErrorCode PendingErrorID{};  ///< Shown once the axis has halted.
+  std::uint8_t reserved[2]{};
   std::uint16_t ReceiveChannel{};
   std::uint8_t RetryCount{}, reserved_2[2]{}, ReceiveKey{};
   std::uint16_t ArithInstance{};
@@ -148,7 +153,8 @@ struct MC_QX_MoveCyclicVelocityExt_typ {
   // Internal
   kvx10::AxisRef StoredAxis;
   float VelocityValue{};
-  std::uint8_t reserved_2[4]{};
+  kvx10::ErrorCode PendingErrorID{};
+  std::uint8_t reserved_2[2]{};
   float AccelerationValue{}, DecelerationValue{};
   kvx10::ParId CyclicParIDValue{}, AdditiveParIDValue{};
   kvx10::CyclicStartMode StartModeValue{};

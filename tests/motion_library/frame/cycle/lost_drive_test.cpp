@@ -50,16 +50,15 @@ TEST_P(LostDrive, AMovementThatRanOnIsStoppedAndTheAxisStaysInErrorStopUntilItSt
   EXPECT_EQ(drive_speed(), 0);
   EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
   EXPECT_FALSE(moved_in_standstill);
-  EXPECT_EQ(execute(MC_MoveAbsolute, {.Position = 0, .Velocity = 100, .Acceleration = 500,
-                                      .Deceleration = 500}),
+  EXPECT_EQ(execute(MC_MoveAbsolute,
+                    {.Position = 0, .Velocity = 100, .Acceleration = 500, .Deceleration = 500}),
             Outcome::done());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Injections, LostDrive,
     testing::Values(Loss{"Unplugged", [](LostDriveRig& rig) { rig.unplug_for(100ms); }},
-                    Loss{"FiveLostFrames",
-                         [](LostDriveRig& rig) { rig.lose_frames(5); }}),
+                    Loss{"FiveLostFrames", [](LostDriveRig& rig) { rig.lose_frames(5); }}),
     [](const auto& info) { return std::string{info.param.name}; });
 
 struct LostDriveOnItsOwn : LostDriveRig {};

@@ -1,6 +1,7 @@
 // Cyclic set values on the software drive, sent by the library in every cycle.
 
 #include <cmath>
+#include <limits>
 
 #include <gmock/gmock.h>
 
@@ -138,6 +139,64 @@ TEST_F(CyclicMove, RefusesWhatItCannotDo) {
   EXPECT_EQ(Outcome::of(bad_direction), Outcome::failed(ErrorCode::InvalidInput));
   EXPECT_EQ(Outcome::of(bad_interpolation), Outcome::failed(ErrorCode::InvalidInput));
 }
+
+struct BadSetValue {
+  const char* name;
+  bool position;  ///< The value is a position's fraction, else a speed.
+  float value;
+};
+
+struct CyclicMoveRefuses : CyclicMove, testing::WithParamInterface<BadSetValue> {
+  /// A block that follows `good` until it is given the bad value.
+  template <class Fb>
+  void refuses_then_halts(void (*block)(Fb*), Fb inputs, float Fb::*set_value, float good) {
+    make_ready(100);
+    inputs.*set_value = GetParam().value;
+    EXPECT_EQ(execute(block, inputs), Outcome::failed(ErrorCode::InvalidInput)) << "at its start";
+
+    inputs.*set_value = good;
+    auto& move = add(block, inputs);
+    ASSERT_TRUE(run_until([&] { return move.Active; }, 1s)) << to_underlying(move.ErrorID);
+    run_for(200ms);
+    move.*set_value = GetParam().value;
+    EXPECT_EQ(await(move, 2s), Outcome::failed(ErrorCode::InvalidInput)) << "while it runs";
+    EXPECT_FALSE(move.Busy);
+    run_cycles(2);
+    EXPECT_EQ(speed(), 0);
+    EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
+  }
+};
+
+TEST_P(CyclicMoveRefuses, ASetValueThatIsNoNumberAndHaltsTheAxis) {
+  if (GetParam().position) {
+    refuses_then_halts(MC_QX_MoveCyclicPosition,
+                       {.CyclicPositionWhole = 100,
+                        .Velocity = 1000,
+                        .Acceleration = 1000,
+                        .Deceleration = 1000,
+                        .Enable = true},
+                       &MC_QX_MoveCyclicPosition_typ::CyclicPositionFraction, 0.5f);
+  } else {
+    refuses_then_halts(MC_QX_MoveCyclicVelocity,
+                       {.Direction = Direction::Positive,
+                        .Acceleration = 1000,
+                        .Deceleration = 1000,
+                        .Enable = true},
+                       &MC_QX_MoveCyclicVelocity_typ::CyclicVelocity, 20.0f);
+  }
+}
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    NotFinite, CyclicMoveRefuses,
+    testing::Values(BadSetValue{"SpeedInfinite", false, infinity},
+                    BadSetValue{"SpeedMinusInfinite", false, -infinity},
+                    BadSetValue{"SpeedInfiniteInDriveUnits", false, -3.4e38f},
+                    BadSetValue{"SpeedNaN", false, std::numeric_limits<float>::quiet_NaN()},
+                    BadSetValue{"FractionInfinite", true, infinity},
+                    BadSetValue{"FractionNaN", true, std::numeric_limits<float>::quiet_NaN()}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 }  // namespace
 }  // namespace kvx10::test
