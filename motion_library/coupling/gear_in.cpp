@@ -43,7 +43,8 @@ constexpr McAxisState claimable[] = {
 constexpr CouplingKind coupling{.fb = FbId::GearIn,
                                 .claimable = claimable,
                                 .pending = McAxisState::Geared,
-                                .library_change = false};
+                                .library_change = false,
+                                .gives_back_refused = true};
 
 constexpr CouplingBlockKind<> kind{.id = FbId::GearIn, .aborted = State::Aborted};
 
@@ -135,9 +136,7 @@ class GearInPass {
     const auto fill = [&](AutomatWriter& writer) {
       write_gear_program(writer, slave_, gear(), start);
     };
-    return engine_
-        .send_program(
-            {.max_master_speed = record_master_speed(master_axis(), fb_.MasterMaxVelocity)}, fill)
+    return engine_.send_program(gear_list(master_axis(), fb_.MaxMasterSpeedValue), fill)
         .value_or(next_call(State::AwaitList));
   }
 
@@ -155,9 +154,8 @@ class GearInPass {
                                   ? GearSignal::Compensate
                                   : change_signal(master_axis(), slave_);
     const auto fill = [&](AutomatWriter& writer) { write_gear_change(writer, gear(), signal); };
-    const CouplingProgram program{
-        .max_master_speed = record_master_speed(master_axis(), fb_.MasterMaxVelocity),
-        .online = true};
+    const CouplingProgram program =
+        gear_list(master_axis(), fb_.MaxMasterSpeedValue, /*online=*/true);
     return engine_.send_change(program, fill, go_to(State::Compensating))
         .value_or(next_call(State::AwaitList));
   }
@@ -178,14 +176,13 @@ class GearInPass {
     }
   }
 
-  /// A slave that stands is given back; one that moves keeps what it did before the list.
+  /// The engine has given back a slave that stands; one that moves keeps what it did before the
+  /// list, which the NC manager has restored.
   Step list_failed() {
     if (fb_.PendingError == ErrorCode::None) {
-      fb_.PendingError = slave_.app->movement.state == MovementState::None
-                             ? ErrorCode::SynchronizedMovementNotPossible
-                             : ErrorCode::InvalidInput;
+      fb_.PendingError =
+          slave_.is_moving() ? ErrorCode::InvalidInput : ErrorCode::SynchronizedMovementNotPossible;
     }
-    if (slave_.app->movement.state == MovementState::None) give_back_claim(slave_);
     return go_to(State::ReleaseLock);
   }
 
@@ -232,7 +229,7 @@ class GearInPass {
   [[nodiscard]] GearProgram gear() const {
     return {.fb = coupling.fb,
             .master = engine_.master_on_slave(),
-            .max_master_speed = fb_.MaxMasterSpeedValue,
+            .max_master_speed = max_master_speed_entry(master_axis(), fb_.MaxMasterSpeedValue),
             .factors = {fb_.MasterFactor, fb_.SlaveFactor},
             .acceleration = fb_.AccelerationValue,
             .jolt_time = slave_.app->limits.jolt_time,

@@ -38,8 +38,10 @@ enum class State : std::uint8_t {
 
 constexpr McAxisState claimable[] = {McAxisState::StandStill};
 
-constexpr CouplingKind coupling{
-    .fb = FbId::GearInPos, .claimable = claimable, .pending = McAxisState::Geared};
+constexpr CouplingKind coupling{.fb = FbId::GearInPos,
+                                .claimable = claimable,
+                                .pending = McAxisState::Geared,
+                                .gives_back_refused = true};
 
 constexpr CouplingBlockKind<> kind{.id = FbId::GearInPos, .aborted = State::Aborted};
 
@@ -218,7 +220,7 @@ class GearInPosPass {
       write_positioned_program(writer, gear(), *start);
     };
     if (const auto obstacle =
-            engine_.send_program({.max_master_speed = fb_.MaxMasterSpeedValue}, fill)) {
+            engine_.send_program(gear_list(master_axis(), fb_.MaxMasterSpeedValue), fill)) {
       return *obstacle;
     }
     const bool periodic = master_axis() != nullptr && master_.modulo.period > 0;
@@ -253,7 +255,7 @@ class GearInPosPass {
         return go_to(State::Compensating);
       case Transfer::Cancelled:
         return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : aborted();
-      default: give_back_claim(slave_); return fail(ErrorCode::InvalidInput);
+      default: return fail(ErrorCode::InvalidInput);
     }
   }
 
@@ -295,7 +297,7 @@ class GearInPosPass {
     const McObjLock lock{slave_};
     if (!lock) return retry();
     if (engine_.owns_slave() && slave_.app->movement.state != MovementState::None) return stay();
-    if (engine_.owns_slave()) give_back_claim(slave_);
+    if (engine_.owns_slave()) release_at_rest(slave_, coupling.pending);
     return fail(ErrorCode::MasterSyncPositionUnreachable);
   }
 
@@ -321,7 +323,7 @@ class GearInPosPass {
   [[nodiscard]] GearProgram gear() const {
     return {.fb = coupling.fb,
             .master = engine_.master_on_slave(),
-            .max_master_speed = fb_.MaxMasterSpeedValue,
+            .max_master_speed = max_master_speed_entry(master_axis(), fb_.MaxMasterSpeedValue),
             .factors = {fb_.MasterFactor, fb_.SlaveFactor},
             .acceleration = fb_.AccelerationValue};
   }

@@ -65,7 +65,7 @@ Obstacle take_gear_inputs(const McObj& master, const McObj& slave, const GearInp
 
   values.master_factor = factors->master;
   values.slave_factor = factors->slave;
-  values.max_master_speed = max_master_speed_entry(inputs.master, *max_master_speed);
+  values.max_master_speed = *max_master_speed;
   values.acceleration = is_unset_ramp(*acceleration)
                             ? chosen_acceleration(slave, values.acceleration)
                             : *acceleration;
@@ -73,15 +73,10 @@ Obstacle take_gear_inputs(const McObj& master, const McObj& slave, const GearInp
   return {};
 }
 
-float record_master_speed(const McObj* master_axis, float master_max_velocity) {
-  const float speed = to_drive_rate(master_units(master_axis), master_max_velocity).value_or(0);
-  return master_axis != nullptr ? speed : std::max(speed, standing_speed);
-}
-
-void give_back_claim(McObj& slave) {
-  release_axis(slave);
-  if (slave.state == McAxisState::Geared) slave.state = McAxisState::StandStill;
-  slave.parameters.commanded_velocity = 0;
+CouplingProgram gear_list(const McObj* master_axis, float max_master_speed, bool online) {
+  const float recorded =
+      master_axis != nullptr ? max_master_speed : std::max(max_master_speed, standing_speed);
+  return {.max_master_speed = recorded, .online = online};
 }
 
 }  // namespace kvx10::mc

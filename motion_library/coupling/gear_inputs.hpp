@@ -41,13 +41,17 @@ struct GearValues {
   std::int32_t& slave_factor;
   float& acceleration;
   float& deceleration;
-  float& max_master_speed;  ///< The automat's entry.
+  /// The maximum master velocity [drive units/s of the master], from which the automat's entry
+  /// (`max_master_speed_entry`) and the coupling master record (`gear_list`) are made when the
+  /// program goes out.
+  float& max_master_speed;
 };
 
-/// The maximum master speed of the slave's coupling master record [drive units/s of the master]:
-/// the maximum master velocity in drive units, with a ParID master not below the speed of a
-/// standing axis. The inputs are those that `take_gear_inputs` has accepted.
-[[nodiscard]] float record_master_speed(const McObj* master_axis, float master_max_velocity);
+/// A gear block's program or change of program, as the slave's axis object learns of it: the
+/// coupling master record gets `max_master_speed` as `take_gear_inputs` keeps it, with a ParID
+/// master not below the speed of a standing axis, when the NC manager accepts the list.
+[[nodiscard]] CouplingProgram gear_list(const McObj* master_axis, float max_master_speed,
+                                        bool online = false);
 
 /// One cycle of a gear block that couples to its stored master: at the start the master is
 /// accepted and stored, then `Pass` runs with it.
@@ -71,8 +75,5 @@ template <class Pass, class Fb>
 inline void note_check_error(ErrorCode& pending, const Obstacle& checked) {
   if (checked && checked->is_failure() && pending == ErrorCode::None) pending = checked->error;
 }
-
-/// After a refused program on a standing slave: nobody owns it, and it stands.
-void give_back_claim(McObj& slave);
 
 }  // namespace kvx10::mc

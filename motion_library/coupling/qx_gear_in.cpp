@@ -49,7 +49,8 @@ constexpr CouplingKind coupling{.fb = FbId::QxGearIn,
                                 .claimable = claimable,
                                 .refused_claim = ErrorCode::NotInThisState,
                                 .pending = McAxisState::Geared,
-                                .program_checks = coupling_start_checks};
+                                .program_checks = coupling_start_checks,
+                                .gives_back_refused = true};
 
 constexpr CouplingBlockKind<> kind{.id = FbId::QxGearIn, .aborted = State::Aborted};
 
@@ -195,7 +196,7 @@ class QxGearInPass {
     const auto fill = [&](AutomatWriter& writer) {
       write_gear_program(writer, slave_, gear(), start, /*decoupling=*/true);
     };
-    return engine_.send_program({.max_master_speed = fb_.MaxMasterSpeedValue}, fill)
+    return engine_.send_program(gear_list(master_axis(), fb_.MaxMasterSpeedValue), fill)
         .value_or(next_call(State::AwaitList));
   }
 
@@ -209,7 +210,8 @@ class QxGearInPass {
     const auto fill = [&](AutomatWriter& writer) {
       write_gear_change(writer, gear(), signal, /*decoupling=*/true);
     };
-    const CouplingProgram program{.max_master_speed = fb_.MaxMasterSpeedValue, .online = true};
+    const CouplingProgram program =
+        gear_list(master_axis(), fb_.MaxMasterSpeedValue, /*online=*/true);
     if (const auto obstacle = engine_.send_change(program, fill, go_to(State::Coupled))) {
       if (obstacle->state.value == to_underlying(State::Coupled)) fb_.UpdateDoneLatch = true;
       return *obstacle;
@@ -226,18 +228,18 @@ class QxGearInPass {
         fb_.ActiveLatch = true;
         if (fb_.PendingError != ErrorCode::None) return release();
         return go_to(State::Coupled);
-      case Transfer::Cancelled:
-        return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : aborted();
+      case Transfer::Cancelled: return taken_over();
       default: return list_failed();
     }
   }
 
+  /// The engine has given back a slave that stands. One that moves runs what the NC manager has
+  /// restored, which may be this coupling's former program: it is released.
   Step list_failed() {
-    if (slave_.app->movement.state == MovementState::None) {
+    if (!slave_.is_moving()) {
       if (fb_.PendingError == ErrorCode::None) {
         fb_.PendingError = ErrorCode::SynchronizedMovementNotPossible;
       }
-      give_back_claim(slave_);
       return go_to(State::ReleaseLock);
     }
     if (fb_.PendingError == ErrorCode::None) fb_.PendingError = ErrorCode::InvalidInput;
@@ -295,7 +297,7 @@ class QxGearInPass {
       fb_.PendingError = ErrorCode::DriveError;
     }
     fb_.ActiveLatch = false;
-    return released();
+    return go_to(State::AwaitStandstill);
   }
 
   /// Signal 3: the automat's decoupling state brings the slave to rest and ends.
@@ -311,35 +313,35 @@ class QxGearInPass {
     switch (poll_list(slave_, fb_.ListKey)) {
       case Transfer::Running: return stay();
       case Transfer::Done: fb_.ActiveLatch = false; return go_to(State::AwaitStandstill);
-      case Transfer::Cancelled:
-        return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : aborted();
-      default: return fail(ErrorCode::DriveError);
+      case Transfer::Cancelled: return taken_over();
+      default:
+        // The automat couples on: the slave is halted before the block reports.
+        if (fb_.PendingError == ErrorCode::None) fb_.PendingError = ErrorCode::DriveError;
+        fb_.Halt = {};
+        return go_to(State::Halting);
     }
   }
 
+  /// Until the slave stands, or with the automat's decoupling until the automat has ended; then
+  /// the block gives the slave back.
   Step await_standstill() {
     const McObjLock lock{slave_};
     if (!lock) return retry();
-    const bool ended = slave_.app->movement.state == MovementState::None ||
-                       (engine_.status_is_fresh() && actual_state() == automat_ended);
-    if (!engine_.owns_slave()) {
-      return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : aborted();
-    }
-    if (!ended) {
+    if (!engine_.owns_slave()) return taken_over();
+    const bool automat_ended_it = has(fb_.OptionsValue, QxGearOption::DecoupleByAutomat) &&
+                                  engine_.status_is_fresh() && actual_state() == automat_ended;
+    if (slave_.is_moving() && !automat_ended_it) {
       if (slave_.state != McAxisState::ErrorStop) return stay();
       release_axis(slave_);
       return fail(ErrorCode::SynchronizedMovementNotPossible);
     }
-    return released();
+    release_at_rest(slave_, coupling.pending);
+    return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : idle();
   }
 
-  /// The slave stands, or another command has it.
-  Step released() {
-    if (!engine_.owns_slave()) {
-      return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : aborted();
-    }
-    give_back_claim(slave_);
-    return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : idle();
+  /// Another command has taken the slave while the block released it.
+  [[nodiscard]] Step taken_over() const {
+    return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : aborted();
   }
 
   [[nodiscard]] std::uint8_t actual_state() const {
@@ -349,7 +351,7 @@ class QxGearInPass {
   [[nodiscard]] GearProgram gear() const {
     return {.fb = coupling.fb,
             .master = engine_.master_on_slave(),
-            .max_master_speed = fb_.MaxMasterSpeedValue,
+            .max_master_speed = max_master_speed_entry(master_axis(), fb_.MaxMasterSpeedValue),
             .factors = {fb_.MasterFactor, fb_.SlaveFactor},
             .acceleration = fb_.AccelerationValue,
             .jolt_time = fb_.JoltTimeValue,

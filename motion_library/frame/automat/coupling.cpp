@@ -118,6 +118,10 @@ Transfer Coupling::await_program() {
       // next begins with the reset, and the command blocks do not start it.
       slave_.automat_owner = FbId::ResetAutPar;
       record_.lock_left_set = record_.lock_in_flight;
+      // The NC manager has restored the movement that the list found: none, or one that runs on.
+      if (result == Transfer::Failed && kind_.gives_back_refused && !slave_.is_moving()) {
+        release_at_rest(slave_, kind_.pending);
+      }
       break;
   }
   if (result != Transfer::Running) record_.lock_in_flight = false;
@@ -134,13 +138,6 @@ Step Coupling::end_in_error_stop() {
   if (!lock) return retry();
   if (owns_slave()) release_axis(slave_);
   return fail(ErrorCode::SynchronizedMovementNotPossible);
-}
-
-bool Coupling::own_unchanged() {
-  const McObjLock lock{slave_};
-  if (!lock) return false;
-  (void)take_ownership(slave_, Command{kind_.fb, record_.command}, kind_.pending);
-  return true;
 }
 
 bool Coupling::status_is_fresh() {

@@ -37,6 +37,7 @@
 #include "frame/automat/writer.hpp"
 #include "frame/block/block_kind.hpp"
 #include "frame/block/checks.hpp"
+#include "frame/block/ownership.hpp"
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/dfb/shift_reset.hpp"
 #include "frame/network/master_send.hpp"
@@ -67,6 +68,9 @@ struct CouplingKind {
   /// The block claims the slave before it programs the automat. Without, it programs the automat
   /// while another may command the slave, and takes the slave with a command of its own later.
   bool claims_first = true;
+  /// A program that the drive refuses while the slave stands gives the slave back
+  /// (`release_at_rest`), under the lock with which the engine sees the refusal.
+  bool gives_back_refused = false;
 };
 
 /// The block's keys, its instance members `ListKey`, `MasterListKey`, `SendKey`, `ReceiveKey` and
@@ -195,14 +199,18 @@ class Coupling {
     AutomatWriter writer{slave_, list, write_options(program)};
     release_lock_first(writer);
     fill(writer);
-    if (list.empty()) return own_unchanged() ? unchanged : retry();
+    if (list.empty()) {
+      // The list holds the slave's lock, under which the block becomes the owner.
+      (void)take_ownership(slave_, Command{kind_.fb, record_.command}, kind_.pending);
+      return unchanged;
+    }
     return sent(list, writer, program, kind_.library_change) ? Obstacle{} : retry();
   }
 
   /// How the program stands. When it is done the block owns the slave, unless a stop or an error
   /// has come first. When it ends otherwise the automat counts as reset to nobody's program, so
   /// that the next program begins with the reset again, and a lock that it set is released in the
-  /// next list (`release_lock`).
+  /// next list (`release_lock`). A refused program may give the slave back (`gives_back_refused`).
   [[nodiscard]] Transfer await_program();
 
   /// While the slave is coupled: aborted when another command has taken it, failed in ErrorStop.
@@ -257,7 +265,6 @@ class Coupling {
     return kind_.claims_first ? std::optional{record_.command} : std::nullopt;
   }
   void release_lock_first(AutomatWriter& writer);
-  [[nodiscard]] bool own_unchanged();
   [[nodiscard]] bool sent(ListTransaction& list, const AutomatWriter& writer,
                           const CouplingProgram& program, bool library);
 

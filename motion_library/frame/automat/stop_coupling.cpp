@@ -53,14 +53,15 @@ Obstacle await_halt_list(const HaltRequest& request, HaltProgress& progress) {
 
 Obstacle await_standstill(const HaltRequest& request) {
   McObj& slave = request.slave;
-  const bool still_ours =
-      slave.owner.number == request.command && slave.state != McAxisState::ErrorStop;
-  if (slave.is_moving()) return still_ours ? stay() : Obstacle{};
-  // A command that has taken the slave meanwhile owns its state, a coupling's too.
-  if (!request.to_standstill || !still_ours) return {};
+  const auto still_ours = [&] {
+    return slave.owner.number == request.command && slave.state != McAxisState::ErrorStop;
+  };
+  if (slave.is_moving()) return still_ours() ? stay() : Obstacle{};
+  if (!request.to_standstill) return {};
   const McObjLock lock{slave};
   if (!lock) return retry();
-  if (plcopen_state(slave.state) == PlcopenState::SynchronizedMotion) {
+  // A command that has taken the slave meanwhile owns its state, a coupling's too.
+  if (still_ours() && plcopen_state(slave.state) == PlcopenState::SynchronizedMotion) {
     slave.state = McAxisState::StandStill;
   }
   return {};

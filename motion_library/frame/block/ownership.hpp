@@ -55,6 +55,14 @@ inline std::uint8_t seize_axis(McObj& axis, FbId fb) {
 /// The owner's command has ended.
 inline void release_axis(McObj& axis) { axis.owner.fb = FbId::None; }
 
+/// A command that brought or announced `state` has ended, or was refused, with the axis at rest:
+/// nobody owns the axis, `state` gives way to StandStill, and no velocity is commanded.
+inline void release_at_rest(McObj& axis, McAxisState state) {
+  release_axis(axis);
+  if (axis.state == state) axis.state = McAxisState::StandStill;
+  axis.parameters.commanded_velocity = 0;
+}
+
 /// The state of the axis with its power off. A virtual axis has no controller to switch off.
 [[nodiscard]] inline McAxisState off_state(const McObj& axis) {
   return axis.is_virtual() ? McAxisState::StandStill : McAxisState::Disabled;

@@ -1,5 +1,5 @@
-// Gear couplings on software-drive axes, one unit to the drive unit, through the library, the NC
-// manager and the drives.
+// Gear couplings on software-drive axes, one unit to the drive unit unless a case says otherwise,
+// through the library, the NC manager and the drives.
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +23,11 @@ using testing::Contains;
 struct Gear : AxisRig {
   KVX10AXIS_typ remote{};  ///< On a drive of its own.
 
-  Gear() {
-    described.with_period(0, 1);
-    use_virtual_axis().with_period(0, 1);
-    machine.add_axis("Remote", remote).on_software_drive(2).with_period(0, 1);
+  /// With `units` drive units to the unit on every axis.
+  explicit Gear(std::uint32_t units = 1) {
+    described.with_period(0, units);
+    use_virtual_axis().with_period(0, units);
+    machine.add_axis("Remote", remote).on_software_drive(2).with_period(0, units);
   }
 
   /// Powers and homes both real axes; the virtual one is ready by itself.
@@ -202,6 +203,21 @@ TEST_F(Gear, TheChangeOfARunningCouplingGoesOutAsAPlainList) {
   trigger(gear);
   ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
   EXPECT_THAT(ListActions::seen, testing::ElementsAre(actions::write_list));
+}
+
+TEST_F(Gear, ANewEdgeWithUnchangedInputsSendsNothingAndIsInGearAgain) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = gear_in(virtual_axis, 1, 2);
+  gear.MasterMaxVelocity = 2000;
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  run_for(100ms);
+  const ListActions lists{axis};
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; }, 100ms)) << Outcome::of(gear);
+  EXPECT_THAT(ListActions::seen, testing::IsEmpty());
+  EXPECT_NEAR(axis.monitor.speed, 500, 1);
 }
 
 TEST_F(Gear, TheCouplingMasterRecordHoldsTheMaximumMasterVelocityInDriveUnits) {
@@ -429,6 +445,19 @@ TEST_F(QxGearIn, AnUpdateWithOptionTwoSwitchesToTheNewRatioWithoutACompensation)
   EXPECT_TRUE(gear.Active);
 }
 
+TEST_F(QxGearIn, AnUpdateThatChangesNothingSendsNothingAndIsDoneAtOnce) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = qx_gear_in(0);
+  gear.MasterMaxVelocity = 1000;  // One drive unit a cycle: the factors are the inputs.
+  couple(gear);
+  const ListActions lists{axis};
+  gear.Update = true;
+  ASSERT_TRUE(run_until([&] { return gear.UpdateDone || gear.Error; }, 10ms)) << Outcome::of(gear);
+  EXPECT_THAT(ListActions::seen, testing::IsEmpty());
+  EXPECT_TRUE(gear.InGear);
+}
+
 TEST_F(QxGearIn, InputsOutOfRangeAreRefused) {
   make_all_ready();
   for (const float jolt_time : {10.5f, std::numeric_limits<float>::quiet_NaN()}) {
@@ -454,6 +483,74 @@ TEST_F(QxGearIn, ASlaveInAGearCouplingIsNotTakenOver) {
   qx.Execute = true;
   EXPECT_EQ(await(qx), Outcome::failed(ErrorCode::NotInThisState));
   EXPECT_TRUE(gear.InGear);
+}
+
+/// Ten drive units to the unit on every axis.
+struct ScaledGear : Gear {
+  ScaledGear() : Gear(10) {}
+
+  /// Checks the slave's coupling master record once a program has gone out.
+  void expect_recorded(const KVX10AXIS_typ& master, ParId given, ParId on_slave, float speed) {
+    const mc::CouplingMaster& record = axis.nc_object->mc_obj->coupling_master;
+    ASSERT_TRUE(run_until([&] { return record.axis != nullptr; }));
+    EXPECT_EQ(record.axis, master.nc_object->mc_obj);
+    EXPECT_EQ(record.given, given);
+    EXPECT_EQ(record.last_written, on_slave);
+    EXPECT_EQ(record.max_master_speed, speed);
+  }
+};
+
+TEST_F(ScaledGear, MC_GearInRecordsItsMasterAndItsMaximumMasterVelocityInDriveUnits) {
+  make_all_ready();
+  auto& gear = gear_in(virtual_axis, 1, 2);
+  gear.MasterMaxVelocity = 30;
+  trigger(gear);
+  expect_recorded(virtual_axis, ParId::None, ParId::VirtualPosition, 300);
+}
+
+TEST_F(ScaledGear, AParIdMasterIsRecordedNotBelowTheSpeedOfAStandingAxis) {
+  make_all_ready();
+  auto& gear = add(MC_GearIn, {.Slave = &axis,
+                               .RatioNumerator = 1,
+                               .RatioDenominator = 1,
+                               .MasterParID = ParId::VirtualPosition,
+                               .MasterMaxVelocity = 0.2f});
+  trigger(gear);
+  expect_recorded(axis, ParId::VirtualPosition, ParId::VirtualPosition, 0.5f);
+}
+
+TEST_F(ScaledGear, MC_GearInPosRecordsItsMaximumMasterVelocityInDriveUnits) {
+  make_all_ready();
+  auto& gear = add(MC_GearInPos, {.Master = &virtual_axis,
+                                  .Slave = &axis,
+                                  .RatioNumerator = 1,
+                                  .RatioDenominator = 1,
+                                  .MasterSyncPosition = 50000,
+                                  .SlaveSyncPosition = 100,
+                                  .MasterStartDistance = 1000,
+                                  .Velocity = 200,
+                                  .Acceleration = 500,
+                                  .MasterMaxVelocity = 30});
+  trigger(gear);
+  expect_recorded(virtual_axis, ParId::None, ParId::VirtualPosition, 300);
+}
+
+TEST_F(ScaledGear, MC_QX_GearInScalesTheRatioForAMasterFasterThanOneDriveUnitACycle) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);  // 10 drive units a cycle.
+  auto& gear = add(MC_QX_GearIn, {.Master = &virtual_axis,
+                                  .Slave = &axis,
+                                  .RatioNumerator = 1,
+                                  .RatioDenominator = 2,
+                                  .Acceleration = 5000,
+                                  .Deceleration = 5000,
+                                  .MasterMaxVelocity = 1000});
+  gear.Execute = true;
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  expect_recorded(virtual_axis, ParId::None, ParId::VirtualPosition, 10000);
+  run_for(200ms);
+  EXPECT_FALSE(gear.Error) << Outcome::of(gear);
+  EXPECT_NEAR(speed(), 500, 1);
 }
 
 struct GearOnPowerlink : AxisRig {
@@ -489,6 +586,61 @@ TEST_F(GearOnPowerlink, ASlaveInTorqueModeLeavesItBeforeTheAutomatStarts) {
   EXPECT_GE(first_write(ParId::TorqueCommand), 0);
   EXPECT_LT(first_write(ParId::TorqueCommand), first_write(ParId::AutomatCommand));
   EXPECT_EQ(drive().writes_of(ParId::AutomatCommand).back().value<std::uint16_t>(), 260);
+}
+
+/// The slave coupled 1:2 to the virtual axis, which runs at 100 units/s.
+struct ChangedGearOnPowerlink : GearOnPowerlink {
+  MC_GearIn_typ* gear = nullptr;
+
+  void SetUp() override {
+    make_ready();
+    auto& master =
+        add(MC_MoveVelocity,
+            {.Axis = &virtual_axis, .Velocity = 100, .Acceleration = 1e5f, .Deceleration = 1e5f});
+    trigger(master);
+    ASSERT_TRUE(run_until([&] { return master.InVelocity; }));
+    gear = &add(MC_GearIn, {.Master = &virtual_axis,
+                            .Slave = &axis,
+                            .RatioNumerator = 1,
+                            .RatioDenominator = 2,
+                            .Acceleration = 500});
+    trigger(*gear);
+    ASSERT_TRUE(run_until([&] { return gear->InGear || gear->Error; })) << Outcome::of(*gear);
+  }
+
+  /// The slave's speed once the coupling has settled [units/s].
+  double settled_speed() {
+    run_for(300ms);
+    return speed();
+  }
+};
+
+TEST_F(ChangedGearOnPowerlink, AFailedChangeIsReportedAtOnceWhileTheSlaveMovesOnAndCanBeRepeated) {
+  drive().refuse(ParId::AutomatSlaveFactor, ErrorCode::ParameterOutOfRange, 0, 1);
+  gear->RatioDenominator = 4;
+  trigger(*gear);
+  EXPECT_EQ(await(*gear, 100ms), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_NEAR(settled_speed(), 50, 0.5);
+  trigger(*gear);
+  ASSERT_TRUE(run_until([&] { return gear->InGear || gear->Error; })) << Outcome::of(*gear);
+  EXPECT_NEAR(settled_speed(), 25, 0.5);
+}
+
+TEST_F(ChangedGearOnPowerlink, AfterAChangeCancelledByAStopTheNextCouplingRunsAtItsOwnRatio) {
+  gear->RatioDenominator = 4;
+  trigger(*gear);
+  auto& stop = add(MC_Stop, {.Axis = &axis, .Deceleration = 1000});
+  trigger(stop);
+  EXPECT_EQ(await(*gear), Outcome::aborted());
+  EXPECT_EQ(await(stop), Outcome::done());
+  stop.Execute = false;
+  run_cycles(2);
+  drive().requests.clear();
+  gear->RatioDenominator = 3;
+  trigger(*gear);
+  ASSERT_TRUE(run_until([&] { return gear->InGear || gear->Error; })) << Outcome::of(*gear);
+  EXPECT_FALSE(drive().writes_of(ParId::AutomatReset).empty()) << "the automat is reset first";
+  EXPECT_NEAR(settled_speed(), 100.0 / 3, 0.5);
 }
 
 }  // namespace
