@@ -42,6 +42,8 @@ constexpr std::uint16_t speed_mode = 4;
 constexpr std::uint8_t generator_idle = 0;
 constexpr std::uint8_t at_speed = 3;
 constexpr float least_change = 0x1p-23f;
+/// The write slot of the speed until the drive has taken it.
+constexpr std::uint8_t no_write_slot = 0xFF;
 
 // The network, in the order of claiming: VAR, CMP ×2, BIT, ARITH, MUX. The CMPs give 1 for a
 // signal that is not 0, the BIT packs them into the MUX's selector: 1 +speed, 2 -speed, 0 and 3
@@ -103,6 +105,7 @@ Step start(Instance& fb, McObj& axis) {
   fb.PendingErrorID = ErrorCode::None;
   fb.LastCoupledState = 0;
   fb.Link = 0;
+  fb.WriteSlot = no_write_slot;
   const auto speed = to_drive_rate(axis.modulo, fb.Velocity);
   const auto acceleration = to_drive_rate(axis.modulo, fb.Acceleration);
   if (!speed || !acceleration) return fail(ErrorCode::InvalidInput);
@@ -120,6 +123,12 @@ Step start(Instance& fb, McObj& axis) {
   return go_to(State::Build);
 }
 
+/// Stops the generator, then fails with `error`.
+Step stop_then_fail(Instance& fb, ErrorCode error) {
+  fb.NextState = to_underlying(State::Failed);
+  return undo_then_fail(fb, error, State::Stop);
+}
+
 Obstacle watch_inputs(Instance& fb, const McObj& axis) {
   Checks checks = Check::AxisUnchanged | Check::InputsUnchanged;
   if (State{fb.State} == State::Build) checks.set(Check::Initialised);
@@ -129,8 +138,7 @@ Obstacle watch_inputs(Instance& fb, const McObj& axis) {
                               .inputs_changed = fb.VelocityParID != fb.VelocityParIDValue});
   if (!obstacle || !obstacle->is_failure()) return obstacle;
   if (fb.PendingErrorID != ErrorCode::None) return {};
-  fb.NextState = to_underlying(State::Failed);
-  return undo_then_fail(fb, obstacle->error, State::Stop);
+  return stop_then_fail(fb, obstacle->error);
 }
 
 /// The speed that the generator follows.
@@ -174,15 +182,24 @@ Step build(Instance& fb, McObj& axis) {
   list.add(mpgen[MpgenMasterInput], ParId::None);
   list.add_shadowed(mpgen[MpgenMaxAcceleration], fb.AccelerationValue, shadows.max_acceleration);
   list.add_shadowed(mpgen[MpgenMaxSpeed], axis.positive_speed_limit, shadows.max_speed);
-  if (is_coupled(axis.state)) {
+  const bool coupled = is_coupled(axis.state);
+  if (coupled) {
     add_link(fb, axis, list);
     list.add(mpgen[MpgenMode], speed_mode);
+  }
+  if (!list.send(kind.id, {.library = true})) return retry();
+  if (coupled) {
     fb.LastCoupledState = to_underlying(axis.state);
     fb.Link = 1;
   }
-  if (!list.send(kind.id, {.library = true})) return retry();
   fb.NextState = to_underlying(State::Register);
   return next_call(State::AwaitList);
+}
+
+/// After a registration: the generator may run already, so an error stops it first.
+Step registered(Instance& fb, const Obstacle& obstacle, Step next) {
+  if (!obstacle) return next;
+  return obstacle->is_failure() ? stop_then_fail(fb, obstacle->error) : *obstacle;
 }
 
 Step register_reads(Instance& fb, McObj& axis) {
@@ -191,20 +208,21 @@ Step register_reads(Instance& fb, McObj& axis) {
       .fb = kind.id, .cyclic_key = fb.CyclicKey, .list_key = fb.ListKey, .released = !fb.Enable};
   const CycReadEntry status{mpgen[MpgenStatus], 1, &fb.StatusPosition};
   const CycReadEntry output{mpgen[MpgenOutput], sizeof(std::int32_t), &fb.OutputPosition};
-  const State next = writes_velocity(fb) ? State::RegisterWrite : State::Running;
-  return CyclicReadInit(axis, request, {status, output}).value_or(go_to(next).traced());
+  const Step next =
+      writes_velocity(fb) ? go_to(State::RegisterWrite) : go_to(State::Running).traced();
+  return registered(fb, CyclicReadInit(axis, request, {status, output}), next);
 }
 
 Step register_write(Instance& fb, McObj& axis) {
   const CycInitRecord request{
       .fb = kind.id, .cyclic_key = fb.CyclicKey, .list_key = fb.ListKey, .released = !fb.Enable};
   const CycWriteEntry speed{variable_speed(fb), sizeof(float), &fb.WriteSlot};
-  return CyclicWriteInit(axis, request, {speed}).value_or(go_to(State::Running));
+  return registered(fb, CyclicWriteInit(axis, request, {speed}), go_to(State::Running).traced());
 }
 
 /// The speed goes to the drive in every cycle; a change is seen once the drive has answered it.
 void write_velocity(Instance& fb, McObj& axis, float input) {
-  if (!writes_velocity(fb) || State{fb.State} < State::Running) return;
+  if (!writes_velocity(fb) || fb.WriteSlot == no_write_slot) return;
   McAxisData& channel = *axis.channel;
   const float speed = axis.modulo.to_drive(input);
   set_cyclic_value(channel, fb.WriteSlot, speed);
@@ -258,11 +276,10 @@ Step link(Instance& fb, McObj& axis) {
   list.add_shadowed(mpgen[MpgenMaxAcceleration], fb.AccelerationValue,
                     axis.shadows.offset_zone.max_acceleration);
   add_link(fb, axis, list);
-  if (status_of(fb, axis) == generator_idle && fb.Link == 0) {
-    fb.Link = 1;
-    list.add(mpgen[MpgenMode], speed_mode);
-  }
+  const bool first_link = status_of(fb, axis) == generator_idle && fb.Link == 0;
+  if (first_link) list.add(mpgen[MpgenMode], speed_mode);
   if (!list.send(kind.id, {.library = true, .held_back = 1})) return retry();
+  if (first_link) fb.Link = 1;
   return next_call(State::AwaitList);
 }
 
@@ -287,13 +304,12 @@ Step await_list(Instance& fb, McObj& axis) {
   if (result == Transfer::Running) return stay();
   if (result != Transfer::Done) {
     if (fb.PendingErrorID != ErrorCode::None) return pending_error(fb).value_or(idle());
-    fb.NextState = to_underlying(State::Failed);
-    return undo_then_fail(fb, ErrorCode::InvalidInput, State::Stop);
+    return stop_then_fail(fb, ErrorCode::InvalidInput);
   }
   shift_of(axis, kind.id).was_reset = false;
   const State next{fb.NextState};
   if (next == State::Idle || next == State::Failed) return pending_error(fb).value_or(idle());
-  return go_to(next);
+  return next_call(next);
 }
 
 bool watches_inputs(State state) {
@@ -303,6 +319,7 @@ bool watches_inputs(State state) {
     case State::RegisterWrite:
     case State::Running:
     case State::Link:
+    case State::Stop:
     case State::AwaitList: return true;
     default: return false;
   }

@@ -3,8 +3,9 @@
 //
 //   Idle ─> Start ─> AwaitList ─> AwaitTarget ─> Finished
 //
-// The generator, its link into the automat and its status slot stay after `Done`: the shift reached
-// holds until another phasing writes a new target.
+// The block holds the phase lock while it shows `Done`, until `Execute` falls or rises anew. The
+// generator, its link into the automat and its status slot stay after that: the shift reached holds
+// until another phasing writes a new target.
 
 #include <kvx10/mc/gear.hpp>
 
@@ -27,7 +28,7 @@ enum class State : std::uint8_t {
 };
 
 constexpr BlockKind<ListLock, CyclicLock, ShiftLock<"ShiftKey">> kind{
-    .id = FbId::Phasing, .finished = State::Finished, .network = NetworkCheck::After};
+    .id = FbId::Phasing, .network = NetworkCheck::After};
 
 constexpr std::uint16_t position_mode = 1;
 constexpr std::uint8_t target_reached = 1;
@@ -147,7 +148,15 @@ Step await_target(Instance& fb, McObj& slave) {
   const McAxisData& channel = *slave.channel;
   fb.AwaitsFresh = fb.AwaitsFresh && !is_fresh(channel, fb.FreshFrom);
   if (fb.AwaitsFresh) return stay();
-  return cyclic_value<std::uint8_t>(channel, fb.StatusPosition) == target_reached ? done() : stay();
+  if (cyclic_value<std::uint8_t>(channel, fb.StatusPosition) != target_reached) return stay();
+  fb.DoneLatch = true;
+  return rest(State::Finished);
+}
+
+/// `Done`, with the phase lock, until `Execute` falls or rises anew.
+Step hold_done(const Instance& fb) {
+  if (is_new_edge(fb)) return restart();
+  return fb.Execute ? rest() : idle();
 }
 
 Step pass(Instance& fb, McObj& slave) {
@@ -156,6 +165,7 @@ Step pass(Instance& fb, McObj& slave) {
     case State::Start: return start_generator(fb, slave);
     case State::AwaitList: return await_list(fb, slave);
     case State::AwaitTarget: return await_target(fb, slave);
+    case State::Finished: return hold_done(fb);
     default: return idle();
   }
 }

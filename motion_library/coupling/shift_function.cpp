@@ -129,6 +129,17 @@ std::uint16_t mode_word(const Fb& fb) {
                                                                : fb.ShiftMode;
 }
 
+/// The master values that the block takes at its edge, before it knows their units: the master
+/// distance goes to the drive as it is until the first shift starts.
+template <class Fb>
+bool are_valid_master_values(const Fb& fb) {
+  if constexpr (MakesZoneShift<Fb>) {
+    return std::isfinite(fb.MasterInterval);
+  } else {
+    return std::isfinite(fb.MasterDistance) && std::fabs(fb.MasterDistance) < 0x1p31f;
+  }
+}
+
 template <class Fb>
 Step start(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   fb.StartShiftLatch = fb.ShiftAttainedLatch = fb.ShiftStartedLatch = false;
@@ -138,12 +149,9 @@ Step start(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   fb.TargetParIDValue = ParId::None;
   fb.LastCoupledState = 0;
   fb.Link = to_underlying(LinkState::None);
-  if (fb.ShiftMode > highest_shift_kind || !is_valid_mode(fb, variant))
+  if (fb.ShiftMode > highest_shift_kind || !is_valid_mode(fb, variant) ||
+      !are_valid_master_values(fb)) {
     return fail(ErrorCode::InvalidInput);
-  if constexpr (requires { fb.MasterDistance; }) {
-    if (!std::isfinite(fb.MasterDistance) || std::fabs(fb.MasterDistance) >= 0x1p31f) {
-      return fail(ErrorCode::InvalidInput);
-    }
   }
   const McObjLock lock{axis};
   if (!lock) return retry();
@@ -212,6 +220,7 @@ void link_output(Fb& fb, McObj& axis, ListWriter& list, const ShiftVariant& vari
 
 template <class Fb>
 Step create_and_link(Fb& fb, McObj& axis, const ShiftVariant& variant) {
+  if (!fb.Enable) return idle();
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
   if (const auto obstacle =
@@ -300,8 +309,13 @@ bool take_units(Fb& fb, const McObj& axis, const ShiftVariant& variant) {
 }
 
 /// The units of the master values: the pacing axis's, which is the coupling's master along it.
+/// With a `TargetParID` the offset and the phasing take them in drive units, as they are given; the
+/// zone keeps the units of the position that it is measured on.
 template <class Fb>
 std::optional<McModulo> master_value_units(const Fb& fb, const McObj& axis) {
+  if constexpr (!MakesZoneShift<Fb>) {
+    if (uses_target_par_id(fb)) return par_id_units;
+  }
   if (!along_master(fb)) return units_of(fb.Factor);
   if (master_is_par_id(axis)) return par_id_units;
   const McObj* master = coupling_master_axis(axis);
@@ -338,8 +352,11 @@ Step start_shift(Fb& fb, const McObj& axis) {
   fb.ShiftAttainedLatch = false;
   fb.StartShiftLatch = fb.StartAcknowledge = true;
   if (uses_target_par_id(fb)) {
-    fb.MasterMaxVelocityValue = fb.MasterMaxVelocity;
-    if constexpr (MakesZoneShift<Fb>) fb.MasterIntervalValue = fb.MasterInterval;
+    // The offset and the phasing keep the master speed of their edge.
+    if constexpr (MakesZoneShift<Fb>) {
+      fb.MasterMaxVelocityValue = fb.MasterMaxVelocity;
+      fb.MasterIntervalValue = fb.MasterInterval;
+    }
   } else if (!take_new_shift(fb, axis)) {
     return stop_then_fail(fb, ErrorCode::InvalidInput);
   }
@@ -469,19 +486,17 @@ std::optional<ParId> master_input(const Fb& fb, const McObj& axis) {
 }
 
 /// The first link to a coupling: the generator goes on from where it stands, or from 0 when the
-/// coupling has set the shift back.
+/// coupling has set the shift back. Gives the target that it starts from, if the block has one, and
+/// false when the generator has no master to be paced by.
 template <class Fb>
-bool add_first_link(Fb& fb, McObj& axis, ListWriter& list, const ShiftVariant& variant) {
+bool add_first_link(Fb& fb, McObj& axis, ListWriter& list, const ShiftVariant& variant,
+                    std::optional<std::int32_t>& from) {
   const auto master = master_input(fb, axis);
   if (!master) return false;
-  fb.Link = to_underlying(LinkState::Linked);
   const Dfb mpgen = generator(fb);
   if (!uses_target_par_id(fb) && !runs_velocity(fb)) {
-    Shift& shift = shift_record(axis, variant);
-    const std::int32_t from = shift.was_reset ? 0 : output_of(fb, axis);
-    shift.was_reset = false;
-    list.add(variable(fb)[DfbPar::VarInteger0], from);
-    fb.Target = from;
+    from = shift_record(axis, variant).was_reset ? 0 : output_of(fb, axis);
+    list.add(variable(fb)[DfbPar::VarInteger0], *from);
   }
   list.add(mpgen[DfbPar::MpgenMasterInput], *master);
   list.add(mpgen[DfbPar::MpgenMode], fb.ModeLow);
@@ -494,13 +509,6 @@ Step send_shift(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   if (!list) return retry();
   const Dfb mpgen = generator(fb);
   OffsetZoneShadows& shadows = axis.shadows.offset_zone;
-  const bool first_link =
-      status_of(fb, axis) == GeneratorStatus::Idle && LinkState{fb.Link} == LinkState::None;
-  if (first_link && !fb.StartShiftLatch) {
-    // Until the first shift starts, the master speed is the input as it was at the edge.
-    fb.MasterMaxVelocityValue *=
-        static_cast<float>(master_value_units(fb, axis).value_or(par_id_units).factor);
-  }
   if (is_master_paced(fb)) {
     const auto speed = pacing_speed(fb, axis);
     if (!speed) return stop_then_fail(fb, ErrorCode::NoValidMaster);
@@ -521,23 +529,35 @@ Step send_shift(Fb& fb, McObj& axis, const ShiftVariant& variant) {
       list.add(mpgen[DfbPar::MpgenMasterDistance], fb.MasterDistanceValue);
     }
   }
-  const bool linked = LinkState{fb.Link} != LinkState::None;
-  if (!uses_target_par_id(fb) && linked) {
+  // A list that the NC manager refuses is made anew in the next call: what it changes in the
+  // block is taken only once it has been accepted.
+  LinkState link{fb.Link};
+  if (!uses_target_par_id(fb) && link != LinkState::None) {
     if (fb.StartShiftLatch && State{fb.NextState} == State::Supervise) {
       list.add(variable(fb)[DfbPar::VarInteger0], fb.Target);
-      fb.Link = to_underlying(LinkState::Moved);
+      link = LinkState::Moved;
     }
     if constexpr (RunsVelocity<Fb>) {
       if (fb.RunVelocityLatch && State{fb.NextState} == State::VelocityRun) {
         list.add(variable(fb)[DfbPar::VarReal0], fb.VelocityValue * factor);
-        fb.Link = to_underlying(LinkState::Moved);
+        link = LinkState::Moved;
       }
     }
   }
-  if (first_link && !add_first_link(fb, axis, list, variant)) {
-    return stop_then_fail(fb, ErrorCode::InvalidInput);
+  std::optional<std::int32_t> from;
+  const bool first_link = status_of(fb, axis) == GeneratorStatus::Idle && link == LinkState::None;
+  if (first_link) {
+    if (!add_first_link(fb, axis, list, variant, from)) {
+      return stop_then_fail(fb, ErrorCode::InvalidInput);
+    }
+    link = LinkState::Linked;
   }
   if (!list.send(variant.id, {.library = true, .held_back = 1})) return retry();
+  fb.Link = to_underlying(link);
+  if (from) {
+    fb.Target = *from;
+    shift_record(axis, variant).was_reset = false;
+  }
   return next_call(State::AwaitList);
 }
 
@@ -621,10 +641,12 @@ Step await_list(Fb& fb, McObj& axis) {
     fb.StartAcknowledge = false;
   }
   if (next == State::Idle || next == State::Failed) return pending_error(fb).value_or(idle());
-  return go_to(next);
+  // What the list has changed shows in the cyclic data of a later call.
+  return next_call(next);
 }
 
 /// The states in which the block watches its axis and inputs first.
+template <class Fb>
 bool watches_inputs(State state) {
   switch (state) {
     case State::Link:
@@ -634,6 +656,8 @@ bool watches_inputs(State state) {
     case State::VelocityRun:
     case State::CouplingEnded:
     case State::AwaitList: return true;
+    // The zone offset reports a change that comes while it stops, once it has stopped.
+    case State::StopGenerator: return MakesZoneShift<Fb>;
     default: return false;
   }
 }
@@ -641,7 +665,7 @@ bool watches_inputs(State state) {
 template <class Fb>
 Step pass(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   const State state{fb.State};
-  if (watches_inputs(state)) {
+  if (watches_inputs<Fb>(state)) {
     if (const auto obstacle = watch_inputs(fb, axis, variant)) return *obstacle;
   }
   switch (state) {

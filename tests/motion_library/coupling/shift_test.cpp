@@ -14,10 +14,7 @@ namespace {
 struct Shifts : AxisRig {
   static constexpr float master_speed = 1000;  ///< [units/s]
 
-  Shifts() {
-    described.with_period(0, 1);
-    use_virtual_axis().with_period(0, 1);
-  }
+  Shifts() : Shifts(Drive::Software) {}
 
   /// The slave follows the running master 1:1.
   MC_GearIn_typ& couple() {
@@ -27,13 +24,26 @@ struct Shifts : AxisRig {
 
   /// The same for a slave that is ready.
   MC_GearIn_typ& follow() {
+    run_master(Direction::Positive);
+    return gear_in();
+  }
+
+  void run_master(Direction direction) {
     auto& move = add(MC_MoveVelocity, {.Axis = &virtual_axis,
                                        .Velocity = master_speed,
                                        .Acceleration = 1e6f,
-                                       .Deceleration = 1e6f});
+                                       .Deceleration = 1e6f,
+                                       .Direction = direction});
     trigger(move);
     EXPECT_TRUE(run_until([&] { return move.InVelocity; }));
-    return gear_in();
+  }
+
+  /// The same on a master with a period of 1000.
+  void couple_to_periodic_master() {
+    make_ready();
+    ASSERT_EQ(execute(MC_QX_InitModPos, {.Axis = &virtual_axis, .Period = 1000, .Factor = 1}),
+              Outcome::done());
+    follow();
   }
 
   MC_GearIn_typ& gear_in() {
@@ -62,6 +72,18 @@ struct Shifts : AxisRig {
                               .ShiftMode = shift_mode});
   }
 
+  /// An offset within 200 to 400 of each period of the master.
+  MC_QX_OffsetZone_typ& zone_offset() {
+    return add(MC_QX_OffsetZone, {.Slave = &axis,
+                                  .Shift = 50,
+                                  .Velocity = 500,
+                                  .Acceleration = 5000,
+                                  .ZoneStart = 200,
+                                  .ZoneEnd = 400,
+                                  .MasterMaxVelocity = 2000,
+                                  .Mode = shift_mode::along_master});
+  }
+
   /// Enables the block and waits until it has linked its generator.
   template <class Fb>
   void enable(Fb& fb) {
@@ -78,9 +100,40 @@ struct Shifts : AxisRig {
     const auto from = plc().now();
     EXPECT_TRUE(run_until([&] { return fb.ShiftStarted || fb.Error; })) << Outcome::of(fb);
     EXPECT_TRUE(run_until([&] { return fb.ShiftAttained || fb.Error; })) << Outcome::of(fb);
+    return milliseconds_since(from);
+  }
+
+  long milliseconds_since(host::Duration from) {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(plc().now() - from).count());
   }
+
+  /// Disables the block and waits until it has stopped.
+  template <class Fb>
+  void disable(Fb& fb) {
+    fb.Enable = false;
+    ASSERT_TRUE(run_until([&] { return !fb.Busy; }));
+  }
+
+  /// A parameter of the drive function block that paces the shift of `fb`.
+  template <class Fb>
+  [[nodiscard]] static ParId generator(const Fb& fb, DfbPar par) {
+    return dfb_par_id(par, first_library_dfb_instance + fb.MpgenIndex);
+  }
+
+ protected:
+  enum class Drive : std::uint8_t { Software, Powerlink };
+
+  explicit Shifts(Drive drive) {
+    if (drive == Drive::Powerlink) use_emulated_drive();
+    described.with_period(0, 1);
+    use_virtual_axis().with_period(0, 1);
+  }
+};
+
+/// The same on the emulated POWERLINK drive, which can be made to refuse a parameter.
+struct ShiftsOnAPowerlinkDrive : Shifts {
+  ShiftsOnAPowerlinkDrive() : Shifts(Drive::Powerlink) {}
 };
 
 TEST_F(Shifts, AnOffsetMovesTheSlaveAheadOfTheMasterWithinItsLimits) {
@@ -128,6 +181,14 @@ TEST_P(ShiftsAcrossCouplings, ANewCouplingStartsWithoutTheShiftUnlessItIsKept) {
   auto& fb = offset(GetParam().shift_mode);
   enable(fb);
   shift(fb);
+  // A second offset is refused, and leaves the mode of the running one as it is.
+  auto& refused = offset();
+  refused.Enable = true;
+  ASSERT_TRUE(run_until([&] { return refused.Error; }));
+  EXPECT_EQ(refused.ErrorID, ErrorCode::OffsetShiftInProgress);
+  refused.Enable = false;
+  run_cycles(2);
+
   ASSERT_EQ(execute(MC_GearOut, {.Slave = &axis}), Outcome::done());
   EXPECT_EQ(await(gear), Outcome::aborted());
   run_for(100ms);
@@ -136,10 +197,17 @@ TEST_P(ShiftsAcrossCouplings, ANewCouplingStartsWithoutTheShiftUnlessItIsKept) {
   gear_in();
   ASSERT_TRUE(run_until([&] { return fb.Valid; }));
   run_for(1s);
-  EXPECT_FLOAT_EQ(fb.ActualShift, GetParam().shift_in_new_coupling);
+  const float kept = GetParam().shift_in_new_coupling;
+  EXPECT_FLOAT_EQ(fb.ActualShift, kept);
   const std::int32_t lead_in_new_coupling = lead();
   run_for(200ms);
-  EXPECT_NEAR(lead() - lead_in_new_coupling, 0, 1);
+  EXPECT_NEAR(lead() - lead_in_new_coupling, 0, 1) << "the slave follows where it stands";
+
+  // Back to no offset: only a kept shift has something to take back.
+  fb.Shift = 0;
+  shift(fb);
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_in_new_coupling, -kept, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShiftsAcrossCouplings,
@@ -228,6 +296,77 @@ TEST_F(Shifts, MCPhasingTakesANewTargetWhileItsGeneratorMoves) {
   EXPECT_NEAR(lead() - lead_before, 50, 1);
 }
 
+TEST_F(Shifts, MCPhasingHoldsThePhaseLockUntilExecuteFalls) {
+  couple();
+  const std::int32_t lead_before = lead();
+  auto& fb = add(MC_Phasing, {.Master = &virtual_axis,
+                              .Slave = &axis,
+                              .PhaseShift = 100,
+                              .Velocity = 500,
+                              .Acceleration = 5000});
+  auto& other = add(MC_QX_Phasing, {.Slave = &axis,
+                                    .Shift = 10,
+                                    .Velocity = 500,
+                                    .Acceleration = 5000,
+                                    .Mode = shift_mode::position});
+  trigger(fb);
+  run_for(100ms);
+  ASSERT_TRUE(fb.Busy);
+  other.Enable = true;
+  ASSERT_TRUE(run_until([&] { return other.Error; }));
+  EXPECT_EQ(other.ErrorID, ErrorCode::PhaseShiftInProgress);
+  EXPECT_EQ(await(fb), Outcome::done()) << "the running one goes on";
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_before, 100, 1);
+
+  other.Enable = false;
+  run_cycles(2);
+  other.Enable = true;
+  ASSERT_TRUE(run_until([&] { return other.Error; }));
+  EXPECT_EQ(other.ErrorID, ErrorCode::PhaseShiftInProgress) << "while Done shows";
+  EXPECT_TRUE(fb.Done);
+
+  fb.Execute = false;
+  other.Enable = false;
+  run_cycles(2);
+  EXPECT_FALSE(fb.Done);
+  enable(other);
+  EXPECT_TRUE(other.Valid);
+}
+
+TEST_F(Shifts, MCPhasingReachesItsTargetAfterExecuteHasFallen) {
+  couple();
+  const std::int32_t lead_before = lead();
+  auto& fb = add(MC_Phasing, {.Master = &virtual_axis,
+                              .Slave = &axis,
+                              .PhaseShift = 100,
+                              .Velocity = 500,
+                              .Acceleration = 5000});
+  fb.Execute = true;
+  int calls_busy = 0;
+  int calls_done = 0;
+  bool busy_until_done = true;
+  each_cycle([&] {
+    busy_until_done &= fb.Busy || fb.Done || calls_done > 0;
+    calls_busy += fb.Busy;
+    calls_done += fb.Done;
+  });
+  run_for(100ms);
+  fb.Execute = false;
+  run_for(1s);
+  EXPECT_TRUE(busy_until_done);
+  EXPECT_GT(calls_busy, 250);
+  EXPECT_EQ(calls_done, 1);
+  EXPECT_FALSE(fb.Busy || fb.Done || fb.Error);
+  EXPECT_NEAR(lead() - lead_before, 100, 1);
+  // The phase lock is free again.
+  auto& other =
+      add(MC_QX_Phasing,
+          {.Slave = &axis, .Velocity = 1, .Acceleration = 1, .Mode = shift_mode::position});
+  enable(other);
+  EXPECT_TRUE(other.Valid);
+}
+
 TEST_F(Shifts, MCPhasingNeedsACouplingAndThePhaseLock) {
   make_ready();
   EXPECT_EQ(execute(MC_Phasing,
@@ -247,18 +386,8 @@ TEST_F(Shifts, MCPhasingNeedsACouplingAndThePhaseLock) {
 }
 
 TEST_F(Shifts, AZoneOffsetMovesOnlyWhileTheMasterIsWithinTheZone) {
-  make_ready();
-  ASSERT_EQ(execute(MC_QX_InitModPos, {.Axis = &virtual_axis, .Period = 1000, .Factor = 1}),
-            Outcome::done());
-  follow();
-  auto& fb = add(MC_QX_OffsetZone, {.Slave = &axis,
-                                    .Shift = 50,
-                                    .Velocity = 500,
-                                    .Acceleration = 5000,
-                                    .ZoneStart = 200,
-                                    .ZoneEnd = 400,
-                                    .MasterMaxVelocity = 2000,
-                                    .Mode = shift_mode::along_master});
+  couple_to_periodic_master();
+  auto& fb = zone_offset();
   enable(fb);
   const std::int32_t lead_before = lead();
   std::int32_t last_lead = lead_before;
@@ -280,20 +409,67 @@ TEST_F(Shifts, AZoneOffsetMovesOnlyWhileTheMasterIsWithinTheZone) {
   EXPECT_EQ(changes_outside, 0);
 }
 
-TEST_F(Shifts, AZoneThatDoesNotFitIntoTheIntervalStopsTheGeneratorAndFails) {
+// The zone offset leaves out the limits that the generator has already, so it has to know what
+// the other offset blocks have sent it.
+TEST_F(Shifts, AZoneOffsetSendsTheLimitsThatAnotherOffsetHasChanged) {
+  couple_to_periodic_master();
+  auto& zone = zone_offset();
+  enable(zone);
+  shift(zone);
+  const ParId max_speed = generator(zone, DfbPar::MpgenMaxSpeed);
+
+  // A second start with the same limits sends the target only.
+  writes.clear();
+  zone.Shift = 80;
+  shift(zone);
+  ASSERT_FALSE(writes.empty());
+  for (const DriveWrite& write : writes) {
+    EXPECT_EQ(write.par_id,
+              dfb_par_id(DfbPar::VarInteger0, first_library_dfb_instance + zone.VarIndex));
+  }
+  disable(zone);
+
+  auto& other = offset();
+  other.Shift = 90;
+  other.Velocity = 100;
+  enable(other);
+  shift(other);
+  disable(other);
+  EXPECT_FLOAT_EQ(read_par<float>(max_speed), 100);
+
+  enable(zone);
+  shift(zone);
+  EXPECT_FLOAT_EQ(read_par<float>(max_speed), 500) << "the zone offset's own velocity";
+}
+
+struct ZoneCase {
+  const char* name;
+  float zone_start;
+  float master_interval;
+};
+
+struct ZonesBeyondTheInterval : Shifts, testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(ZonesBeyondTheInterval, StopTheGeneratorAndFail) {
   couple();
   auto& fb = add(MC_QX_OffsetZone, {.Slave = &axis,
                                     .Shift = 50,
                                     .Velocity = 500,
                                     .Acceleration = 5000,
-                                    .ZoneStart = 1200,
-                                    .ZoneEnd = 1300,
-                                    .MasterInterval = 1000});
-  enable(fb);
+                                    .ZoneStart = GetParam().zone_start,
+                                    .ZoneEnd = GetParam().zone_start + 100,
+                                    .MasterInterval = GetParam().master_interval});
+  fb.Enable = true;
   fb.StartShift = true;
   ASSERT_TRUE(run_until([&] { return fb.Error; }));
   EXPECT_EQ(fb.ErrorID, ErrorCode::InvalidInput);
+  EXPECT_EQ(read_par<std::uint16_t>(generator(fb, DfbPar::MpgenMode)), 0) << "generator mode";
 }
+
+INSTANTIATE_TEST_SUITE_P(, ZonesBeyondTheInterval,
+                         testing::Values(ZoneCase{"StartBeyondTheInterval", 1200, 1000},
+                                         ZoneCase{"IntervalBeyond32Bits", 200, 1e10f}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 TEST_F(Shifts, AnOffsetVelocityRunsTheOffsetAtTheSpeedThatTheCyclicDataGives) {
   couple();
@@ -336,6 +512,20 @@ TEST_F(Shifts, AnOffsetVelocityTakesItsDirectionFromTheDrive) {
   EXPECT_NEAR(lead() - from, -100, 1);
 }
 
+TEST_F(ShiftsOnAPowerlinkDrive, AnOffsetVelocityWhoseReadsTheDriveRefusesStopsItsGeneratorFirst) {
+  couple();
+  drive().refuse(ParId::FromDriveParId, ErrorCode::ParameterOutOfRange);
+  auto& fb = add(MC_QX_OffsetVelocity, {.Slave = &axis, .Velocity = 100, .Acceleration = 1000});
+  fb.Enable = true;
+  ASSERT_TRUE(run_until([&] { return fb.Error; }));
+  EXPECT_EQ(fb.ErrorID, ErrorCode::ParListTransferFailed);
+  drive().faults.answers.clear();
+  EXPECT_EQ(read_par<std::uint16_t>(generator(fb, DfbPar::MpgenMode)), 0) << "generator mode";
+  const std::int32_t from = lead();
+  run_for(200ms);
+  EXPECT_NEAR(lead() - from, 0, 1) << "the offset stays";
+}
+
 TEST_F(Shifts, AnOffsetVelocityBesideAnOffsetFails) {
   couple();
   auto& running = offset();
@@ -369,20 +559,47 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedInput{"MasterDistanceNaN", {.MasterDistance = NAN, .Mode = 3}}),
     [](const auto& info) { return std::string{info.param.name}; });
 
+TEST_F(Shifts, MCPhasingAndTheZoneOffsetRefuseValuesThatTheDriveCannotTakeAtTheEdge) {
+  make_ready();
+  for (const float phase_shift : {1e10f, NAN, INFINITY}) {
+    EXPECT_EQ(execute(MC_Phasing, {.Master = &virtual_axis,
+                                   .Slave = &axis,
+                                   .PhaseShift = phase_shift,
+                                   .Velocity = 1,
+                                   .Acceleration = 1}),
+              Outcome::failed(ErrorCode::InvalidInput))
+        << phase_shift;
+  }
+  EXPECT_EQ(execute(MC_QX_OffsetZone,
+                    {.Slave = &axis, .Velocity = 1, .Acceleration = 1, .MasterInterval = NAN}),
+            Outcome::failed(ErrorCode::InvalidInput));
+}
+
 TEST_F(Shifts, PhasingRefusesTheModesAlongTheMaster) {
   make_ready();
   EXPECT_EQ(execute(MC_QX_Phasing, {.Slave = &axis, .Mode = 258}),
             Outcome::failed(ErrorCode::InvalidInput));
 }
 
-TEST_F(Shifts, AShiftThatTheDriveCannotTakeStopsTheGeneratorAndFails) {
+struct RefusedShift {
+  const char* name;
+  float velocity;  ///< [units/s]
+  float shift;     ///< [units]
+};
+
+struct RefusedShifts : Shifts, testing::WithParamInterface<RefusedShift> {};
+
+// A list that fails sends the stop from its own wait, which must take the list again.
+TEST_P(RefusedShifts, StopTheGeneratorAndFail) {
   couple();
   auto& fb = offset();
-  enable(fb);
-  fb.Shift = 1e10f;
+  fb.Velocity = GetParam().velocity;
+  fb.Shift = GetParam().shift;
+  fb.Enable = true;
   fb.StartShift = true;
-  ASSERT_TRUE(run_until([&] { return fb.Error; }));
+  ASSERT_TRUE(run_until([&] { return fb.Error; })) << Outcome::of(fb);
   EXPECT_EQ(fb.ErrorID, ErrorCode::InvalidInput);
+  EXPECT_EQ(read_par<std::uint16_t>(generator(fb, DfbPar::MpgenMode)), 0) << "generator mode";
   fb.Enable = false;
   run_cycles(2);
   EXPECT_FALSE(fb.Error);
@@ -392,10 +609,51 @@ TEST_F(Shifts, AShiftThatTheDriveCannotTakeStopsTheGeneratorAndFails) {
   EXPECT_TRUE(next.Valid);
 }
 
+INSTANTIATE_TEST_SUITE_P(, RefusedShifts,
+                         testing::Values(RefusedShift{"NoVelocity", 0, 250},
+                                         RefusedShift{"ShiftBeyond32Bits", 500, 1e10f},
+                                         RefusedShift{"ShiftNaN", 500, NAN}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+TEST_F(ShiftsOnAPowerlinkDrive, AStopThatTheDriveRefusesEndsTheBlockWithTheError) {
+  couple();
+  auto& fb = offset();
+  enable(fb);
+  ASSERT_TRUE(fb.Valid);
+  drive().refuse(generator(fb, DfbPar::MpgenMode), ErrorCode::ParameterOutOfRange);
+  fb.Enable = false;
+  ASSERT_TRUE(run_until([&] { return fb.Error || !fb.Busy; }));
+  EXPECT_EQ(fb.ErrorID, ErrorCode::InvalidInput);
+  run_cycles();
+  EXPECT_FALSE(fb.Busy || fb.Error) << "without Enable the error goes";
+}
+
+struct BackwardMasters : Shifts, testing::WithParamInterface<std::uint16_t> {};
+
+// Without a maximum master speed the generator is paced by the speed of the axis that carries
+// the shift, whichever way it runs.
+TEST_P(BackwardMasters, PaceAShiftByTheirSpeed) {
+  couple();
+  run_master(Direction::Negative);
+  auto& fb = offset();
+  fb.Mode = GetParam();
+  enable(fb);
+  ASSERT_TRUE(fb.Valid);
+  EXPECT_NEAR(read_par<float>(generator(fb, DfbPar::MpgenMaxMasterSpeed)), master_speed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, BackwardMasters,
+                         testing::Values(shift_mode::master_paced,
+                                         shift_mode::along_master + shift_mode::master_paced),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
+
 TEST_F(Shifts, AChangedModeWhileEnabledStopsTheGeneratorFirst) {
   couple();
   auto& fb = offset();
   enable(fb);
+  // While the list of a shift is on its way: the stop waits for its end.
+  fb.StartShift = true;
+  run_cycles();
   fb.Mode = shift_mode::master_paced;
   ASSERT_TRUE(run_until([&] { return fb.Error; }));
   EXPECT_EQ(fb.ErrorID, ErrorCode::InputChangedWhileEnabled);
