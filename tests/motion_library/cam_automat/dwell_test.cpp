@@ -1,11 +1,16 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include <kvx10/dfb.hpp>
+
+#include "frame/automat/writer.hpp"
 #include "motion_library/cam_automat/cam_automat_rig.hpp"
 
 namespace kvx10::mc {
 namespace {
 
+using namespace std::chrono_literals;
 using test::Outcome;
 
 /// The master turns with a period of 3600.
@@ -72,6 +77,215 @@ TEST_F(DwellRig, TheSlaveEntersTheCamAtTheStartAndRestsOverTheDwellBetweenCams) 
   run_master_to(3500);  // Dwell and cam take turns.
   EXPECT_NEAR(slave_position(), 3400, 3);
   EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+}
+
+TEST_F(DwellRig, AStopLeadsTheSlaveToRestAndALaterStartBeginsAtTheNextStartPosition) {
+  start_master();
+  auto& block = cam_dwell();
+  enable(block);
+  pulse(block, &MC_QX_CamDwell_typ::StartSignal);
+  run_master_to(1800);
+  pulse(block, &MC_QX_CamDwell_typ::StopSignal);
+  run_master_to(2300);
+  EXPECT_NEAR(slave_position(), 2000, 3);
+  run_master_to(3000);
+  const std::int32_t rest = slave_position();
+  EXPECT_NEAR(rest, 2000, 3);
+  EXPECT_TRUE(block.Active);
+  EXPECT_FALSE(block.InSync);
+
+  pulse(block, &MC_QX_CamDwell_typ::StartSignal);
+  run_master_to(4390);
+  EXPECT_EQ(slave_position(), rest);
+  run_master_to(4600);
+  EXPECT_NEAR(slave_position(), rest + 200, 3);
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+}
+
+TEST_F(DwellRig, AnUpdateWithoutADwellEndsTheRestsAndTakesTheNewFactorFromTheNextStateOn) {
+  start_master();
+  auto& block = cam_dwell();
+  enable(block);
+  pulse(block, &MC_QX_CamDwell_typ::StartSignal);
+  run_master_to(1200);
+  block.DwellDistance = 0;
+  block.SlaveFactor = 1200;
+  block.Update = true;
+  ASSERT_TRUE(run_until([&] { return block.ParametersUpdated || block.Error; }));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_LT(master_position(), 1400);
+  EXPECT_EQ(read_par<std::uint8_t>(ParId::AutomatLock), 0);
+
+  bool dwelt = false;
+  std::int32_t at_1800 = 0;
+  ASSERT_TRUE(run_until([&] {
+    dwelt |= block.InDwell;
+    if (at_1800 == 0 && master_position() >= 1800) at_1800 = slave_position();
+    return master_position() >= 2200;
+  }));
+  EXPECT_FALSE(dwelt);
+  EXPECT_NEAR(slave_position() - at_1800, 1200, 4) << "a cam pass with the new factor";
+  block.Update = false;
+  run_cycles();
+  EXPECT_FALSE(block.ParametersUpdated);
+}
+
+/// The master is a ParID on the slave's drive that a network of the drive raises by two units in
+/// every cycle, faster than the start event can follow with a start interval of 1.
+struct DwellOnAParId : DwellRig {
+  void count_up_user_variable() {
+    const auto write_id = [&](ParId par_id, ParId value) { write_par(par_id, value); };
+    const ParId step = dfb_par_id(DfbPar::VarInteger0, 0);
+    const ParId sum = dfb_par_id(DfbPar::ArithMode, 0);
+    const ParId writer = dfb_par_id(DfbPar::EvwrMode, 0);
+    write_id(ParId::CreateFunctionBlock, step);
+    write_par(step, std::int32_t{2});
+    write_id(ParId::CreateFunctionBlock, sum);
+    write_id(dfb_par_id(DfbPar::ArithInput1, 0), ParId::UserInteger1);
+    write_id(dfb_par_id(DfbPar::ArithInput2, 0), step);
+    write_par(sum, std::uint16_t{1});
+    write_id(ParId::CreateFunctionBlock, writer);
+    write_id(dfb_par_id(DfbPar::EvwrEventInput, 0), ParId::ConstantOne);
+    write_id(dfb_par_id(DfbPar::EvwrInput, 0), dfb_par_id(DfbPar::ArithResult, 0));
+    write_id(dfb_par_id(DfbPar::EvwrTarget, 0), ParId::UserInteger1);
+    write_par(writer, std::uint16_t{2});
+  }
+};
+
+TEST_F(DwellOnAParId, AStartFollowsAMasterThatPassesTwoUnitsACycleWithoutAJump) {
+  make_ready();
+  count_up_user_variable();
+  auto& block = add(MC_QX_CamDwell, {.Slave = &axis,
+                                     .MasterCompDistance = 1000,
+                                     .SlaveCompDistance = 1000,
+                                     .StopMasterCompDistance = 1000,
+                                     .StopSlaveCompDistance = 1000,
+                                     .MasterFactor = 1000,
+                                     .SlaveFactor = 1000,
+                                     .CamTableID = 253,
+                                     .MasterParID = ParId::UserInteger1,
+                                     .MaxMasterVelocity = 4000});
+  enable(block);
+  EXPECT_EQ(slave().coupling_master.given, ParId::UserInteger1);
+  while (read_par<std::int32_t>(ParId::UserInteger1) < 5000) run_cycles(50);
+
+  std::int32_t largest_step = 0;
+  std::int32_t last = slave_position();
+  each_cycle([&] {
+    largest_step = std::max(largest_step, std::abs(slave_position() - last));
+    last = slave_position();
+  });
+  pulse(block, &MC_QX_CamDwell_typ::StartSignal);
+  ASSERT_TRUE(run_until([&] { return slave_position() != 0; }, 50ms));
+  run_for(1s);
+  EXPECT_GT(slave_position(), 1000);
+  EXPECT_LE(largest_step, 4);
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+}
+
+TEST_F(DwellRig, ASecondEnableFindsItsNetworkAndStopsItsOwnProgramInsteadOfAReset) {
+  start_master();
+  auto& block = cam_dwell();
+  enable(block);
+  block.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !block.Busy && !block.Active; }));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+
+  writes.clear();
+  enable(block);
+  EXPECT_FALSE(wrote(ParId::CreateFunctionBlock));
+  EXPECT_FALSE(wrote(ParId::AutomatReset));
+  const auto command = [&](AutCommand value) {
+    return std::ranges::find(
+        writes, test::DriveWrite{.par_id = ParId::AutomatCommand, .value = to_underlying(value)});
+  };
+  ASSERT_NE(command(AutCommand::Stop), writes.end());
+  EXPECT_LT(command(AutCommand::Stop), command(AutCommand::Start));
+}
+
+TEST_F(DwellRig, ARefusedUpdateHaltsTheSlaveReleasesTheLockAndLeavesNoProgramToStart) {
+  start_master();
+  auto& block = cam_dwell();
+  enable(block);
+  pulse(block, &MC_QX_CamDwell_typ::StartSignal);
+  run_master_to(1200);
+  block.MasterFactor = 0;
+  block.Update = true;
+  ASSERT_TRUE(run_until([&] { return block.Error; }));
+  EXPECT_EQ(block.ErrorID, ErrorCode::InvalidInput);
+  EXPECT_EQ(slave().state, McAxisState::StandStill);
+  EXPECT_EQ(slave().automat_owner, FbId::ResetAutPar);
+  EXPECT_EQ(read_par<std::uint8_t>(ParId::AutomatLock), 0);
+}
+
+TEST_F(DwellRig, InputsThatDoNotConvertAreRefusedBeforeAnythingIsSent) {
+  start_master();
+  const auto refusal = [&](auto change) {
+    auto& block = cam_dwell();
+    change(block);
+    trigger(block);
+    return await(block);
+  };
+  EXPECT_EQ(refusal([](auto& block) { block.CamTableID = 0; }),
+            Outcome::failed(ErrorCode::CamTableIdInvalid));
+  EXPECT_EQ(refusal([](auto& block) { block.CamTableID = 254; }),
+            Outcome::failed(ErrorCode::CamTableIdInvalid));
+  EXPECT_EQ(refusal([](auto& block) { block.DwellDistance = std::nanf(""); }),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(refusal([](auto& block) { block.MasterFactor = 3e9f; }),
+            Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_FALSE(wrote(ParId::CreateFunctionBlock));
+}
+
+/// Movements of 400:1000 from master 1000 with a dwell of 200.
+struct AutoCamDwell : DwellRig {
+  MC_QX_AutoCamDwell_typ& auto_cam_dwell() {
+    return add(MC_QX_AutoCamDwell, {.Master = &virtual_axis,
+                                    .Slave = &axis,
+                                    .StopMasterCompDistance = 200,
+                                    .StopSlaveCompDistance = 200,
+                                    .MasterStartPosition = 1000,
+                                    .DwellDistance = 200,
+                                    .MoveMasterDistance = 400,
+                                    .MoveSlaveDistance = 1000,
+                                    .MaxMasterVelocity = 1000});
+  }
+};
+
+TEST_F(AutoCamDwell, EveryMovementIsACompensationWithADwellBetweenAndEnableFalseHalts) {
+  start_master();
+  auto& block = auto_cam_dwell();
+  enable(block);
+  pulse(block, &MC_QX_AutoCamDwell_typ::StartSignal);
+  run_master_to(1200);
+  EXPECT_TRUE(block.InCompensation);
+  run_master_to(1410);
+  EXPECT_NEAR(slave_position(), 1000, 2);
+  EXPECT_TRUE(block.InDwell);
+  run_master_to(1590);
+  EXPECT_NEAR(slave_position(), 1000, 2);
+  run_master_to(2010);
+  EXPECT_NEAR(slave_position(), 2000, 2);
+  run_master_to(2190);
+  EXPECT_NEAR(slave_position(), 2000, 2);
+
+  run_master_to(2300);
+  block.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !block.Busy; }));
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_FALSE(block.Active);
+  EXPECT_EQ(slave().state, McAxisState::StandStill);
+  const std::int32_t halted = slave_position();
+  run_for(1s);
+  EXPECT_EQ(slave_position(), halted);
+}
+
+TEST_F(AutoCamDwell, AMovementShorterThanOneMasterUnitIsRefused) {
+  start_master();
+  auto& block = auto_cam_dwell();
+  block.MoveMasterDistance = 0.5f;
+  trigger(block);
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::InvalidInput));
 }
 
 }  // namespace
