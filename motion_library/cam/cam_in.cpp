@@ -57,7 +57,8 @@ constexpr McAxisState claimable[] = {
     McAxisState::CamApproach,      McAxisState::CyclicSynchronized,
 };
 
-constexpr CouplingKind coupling{.fb = FbId::CamIn, .claimable = claimable};
+// The change of a running coupling holds no drive function blocks.
+constexpr CouplingKind coupling{.fb = FbId::CamIn, .claimable = claimable, .library_change = false};
 
 constexpr CouplingBlockKind<> kind{.id = FbId::CamIn, .finished = State::Ended};
 
@@ -302,7 +303,9 @@ class CamIn {
   }
 
   [[nodiscard]] CouplingProgram program_options(bool online) const {
-    return {.max_master_speed = has_par_id_master(fb_) ? 0.5f : 0.0f, .online = online};
+    return {.max_master_speed = has_par_id_master(fb_) ? 0.5f : 0.0f,
+            .online = online,
+            .ends_shift = !online};
   }
 
   Step program() {
@@ -338,7 +341,10 @@ class CamIn {
     if (inputs_.restarted) return restart();
     if (const auto obstacle = engine_.renew()) return *obstacle;
     const auto fill = [&](AutomatWriter& change) { write_change(change); };
-    if (const auto obstacle = engine_.send_program(program_options(true), fill)) return *obstacle;
+    // The change always holds its signals, so it always goes out.
+    if (const auto obstacle = engine_.send_change(program_options(true), fill, stay())) {
+      return *obstacle;
+    }
     fb_.OnlineChange = true;
     return next_call(State::AwaitProgram);
   }
@@ -488,7 +494,7 @@ void take_profile(Instance& fb, const McObj& slave) {
 ErrorCode may_change_online(const Instance& fb, const McObj& slave, const McObj& master) {
   if (slave.state != McAxisState::CamCoupled) return ErrorCode::None;
   const bool same = slave.owner.fb == FbId::CamIn && slave.coupling_master.axis == &master &&
-                    slave.is_moving() && slave.coupling_master.given == fb.MasterParID;
+                    slave.is_moving() && fb.StoredMasterParID == fb.MasterParID;
   return same ? ErrorCode::None : ErrorCode::MovementNotAllowed;
 }
 
@@ -504,18 +510,18 @@ Step start(Instance& fb, McObj& slave) {
   if (par_id_master && fb.Master == AxisRef{}) {
     fb.StoredMaster = fb.StoredSlave;
   } else if (const auto obstacle = accept_axis(fb.Master, fb.StoredMaster)) {
-    return *obstacle;
+    return par_id_master ? fail(ErrorCode::AxisInvalid) : *obstacle;
   }
   McObj& master = *stored_master(fb);
+  if (const ErrorCode error = take_inputs(fb, master, slave, par_id_master);
+      error != ErrorCode::None) {
+    return refuse(fb, slave, error);
+  }
   if (!axesLinkable(master, slave)) return fail(ErrorCode::AxisInvalid);
   if (!is_cam_table_id(fb.CamTableID)) return refuse(fb, slave, ErrorCode::CamTableIdInvalid);
   if (!is_one_of(fb.StartMode, CamStartMode::Absolute, CamStartMode::Relative,
                  CamStartMode::Direct)) {
     return refuse(fb, slave, ErrorCode::InvalidInput);
-  }
-  if (const ErrorCode error = take_inputs(fb, master, slave, par_id_master);
-      error != ErrorCode::None) {
-    return refuse(fb, slave, error);
   }
   const ErrorCode online = may_change_online(fb, slave, master);
   if (online != ErrorCode::None) return refuse(fb, slave, online);

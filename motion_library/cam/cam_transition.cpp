@@ -681,8 +681,10 @@ class CamTransition {
       if (update) write_change(change);
       write_requests(change);
     };
-    CouplingProgram options{
-        .max_master_speed = v_.MaxMasterSpeed, .movement = false, .online = true};
+    CouplingProgram options{.max_master_speed = v_.MaxMasterSpeed,
+                            .movement = false,
+                            .online = true,
+                            .ends_shift = false};
     // An update that changes nothing and carries no request sends nothing.
     if (!requests) options.needless_size = 0;
     const Obstacle obstacle = engine_.send_program(options, fill);
@@ -724,7 +726,8 @@ class CamTransition {
     const Obstacle obstacle = engine_.send_program({.max_master_speed = v_.MaxMasterSpeed,
                                                     .movement = false,
                                                     .online = true,
-                                                    .needless_size = lock_pair},
+                                                    .needless_size = lock_pair,
+                                                    .ends_shift = false},
                                                    fill);
     if (obstacle && obstacle->kind == Step::Kind::Done) return go_to(State::Running);
     if (obstacle) return *obstacle;

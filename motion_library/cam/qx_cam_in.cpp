@@ -492,14 +492,19 @@ class QxCamIn {
   }
 
   [[nodiscard]] CouplingProgram program_options(bool online) const {
-    return {.max_master_speed = max_master_speed(), .movement = false, .online = online};
+    return {.max_master_speed = max_master_speed(),
+            .movement = false,
+            .online = online,
+            .ends_shift = !online};
   }
 
   Step program() {
-    if (!fb_.Enable && !fb_.ActiveLatch) return idle();
     const auto fill = [&](AutomatWriter& writer) { write_program(writer); };
-    if (const auto obstacle = engine_.send_program(program_options(false), fill)) return *obstacle;
-    return next_call(State::AwaitProgram);
+    const Obstacle obstacle = engine_.send_program(program_options(false), fill);
+    // Enable has fallen while the block prepared: what could be sent still goes, and the block
+    // ends without waiting for it. The program stays on the drive, which nothing has started.
+    if (!fb_.Enable) return idle();
+    return obstacle.value_or(next_call(State::AwaitProgram));
   }
 
   Step await_program() {

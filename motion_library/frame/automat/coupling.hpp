@@ -133,6 +133,9 @@ struct CouplingProgram {
   /// A list of no more entries than this holds nothing that the drive needs: it is not sent, and
   /// `send_program` answers `done()`.
   std::optional<std::size_t> needless_size;
+  /// A new program ends a phase or offset shift of the slave first; a change of the running one
+  /// leaves it to go on.
+  bool ends_shift = true;
 };
 
 /// The engine in one call of a block. `master` is the slave itself when the master is a ParID on
@@ -175,7 +178,7 @@ class Coupling {
       if (const auto obstacle = check_command(slave_.last)) return obstacle;
     }
     ListTransaction list{slave_, keys_.list};
-    if (!list || !ResetPhaseAndOffsetShift(slave_, list)) return retry();
+    if (!list || (program.ends_shift && !ResetPhaseAndOffsetShift(slave_, list))) return retry();
     AutomatWriter writer{slave_, list, write_options(program)};
     release_lock_first(writer);
     const std::size_t before = writer.size();

@@ -7,6 +7,7 @@
 #include <kvx10/host/plants.hpp>
 #include <kvx10/mc/cam.hpp>
 #include <kvx10/mc/cyclic_data.hpp>
+#include <kvx10/mc/gear.hpp>
 #include <kvx10/mc/par_id_access.hpp>
 
 #include "coupling_rig.hpp"
@@ -66,6 +67,31 @@ TEST_F(CamIn, TriggeredAgainItChangesTheFactorFromTheNextPeriodWithoutACommand) 
   EXPECT_EQ(ends, 1);
   EXPECT_TRUE(block.InSync);
   EXPECT_LE(largest_step, 1) << "no jump at the change";
+}
+
+TEST_F(CamIn, AChangeOfTheRunningCamLeavesAnOffsetShiftInPlace) {
+  start_master();
+  auto& block = cam_in(scaled(10, 10));
+  await_sync(block);
+  const std::int32_t slave_from = axis.monitor.position;
+  const std::int32_t master_from = master.monitor.position;
+  auto& offset = add(MC_QX_Offset, {.Slave = &axis,
+                                    .Shift = 100,
+                                    .Velocity = 500,
+                                    .Acceleration = 5000,
+                                    .Mode = shift_mode::position,
+                                    .Enable = true});
+  ASSERT_TRUE(run_until([&] { return offset.Valid || offset.Error; }));
+  offset.StartShift = true;
+  ASSERT_TRUE(run_until([&] { return offset.ShiftAttained || offset.Error; }));
+  block.Execute = false;
+  run_cycles();
+  block.Execute = true;
+  run_for(500ms);
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_TRUE(block.Busy);
+  const std::int32_t cam = (master.monitor.position - master_from) * 1000 / period;
+  EXPECT_NEAR(axis.monitor.position - slave_from - cam, 100, 2) << "the offset stays";
 }
 
 TEST_F(CamIn, CamOutLetsTheSlaveGoOnAtItsSpeedAndAbortsTheCoupling) {
@@ -153,7 +179,15 @@ struct RefusedStart {
 TEST_F(CamIn, WrongInputsAreRefusedBeforeAnythingIsSent) {
   start_master();
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  KVX10AXIS_typ not_an_axis{};
   const RefusedStart cases[] = {
+      {"a master that is no axis, beside a master ParID",
+       {.Master = &not_an_axis,
+        .MasterScaling = 10,
+        .SlaveScaling = 10,
+        .CamTableID = 1,
+        .MasterParID = ParId::UserInteger1},
+       ErrorCode::AxisInvalid},
       {"cam table ID 15", scaled(10, 10, 15), ErrorCode::CamTableIdInvalid},
       {"cam table ID 253", scaled(10, 10, 253), ErrorCode::CamTableIdInvalid},
       {"start mode 3",
