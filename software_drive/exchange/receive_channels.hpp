@@ -72,12 +72,21 @@ struct DataPointSettings {
 };
 
 struct ReceiveChannels {
+  /// Advances the running channels. An axis that follows nothing tests one flag, and the cycle
+  /// does not touch the channels' records.
   void get_cyclic_data(std::uint32_t time_us) {
+    if (!any_running) return;
+    bool running = false;
     for (ReceiveChannel& channel : channels) {
-      if (channel.state == ChannelState::Running) channel.get_cyclic_data(time_us);
+      if (channel.state != ChannelState::Running) continue;
+      channel.get_cyclic_data(time_us);
+      running |= channel.state == ChannelState::Running;
     }
+    any_running = running;
   }
 
+  /// Set when a channel starts; cleared by the cycle once it finds none running.
+  bool any_running = false;
   std::array<ReceiveChannel, 5> channels{};
   DataPointSettings data_point;
 };
