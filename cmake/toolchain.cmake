@@ -16,16 +16,27 @@ add_compile_options(
   # Records are filled with designated initialisers that name only what is not zero.
   -Wno-missing-field-initializers
   # GCC 12 at -O2 takes the payload of a disengaged std::optional, copied but never read, for an
-  # uninitialised read.
-  -Wno-maybe-uninitialized
+  # uninitialised read. Clang has no such warning.
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>
   # Results must not depend on whether the processor can fuse a multiplication and an addition.
   -ffp-contract=off
   -fno-math-errno)
+
+# The warnings are chosen for GCC. Clang builds only the fuzz targets and would stop at warnings
+# of its own that GCC does not give, such as every float passed to a format.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-Wno-error -Wno-double-promotion -Wno-undefined-var-template)
+endif()
 
 if(KVX10_SANITIZE)
   set(sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
   add_compile_options(${sanitizers} -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS)
   add_link_options(${sanitizers})
+endif()
+
+if(KVX10_FUZZ)
+  # Every library counts its coverage for the fuzzer; only the fuzz targets link its driver.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 find_program(KVX10_CCACHE ccache)

@@ -129,10 +129,13 @@ void Node::run_cycle(Duration now, bool is_due) {
 void Node::send_frame(Duration now) {
   if (exchanging_ && !count_down(faults.lost_cyclic_frames)) {
     wire.from_node = outgoing_;
+    if (faults.garble_frame) faults.garble_frame(mutable_bytes_of(wire.from_node));
     wire.net_time_us = static_cast<std::uint32_t>(now.count());
   }
   while (auto answer = outbox_.pop(cycle_count_)) {
-    if (plugged_in_ && !count_down(faults.lost_acyclic_answers)) answers.push_back(*answer);
+    if (!plugged_in_ || count_down(faults.lost_acyclic_answers)) continue;
+    if (faults.garble_answer) faults.garble_answer(*answer);
+    answers.push_back(*answer);
   }
   // Only now, so that the command has been answered.
   if (reset_requested_) reset(description_.restart_time);

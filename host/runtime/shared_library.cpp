@@ -18,6 +18,15 @@ std::string path_of(const std::string& name) {
   return own_path.substr(0, own_path.rfind('/') + 1) + "lib" + name + ".so";
 }
 
+#ifdef KVX10_KEEP_LIBRARIES_LOADED
+// A fuzzer reads the coverage counters of every library that it has seen, and would read unmapped
+// memory after one was unloaded. The next controller gets the same library again: the init and
+// exit entries of each module set up and clear their own state.
+constexpr int unloading = RTLD_NODELETE;
+#else
+constexpr int unloading = 0;
+#endif
+
 }  // namespace
 
 SharedLibrary::SharedLibrary(const std::string& name, Instance instance) {
@@ -29,7 +38,7 @@ SharedLibrary::SharedLibrary(const std::string& name, Instance instance) {
     path = "/proc/self/fd/" + std::to_string(copy_);
     std::ofstream{path, std::ios::binary} << original.rdbuf();
   }
-  handle_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  handle_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | unloading);
   if (handle_ == nullptr) {
     if (copy_ >= 0) close(copy_);
     throw std::runtime_error{"cannot load the library " + name + ": " + dlerror()};

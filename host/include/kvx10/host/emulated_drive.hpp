@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -77,6 +78,11 @@ struct DriveFaults {
 
   Duration burn_time{};
   bool burn_fails = false;
+
+  /// Change what the drive puts on the wire, as a drive that talks nonsense would: each acyclic
+  /// answer, and the cyclic frame of each cycle.
+  std::function<void(Buffer& answer)> garble_answer;
+  std::function<void(MutableBytes frame)> garble_frame;
 };
 
 class KVX10_EXPORT EmulatedDrive {

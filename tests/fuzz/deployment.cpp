@@ -1,0 +1,17 @@
+// The deployment table: the XML text of the module KVX10MAP is the input.
+#include "rig.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kvx10::fuzz::load_libraries();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kvx10;
+  using namespace std::chrono_literals;
+  fuzz::TwoAxes rig;
+  rig.machine.add_module(host::make_data_module(host::module_names::deployment,
+                                                NcModuleType::Deployment, Bytes{data, size}));
+  fuzz::run(rig, 2s);
+  return 0;
+}
