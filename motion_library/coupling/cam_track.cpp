@@ -44,22 +44,17 @@ std::uint8_t CamList::count() const {
   return static_cast<std::uint8_t>(cams);
 }
 
-std::size_t cam_entries(const CamList& cams, std::uint8_t from) {
+bool add_cams(ListWriter& list, Dfb camcon, const McModulo& units, const CamList& cams,
+              std::uint8_t& next, std::size_t room) {
   const std::uint8_t count = cams.count();
-  return from < count ? (count - from) * entries_per_cam + 1 : 1;
-}
-
-std::uint8_t add_cams(ListWriter& list, Dfb camcon, const McModulo& units, const CamList& cams,
-                      std::uint8_t from, std::size_t room) {
-  const std::uint8_t count = cams.count();
-  std::uint8_t cam = from;
-  for (; cam < count && room > entries_per_cam; ++cam, room -= entries_per_cam) {
-    list.add(camcon[DfbPar::CamconCamIndex], std::uint32_t{cam + 1U});
-    list.add(camcon[DfbPar::CamconCamStart], units.to_drive(cams.on[cam]));
-    list.add(camcon[DfbPar::CamconCamEnd], units.to_drive(cams.off[cam]));
+  for (; next < count && room > entries_per_cam; ++next, room -= entries_per_cam) {
+    list.add(camcon[DfbPar::CamconCamIndex], std::uint32_t{next + 1U});
+    list.add(camcon[DfbPar::CamconCamStart], units.to_drive(cams.on[next]));
+    list.add(camcon[DfbPar::CamconCamEnd], units.to_drive(cams.off[next]));
   }
-  if (cam == count) list.add(camcon[DfbPar::CamconCamCount], std::uint32_t{count});
-  return cam;
+  if (next < count || room == 0) return false;
+  list.add(camcon[DfbPar::CamconCamCount], std::uint32_t{count});
+  return true;
 }
 
 void add_grid(ListWriter& list, Dfb camcon, ParId position, const TrackGrid& grid) {

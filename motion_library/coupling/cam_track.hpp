@@ -58,16 +58,13 @@ struct CamList {
   [[nodiscard]] std::uint8_t count() const;
 };
 
-/// How many entries `add_cams` makes from cam `from` (0-based) on.
-[[nodiscard]] std::size_t cam_entries(const CamList& cams, std::uint8_t from = 0);
+/// The cams from `next` (0-based) on into the record that the CAMCON edits, as many as fit into
+/// `room` entries, and after the last their count. `next` moves on past those written. True when
+/// the record is complete.
+bool add_cams(ListWriter& list, Dfb camcon, const McModulo& units, const CamList& cams,
+              std::uint8_t& next, std::size_t room = AxisParList::capacity);
 
-/// The cams from `from` on (0-based) into the record that `edited` names, at most `room` entries'
-/// worth: their index, start and end, and after the last their count. Returns the cam to go on
-/// with, or the count when all are written.
-std::uint8_t add_cams(ListWriter& list, Dfb camcon, const McModulo& units, const CamList& cams,
-                      std::uint8_t from = 0, std::size_t room = AxisParList::capacity);
-
-/// The grid and the switching times of a track that is being built, which must be stopped.
+/// The position and the grid of a track, which must be stopped.
 void add_grid(ListWriter& list, Dfb camcon, ParId position, const TrackGrid& grid);
 
 }  // namespace kvx10::mc

@@ -152,7 +152,8 @@ void add_options(const Instance& fb, ListWriter& list, const McModulo& units) {
 /// The cams into `record`, which the drive is not running.
 void add_record(const Instance& fb, ListWriter& list, const McModulo& units, std::uint8_t record) {
   list.add(camcon(fb)[CamconEditedRecord], std::uint32_t{record});
-  (void)add_cams(list, camcon(fb), units, cams_of(fb.SwitchesValue));
+  std::uint8_t from = 0;
+  (void)add_cams(list, camcon(fb), units, cams_of(fb.SwitchesValue), from);
 }
 
 Step build(Instance& fb, McObj& master, McObj& slave) {

@@ -44,9 +44,32 @@ struct DfbPool {
   std::array<DfbSlot, size> slots{};
 };
 
+/// The cam-switch tracks of a drive, which share up to three BITs: the first packs the tracks into
+/// one byte, the others gate them onto a drive ParID and a digital output.
+struct CamSwitchTable {
+  static constexpr std::uint8_t track_count = 8;
+  static constexpr std::uint8_t bit_count = 3;
+
+  struct Track {
+    bool in_use = false;
+    std::uint16_t camcon = 0;  ///< Its index + 1; 0 for none yet. It stays with the slot.
+  };
+  struct SharedBit {
+    std::uint16_t index = 0;
+    std::uint8_t inputs_used = 0;
+    /// The input, 1 to 8, that each CAMCON has on this BIT; 0 for none. It stays assigned.
+    std::array<std::uint8_t, DfbPool::size> input_of{};
+  };
+
+  std::array<Track, track_count> tracks{};
+  std::uint8_t bits_allocated = 0;
+  std::array<SharedBit, bit_count> bits{};
+};
+
 struct DfbResources {
   std::uint8_t last_owner = 0;
   std::array<DfbPool, dfb_type_count> pools{};
+  CamSwitchTable cam_switches;  ///< Comes free with the pools when the drive restarts.
 };
 
 }  // namespace kvx10::mc

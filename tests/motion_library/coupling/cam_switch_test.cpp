@@ -2,7 +2,9 @@
 // blocks: a track follows the position of an axis with a period of 360 units, one unit to the
 // drive unit.
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <kvx10/dfb.hpp>
 
@@ -47,13 +49,7 @@ struct TrackWatch {
   }
 };
 
-/// The axis on the emulated POWERLINK drive, whose I/O module 2 has the output.
-struct CamSwitch : AxisRig {
-  CamSwitch() {
-    use_emulated_drive();
-    described.with_period(static_cast<std::int32_t>(period), 1);
-  }
-
+struct CamSwitchRig : AxisRig {
   MC_DigitalCamSwitch_typ& cam_switch(std::initializer_list<Cam> cams) {
     MC_DigitalCamSwitch_typ inputs{
         .OutputAxis = &axis, .OutputModule = 2, .OutputNumber = 1, .EnableMask = 1};
@@ -95,6 +91,14 @@ struct CamSwitch : AxisRig {
       run_cycles();
       track.see(axis.monitor.position, is_on);
     }
+  }
+};
+
+/// The axis on the emulated POWERLINK drive, whose I/O module 2 has the output.
+struct CamSwitch : CamSwitchRig {
+  CamSwitch() {
+    use_emulated_drive();
+    described.with_period(static_cast<std::int32_t>(period), 1);
   }
 
   void enable(MC_DigitalCamSwitch_typ& fb) {
@@ -193,6 +197,44 @@ TEST_F(CamSwitch, AnEmptyListSwitchesTheOutputOffAndFails) {
   EXPECT_FALSE(fb.Busy);
 }
 
+TEST_F(CamSwitch, AVendorTrackGatesOntoAnOutputAndAParID) {
+  make_ready(15);
+  auto& first = output();
+  auto& second = add(MC_ReadDigitalOutput, {.Output = {2, 2}, .Enable = true});
+  MC_QX_DigitalCamSwitch_typ inputs{.Axis = &axis, .ReadTrack = true, .OutputEnable = true};
+  inputs.Records[0].OnPosition[0] = 10;
+  inputs.Records[0].OffPosition[0] = 20;
+  inputs.OutputModule = 2;
+  inputs.OutputNumber = 1;
+  // The source of output 2 names the ParID that the track drives.
+  const ParId second_source = dfb_par_id(DfbPar::DioOutputSource1 + 1, 2);
+  inputs.OutputParID = second_source;
+  auto& fb = add(MC_QX_DigitalCamSwitch, inputs);
+  fb.Enable = true;
+  ASSERT_TRUE(run_until([&] { return fb.InOperation || fb.Error; })) << Outcome::of(fb);
+  EXPECT_TRUE(run_until([&] { return first.Value; }, 1s));
+  run_for(20ms);
+  EXPECT_TRUE(fb.TrackState);
+  EXPECT_FALSE(second.Value) << "its mask is FALSE";
+
+  fb.OutputParIDEnable = true;
+  EXPECT_TRUE(run_until([&] { return second.Value; }, 1s));
+  fb.OutputEnable = false;
+  EXPECT_TRUE(run_until([&] { return !first.Value; }, 1s));
+  EXPECT_TRUE(fb.TrackState) << "the track runs on";
+  EXPECT_TRUE(second.Value);
+
+  fb.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !fb.Busy; }));
+  EXPECT_FALSE(fb.Error) << Outcome::of(fb);
+  EXPECT_EQ(drive().read<std::uint32_t>(second_source), to_underlying(ParId::ConstantZero));
+  EXPECT_EQ(drive().read<std::uint32_t>(dfb_par_id(DfbPar::DioOutputSource1, 2)),
+            to_underlying(ParId::ConstantZero));
+  run_for(20ms);
+  EXPECT_FALSE(first.Value);
+  EXPECT_FALSE(second.Value);
+}
+
 struct RefusedCase {
   const char* what;
   std::uint8_t module, number;
@@ -219,6 +261,130 @@ INSTANTIATE_TEST_SUITE_P(CamSwitch, CamSwitchRefusal,
                                          RefusedCase{"PeriodNoNumber", 2, 1, std::nanf("")},
                                          RefusedCase{"PeriodBeyond32Bits", 2, 1, 1e10f}),
                          [](const auto& info) { return std::string{info.param.what}; });
+
+/// Tracks on the software drive, whose axis has no period: the tracks take theirs.
+struct QxCamSwitch : CamSwitchRig {
+  QxCamSwitch() { described.with_period(0, 1); }
+
+  MC_QX_DigitalCamSwitch_typ& track(Cam cam) {
+    auto fb = std::make_unique<MC_QX_DigitalCamSwitch_typ>();
+    fb->Axis = &axis;
+    fb->Period = period;
+    fb->ReadTrack = true;
+    fb->Records[0].OnPosition[0] = cam.on;
+    fb->Records[0].OffPosition[0] = cam.off;
+    return add(MC_QX_DigitalCamSwitch, *fb);
+  }
+
+  void enable(std::initializer_list<MC_QX_DigitalCamSwitch_typ*> tracks) {
+    for (auto* fb : tracks) fb->Enable = true;
+    ASSERT_TRUE(run_until([&] {
+      return std::ranges::all_of(tracks, [](auto* fb) { return fb->InOperation || fb->Error; });
+    }));
+    for (auto* fb : tracks) ASSERT_FALSE(fb->Error) << Outcome::of(*fb);
+  }
+};
+
+TEST_F(QxCamSwitch, TracksOnOneDriveFollowTheirOwnCams) {
+  make_ready();
+  auto& first = track({20, 90});
+  auto& second = track({180, 270});
+  enable({&first, &second});
+
+  TrackWatch first_watch{.cams = {{20, 90}}};
+  TrackWatch second_watch{.cams = {{180, 270}}};
+  move_at(track_speed);
+  const auto until = plc().now() + 11s;
+  while (plc().now() < until) {
+    run_cycles();
+    first_watch.see(axis.monitor.position, first.TrackState);
+    second_watch.see(axis.monitor.position, second.TrackState);
+  }
+  EXPECT_EQ(first_watch.mismatches, 0);
+  EXPECT_EQ(second_watch.mismatches, 0);
+  EXPECT_GE(first_watch.switches, 2);
+  EXPECT_GE(second_watch.switches, 2);
+
+  first.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !first.Busy; }));
+  EXPECT_FALSE(first.InOperation);
+  EXPECT_FALSE(first.Error) << Outcome::of(first);
+  second_watch.switches = 0;
+  watch(second_watch, second.TrackState, 11s);
+  EXPECT_EQ(second_watch.mismatches, 0);
+  EXPECT_GE(second_watch.switches, 2);
+  EXPECT_TRUE(second.InOperation);
+}
+
+TEST_F(QxCamSwitch, ALoadedRecordIsSelectedAtTheIntervalBoundary) {
+  make_ready();
+  auto& fb = track({20, 90});
+  fb.Records[2].OnPosition[0] = 100;
+  fb.Records[2].OffPosition[0] = 120;
+  enable({&fb});
+  EXPECT_EQ(fb.ActiveRecord, 0);
+
+  fb.RecordNumber = 2;
+  fb.LoadRecord = true;
+  ASSERT_TRUE(run_until([&] { return fb.RecordLoaded || fb.Error; })) << Outcome::of(fb);
+  fb.LoadRecord = false;
+  run_cycles();
+  EXPECT_FALSE(fb.RecordLoaded);
+
+  move_at(track_speed);
+  ASSERT_TRUE(run_until([&] { return in_period(axis.monitor.position) > 200; }, 12s));
+  fb.SelectRecord = true;
+  ASSERT_TRUE(run_until([&] { return fb.RecordSelected || fb.Error; })) << Outcome::of(fb);
+  EXPECT_EQ(fb.ActiveRecord, 0) << "not before the boundary";
+  ASSERT_TRUE(run_until([&] { return fb.ActiveRecord == 2; }, 12s));
+  const double at = in_period(axis.monitor.position);
+  EXPECT_TRUE(at < 5 || at > period - 5) << "selected at " << at;
+
+  TrackWatch watch_new{.cams = {{100, 120}}};
+  watch(watch_new, fb.TrackState, 11s);
+  EXPECT_EQ(watch_new.mismatches, 0);
+  EXPECT_EQ(watch_new.switches, 2);
+
+  fb.LoadRecord = true;  // The active one.
+  EXPECT_EQ(await(fb), Outcome::failed(ErrorCode::InvalidInput));
+}
+
+TEST_F(QxCamSwitch, FullRecordsTravelInSeveralLists) {
+  make_ready();
+  auto& fb = track({});
+  TrackWatch expected;
+  for (int record = 0; record < 5; ++record) {
+    for (int cam = 0; cam < 64; ++cam) {
+      const Cam at{5.0f * static_cast<float>(cam) + 1, 5.0f * static_cast<float>(cam) + 3};
+      fb.Records[record].OnPosition[cam] = at.on + static_cast<float>(record);
+      fb.Records[record].OffPosition[cam] = at.off + static_cast<float>(record);
+      if (record == 4) expected.cams.push_back({at.on + 4, at.off + 4});
+    }
+  }
+  fb.RecordNumber = 4;
+  enable({&fb});
+  EXPECT_EQ(fb.ActiveRecord, 4);
+  move_at(track_speed);
+  watch(expected, fb.TrackState, 10s);
+  EXPECT_EQ(expected.mismatches, 0);
+  EXPECT_GE(expected.switches, 2 * 64);
+}
+
+TEST_F(QxCamSwitch, ANinthTrackOnTheDriveFindsNoSlot) {
+  make_ready();
+  std::vector<MC_QX_DigitalCamSwitch_typ*> tracks;
+  for (int i = 0; i < 8; ++i) tracks.push_back(&track({20, 90}));
+  for (auto* fb : tracks) fb->Enable = true;
+  ASSERT_TRUE(run_until([&] {
+    return std::ranges::all_of(tracks, [](auto* fb) { return fb->InOperation || fb->Error; });
+  }));
+  for (auto* fb : tracks) ASSERT_FALSE(fb->Error) << Outcome::of(*fb);
+
+  auto& ninth = track({20, 90});
+  ninth.Enable = true;
+  EXPECT_EQ(await(ninth), Outcome::failed(ErrorCode::DfbNotAvailable));
+  for (auto* fb : tracks) EXPECT_TRUE(fb->InOperation);
+}
 
 }  // namespace
 }  // namespace kvx10::test

@@ -116,21 +116,25 @@ struct MC_QX_DigitalCamSwitch_typ {
   kvx10::AxisRef StoredSlave;   ///< The axis of the track's drive.
   MC_CamRecord_typ RecordsValue[5];
   float PeriodValue{}, StartPositionValue{};
-  kvx10::ParId OutputParIDValue{}, MasterParIDValue{}, PositionParID{};
+  kvx10::ParId OutputParIDValue{}, MasterParIDValue{};
   kvx10::DigitalPin Output;
   float OnDelayValue{}, OffDelayValue{}, FilterTimeValue{}, HysteresisValue{};
-  std::uint8_t PositiveOnlyValue{}, RecordValue{};
+  std::uint8_t PositiveOnlyValue{};
+  std::uint8_t RecordValue{};  ///< Of the load or selection under way.
   kvx10::ErrorCode InternalErrorID{}, PendingErrorID{};
   std::uint16_t CamconIndex{};
   std::uint16_t TrackPosition{}, RecordPosition{};  ///< In the receive buffer.
   kvx10::mc::MasterLink Link;
-  std::uint8_t Track{};                  ///< Its slot on the drive, 1 to 8; 0 for none.
-  std::uint8_t NextRecord{}, NextCam{};  ///< Of the cam lists being sent.
+  std::uint8_t Gates{};      ///< How many of the drive's shared BITs the track uses, 1 to 3.
+  std::uint8_t Inputs[3]{};  ///< Its input on each of them, 1 to 8.
+  std::uint8_t NewInputs{};  ///< Bits of those given for the list under way.
+  std::uint8_t NextRecord{}, LastRecord{}, NextCam{};  ///< Of the cam lists being sent.
   std::uint8_t SelectMode{};
-  std::uint8_t Change{};  ///< What the running track is changing.
+  std::uint8_t Change{};  ///< What the list under way changes.
   std::uint8_t Phase{};   ///< What follows the list under way.
   std::uint8_t Owner{};
-  std::uint8_t State{}, MasterListKey{}, ListKey{}, CyclicKey{}, SendKey{}, ReceiveKey{};
+  std::uint8_t State{}, TrackKey{}, MasterListKey{}, ListKey{}, CyclicKey{}, SendKey{},
+      ReceiveKey{};
 
   bool Enable{};
   bool ReadTrack{};
@@ -145,10 +149,10 @@ struct MC_QX_DigitalCamSwitch_typ {
   // Internal
   bool Built{};  ///< The drive has the track's network.
   bool OutputParIDEnableValue{}, OutputEnableValue{};
-  bool SelectRequest{}, LoadRequest{}, OptionsRequest{};
+  bool SelectRequest{}, LoadRequest{}, OptionsRequest{};  ///< Taken once while the input is TRUE.
   bool InOperationLatch{}, RecordSelectedLatch{}, RecordLoadedLatch{}, OptionsLoadedLatch{};
 };
-KVX10_ASSERT_LAYOUT(MC_QX_DigitalCamSwitch_typ, 5268, (OutputAxis, 2576), (OutputParID, 2580),
+KVX10_ASSERT_LAYOUT(MC_QX_DigitalCamSwitch_typ, 5272, (OutputAxis, 2576), (OutputParID, 2580),
                     (OutputModule, 2582), (OnDelay, 2584), (Hysteresis, 2596), (PositiveOnly, 2600),
                     (RecordNumber, 2601), (ErrorID, 2602), (ActiveRecord, 2604));
 
