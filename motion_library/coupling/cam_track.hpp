@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "frame/block/members.hpp"
 #include "frame/dfb/resources.hpp"
 #include "frame/position/modulo.hpp"
 #include "frame/transfer/list_transaction.hpp"
@@ -66,5 +67,14 @@ bool add_cams(ListWriter& list, Dfb camcon, const McModulo& units, const CamList
 
 /// The position and the grid of a track, which must be stopped.
 void add_grid(ListWriter& list, Dfb camcon, ParId position, const TrackGrid& grid);
+
+/// Of a block that keeps the position axis in `StoredMaster` and the axis of the track's drive in
+/// `StoredSlave`: the failure when either is no axis any more.
+template <class Fb>
+[[nodiscard]] Obstacle lost_axes(const Fb& fb) {
+  if (stored_axis(fb) == nullptr) return fail(axisValid(the_library, fb.StoredSlave.get()));
+  if (stored_master(fb) == nullptr) return fail(axisValid(the_library, fb.StoredMaster.get()));
+  return {};
+}
 
 }  // namespace kvx10::mc

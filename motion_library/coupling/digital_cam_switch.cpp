@@ -355,12 +355,10 @@ Step await_switch_off(Instance& fb, McObj& slave) {
 Step pass(Instance& fb) {
   const State state{fb.State};
   if (state == State::Idle) return start(fb);
+  if (const auto obstacle = lost_axes(fb)) [[unlikely]]
+    return *obstacle;
   McObj* master = stored_master(fb);
   McObj* slave = stored_axis(fb);
-  if (slave == nullptr) [[unlikely]]
-    return fail(axisValid(the_library, fb.StoredSlave.get()));
-  if (master == nullptr) [[unlikely]]
-    return fail(axisValid(the_library, fb.StoredMaster.get()));
   switch (state) {
     case State::Connect: return connect(fb, *master, *slave);
     case State::Build: return build(fb, *master, *slave);
