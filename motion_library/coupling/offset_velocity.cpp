@@ -10,11 +10,8 @@
 
 #include <kvx10/mc/gear.hpp>
 
+#include "coupling/shift_generator.hpp"
 #include "frame/automat/units.hpp"
-#include "frame/block.hpp"
-#include "frame/block/pending_error.hpp"
-#include "frame/cyclic/slot_setup.hpp"
-#include "frame/cyclic/slots.hpp"
 #include "frame/dfb/network.hpp"
 
 namespace kvx10::mc {
@@ -39,8 +36,6 @@ constexpr BlockKind<ListLock, CyclicLock, ShiftLock<"ShiftKey">> kind{
     .id = FbId::OffsetVelocity, .network = NetworkCheck::Before, .awaits_init = true};
 
 constexpr std::uint16_t speed_mode = 4;
-constexpr std::uint8_t generator_idle = 0;
-constexpr std::uint8_t at_speed = 3;
 constexpr float least_change = 0x1p-23f;
 /// The write slot of the speed until the drive has taken it.
 constexpr std::uint8_t no_write_slot = 0xFF;
@@ -91,14 +86,7 @@ bool has_variable(const Instance& fb) {
   return has_network(fb) || fb.VelocityParIDValue == ParId::None;
 }
 bool writes_velocity(const Instance& fb) { return fb.VelocityParIDValue == ParId::None; }
-Dfb generator(const Instance& fb) { return {fb.MpgenIndex}; }
 ParId variable_speed(const Instance& fb) { return Dfb{fb.Instances[0]}[VarReal0]; }
-bool is_coupled(McAxisState state) {
-  return state >= McAxisState::Geared && state <= McAxisState::AutomatRunning;
-}
-std::uint8_t status_of(const Instance& fb, const McObj& axis) {
-  return cyclic_value<std::uint8_t>(*axis.channel, fb.StatusPosition);
-}
 
 Step start(Instance& fb, McObj& axis) {
   fb.ValidLatch = fb.InVelocityLatch = fb.AwaitsFresh = false;
@@ -109,12 +97,10 @@ Step start(Instance& fb, McObj& axis) {
   const auto speed = to_drive_rate(axis.modulo, fb.Velocity);
   const auto acceleration = to_drive_rate(axis.modulo, fb.Acceleration);
   if (!speed || !acceleration) return fail(ErrorCode::InvalidInput);
-  const McObjLock lock{axis};
-  if (!lock) return retry();
-  if (!lockShiftFB(axis, fb.ShiftKey, kind.id)) return fail(ErrorCode::OffsetShiftInProgress);
-  Shift& shift = shift_of(axis, kind.id);
-  shift.mode = 0;
-  if (!is_coupled(axis.state)) shift.active = true;
+  if (const auto obstacle =
+          take_shift(fb, axis, kind.id, ErrorCode::OffsetShiftInProgress, shift_kind::absolute)) {
+    return *obstacle;
+  }
   fb.VelocityValue = *speed;
   fb.AccelerationValue = *acceleration;
   fb.VelocityParIDValue = fb.VelocityParID;
@@ -123,22 +109,10 @@ Step start(Instance& fb, McObj& axis) {
   return go_to(State::Build);
 }
 
-/// Stops the generator, then fails with `error`.
-Step stop_then_fail(Instance& fb, ErrorCode error) {
-  fb.NextState = to_underlying(State::Failed);
-  return undo_then_fail(fb, error, State::Stop);
-}
-
 Obstacle watch_inputs(Instance& fb, const McObj& axis) {
   Checks checks = Check::AxisUnchanged | Check::InputsUnchanged;
   if (State{fb.State} == State::Build) checks.set(Check::Initialised);
-  const auto obstacle =
-      CheckFunctSingle(axis, {.checks = checks,
-                              .axis_changed = axis_changed(fb),
-                              .inputs_changed = fb.VelocityParID != fb.VelocityParIDValue});
-  if (!obstacle || !obstacle->is_failure()) return obstacle;
-  if (fb.PendingErrorID != ErrorCode::None) return {};
-  return stop_then_fail(fb, obstacle->error);
+  return watch_shift(fb, axis, checks, fb.VelocityParID != fb.VelocityParIDValue, State::Stop);
 }
 
 /// The speed that the generator follows.
@@ -199,18 +173,13 @@ Step build(Instance& fb, McObj& axis) {
 /// After a registration: the generator may run already, so an error stops it first.
 Step registered(Instance& fb, const Obstacle& obstacle, Step next) {
   if (!obstacle) return next;
-  return obstacle->is_failure() ? stop_then_fail(fb, obstacle->error) : *obstacle;
+  return obstacle->is_failure() ? stop_then_fail(fb, obstacle->error, State::Stop) : *obstacle;
 }
 
 Step register_reads(Instance& fb, McObj& axis) {
-  const Dfb mpgen = generator(fb);
-  const CycInitRecord request{
-      .fb = kind.id, .cyclic_key = fb.CyclicKey, .list_key = fb.ListKey, .released = !fb.Enable};
-  const CycReadEntry status{mpgen[MpgenStatus], 1, &fb.StatusPosition};
-  const CycReadEntry output{mpgen[MpgenOutput], sizeof(std::int32_t), &fb.OutputPosition};
   const Step next =
       writes_velocity(fb) ? go_to(State::RegisterWrite) : go_to(State::Running).traced();
-  return registered(fb, CyclicReadInit(axis, request, {status, output}), next);
+  return registered(fb, read_generator(fb, axis, kind.id), next);
 }
 
 Step register_write(Instance& fb, McObj& axis) {
@@ -240,24 +209,21 @@ Step run(Instance& fb, McObj& axis) {
   }
   if (!is_coupled(axis.state)) {
     fb.ValidLatch = fb.InVelocityLatch = false;
-    if (axis.state > McAxisState::SynchronizedMotion ||
-        fb.LastCoupledState <= to_underlying(McAxisState::SynchronizedMotion)) {
-      return stay();
-    }
+    if (!coupling_has_ended(axis.state, fb.LastCoupledState)) return stay();
     fb.LastCoupledState = 0;
     fb.NextState = to_underlying(State::AwaitIdle);
     return go_to(State::Stop);
   }
   fb.LastCoupledState = to_underlying(axis.state);
-  const std::uint8_t status = status_of(fb, axis);
-  if (status == generator_idle && fb.Link == 0) {
+  const GeneratorStatus status = status_of(fb, axis);
+  if (status == GeneratorStatus::Idle && fb.Link == 0) {
     fb.NextState = to_underlying(State::Running);
     return go_to(State::Link);
   }
   fb.ValidLatch = true;
   fb.Link = 1;
   fb.AwaitsFresh = fb.AwaitsFresh && !is_fresh(*axis.channel, fb.FreshFrom);
-  fb.InVelocityLatch = status == at_speed && !fb.AwaitsFresh;
+  fb.InVelocityLatch = status == GeneratorStatus::AtSpeed && !fb.AwaitsFresh;
   const float acceleration = axis.modulo.to_drive(fb.Acceleration);
   if (std::fabs(acceleration - fb.AccelerationValue) > least_change) {
     fb.AccelerationValue = acceleration;
@@ -276,7 +242,7 @@ Step link(Instance& fb, McObj& axis) {
   list.add_shadowed(mpgen[MpgenMaxAcceleration], fb.AccelerationValue,
                     axis.shadows.offset_zone.max_acceleration);
   add_link(fb, axis, list);
-  const bool first_link = status_of(fb, axis) == generator_idle && fb.Link == 0;
+  const bool first_link = status_of(fb, axis) == GeneratorStatus::Idle && fb.Link == 0;
   if (first_link) list.add(mpgen[MpgenMode], speed_mode);
   if (!list.send(kind.id, {.library = true, .held_back = 1})) return retry();
   if (first_link) fb.Link = 1;
@@ -293,7 +259,7 @@ Step stop(Instance& fb, McObj& axis) {
 }
 
 Step await_idle(Instance& fb, const McObj& axis) {
-  if (status_of(fb, axis) != generator_idle) return stay();
+  if (status_of(fb, axis) != GeneratorStatus::Idle) return stay();
   fb.Link = 0;
   return go_to(State::Running);
 }
@@ -302,14 +268,8 @@ Step await_list(Instance& fb, McObj& axis) {
   if (fb.Enable) write_velocity(fb, axis, fb.Velocity);
   const Transfer result = poll_list(axis, fb.ListKey);
   if (result == Transfer::Running) return stay();
-  if (result != Transfer::Done) {
-    if (fb.PendingErrorID != ErrorCode::None) return pending_error(fb).value_or(idle());
-    return stop_then_fail(fb, ErrorCode::InvalidInput);
-  }
-  shift_of(axis, kind.id).was_reset = false;
-  const State next{fb.NextState};
-  if (next == State::Idle || next == State::Failed) return pending_error(fb).value_or(idle());
-  return next_call(next);
+  if (result == Transfer::Done) shift_of(axis, kind.id).was_reset = false;
+  return after_list(fb, result, State::Stop);
 }
 
 bool watches_inputs(State state) {
@@ -353,9 +313,7 @@ void show_offset(Instance& fb) {
   fb.InVelocity = fb.InVelocityLatch;
   const McObj* axis = fb.Valid ? the_library.find(fb.StoredSlave.get()) : nullptr;
   if (axis != nullptr) {
-    fb.ActualOffset =
-        static_cast<float>(cyclic_value<std::int32_t>(*axis->channel, fb.OutputPosition)) *
-        axis->modulo.reciprocal;
+    fb.ActualOffset = static_cast<float>(output_of(fb, *axis)) * axis->modulo.reciprocal;
   }
 }
 

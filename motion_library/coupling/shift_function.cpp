@@ -2,11 +2,8 @@
 
 #include <cmath>
 
+#include "coupling/shift_generator.hpp"
 #include "frame/automat/units.hpp"
-#include "frame/block/pending_error.hpp"
-#include "frame/cyclic/slot_setup.hpp"
-#include "frame/cyclic/slots.hpp"
-#include "frame/dfb/resources.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -24,9 +21,6 @@ enum class State : std::uint8_t {
   AwaitList = 150,     ///< Then `NextState`.
   Failed = 255,
 };
-
-/// The generator's status byte.
-enum class GeneratorStatus : std::uint8_t { Idle = 0, Reached = 1, Moving = 2, Pending = 4 };
 
 /// The block paces the shift by a zone of each interval of the master.
 template <class Fb>
@@ -52,16 +46,8 @@ constexpr std::uint16_t highest_kind_reset = shift_kind::relative;
 constexpr std::uint16_t zone_mode = 5;
 
 template <class Fb>
-Dfb generator(const Fb& fb) {
-  return {fb.MpgenIndex};
-}
-template <class Fb>
 Dfb variable(const Fb& fb) {
   return {fb.VarIndex};
-}
-
-bool is_coupled(McAxisState state) {
-  return state >= McAxisState::Geared && state <= McAxisState::AutomatRunning;
 }
 template <class Fb>
 bool uses_target_par_id(const Fb& fb) {
@@ -153,13 +139,9 @@ Step start(Fb& fb, McObj& axis, const ShiftVariant& variant) {
       !are_valid_master_values(fb)) {
     return fail(ErrorCode::InvalidInput);
   }
-  const McObjLock lock{axis};
-  if (!lock) return retry();
-  if (!lockShiftFB(axis, fb.ShiftKey, variant.id)) return fail(variant.locked);
-  Shift& shift = shift_record(axis, variant);
-  shift.mode = mode_word(fb);
-  if (!is_coupled(axis.state)) shift.active = true;
-
+  if (const auto obstacle = take_shift(fb, axis, variant.id, variant.locked, mode_word(fb))) {
+    return *obstacle;
+  }
   fb.ShiftModeValue = fb.ShiftMode;
   if constexpr (MakesZoneShift<Fb>) {
     fb.ModeLow = zone_mode;
@@ -195,20 +177,13 @@ template <class Fb>
 Obstacle watch_inputs(Fb& fb, const McObj& axis, const ShiftVariant& variant) {
   Checks checks = Check::AxisUnchanged | Check::InputsUnchanged;
   if (State{fb.State} == State::Link) checks.set(Check::Initialised);
-  const auto obstacle = CheckFunctSingle(axis, {.checks = checks,
-                                                .axis_changed = axis_changed(fb),
-                                                .inputs_changed = inputs_changed(fb, variant)});
-  if (!obstacle || !obstacle->is_failure()) return obstacle;
-  if (fb.PendingErrorID != ErrorCode::None) return {};
-  fb.NextState = to_underlying(State::Failed);
-  return undo_then_fail(fb, obstacle->error, State::StopGenerator);
+  return watch_shift(fb, axis, checks, inputs_changed(fb, variant), State::StopGenerator);
 }
 
 /// Stops the generator, then fails with `error`.
 template <class Fb>
 Step stop_then_fail(Fb& fb, ErrorCode error) {
-  fb.NextState = to_underlying(State::Failed);
-  return undo_then_fail(fb, error, State::StopGenerator);
+  return mc::stop_then_fail(fb, error, State::StopGenerator);
 }
 
 // Create and link -------------------------------------------------------------------------------
@@ -253,26 +228,13 @@ Step create_and_link(Fb& fb, McObj& axis, const ShiftVariant& variant) {
   return next_call(State::AwaitList);
 }
 
+/// The generator stands in mode 0 still: an error of the registration is shown at once.
 template <class Fb>
 Step register_reads(Fb& fb, McObj& axis, const ShiftVariant& variant) {
-  const Dfb mpgen = generator(fb);
-  const CycInitRecord request{
-      .fb = variant.id, .cyclic_key = fb.CyclicKey, .list_key = fb.ListKey, .released = !fb.Enable};
-  const CycReadEntry status{mpgen[DfbPar::MpgenStatus], 1, &fb.StatusPosition};
-  const CycReadEntry output{mpgen[DfbPar::MpgenOutput], sizeof(std::int32_t), &fb.OutputPosition};
-  return CyclicReadInit(axis, request, {status, output}).value_or(go_to(State::Supervise));
+  return read_generator(fb, axis, variant.id).value_or(go_to(State::Supervise));
 }
 
 // Supervise -------------------------------------------------------------------------------------
-
-template <class Fb>
-GeneratorStatus status_of(const Fb& fb, const McObj& axis) {
-  return GeneratorStatus{cyclic_value<std::uint8_t>(*axis.channel, fb.StatusPosition)};
-}
-template <class Fb>
-std::int32_t output_of(const Fb& fb, const McObj& axis) {
-  return cyclic_value<std::int32_t>(*axis.channel, fb.OutputPosition);
-}
 
 /// Without a coupling nothing starts, and a start input that is TRUE meanwhile has to fall first.
 template <class Fb>
@@ -282,9 +244,7 @@ Step uncoupled(Fb& fb, const McObj& axis) {
   fb.HalfUnit = 0.5f;
   fb.StartShiftLatch |= fb.StartShift;
   if constexpr (RunsVelocity<Fb>) fb.RunVelocityLatch |= fb.RunVelocity;
-  const bool coupling_ended = axis.state <= McAxisState::SynchronizedMotion &&
-                              fb.LastCoupledState > to_underlying(McAxisState::SynchronizedMotion);
-  if (!coupling_ended) return stay();
+  if (!coupling_has_ended(axis.state, fb.LastCoupledState)) return stay();
   fb.LastCoupledState = 0;
   fb.NextState = to_underlying(State::AwaitIdle);
   return go_to(State::CouplingEnded);
@@ -630,19 +590,11 @@ template <class Fb>
 Step await_list(Fb& fb, McObj& axis) {
   const Transfer result = poll_list(axis, fb.ListKey);
   if (result == Transfer::Running) return stay();
-  const State next{fb.NextState};
-  if (result != Transfer::Done) {
-    // The stop itself may be what the drive refuses: then the error that waits is shown.
-    if (fb.PendingErrorID != ErrorCode::None) return pending_error(fb).value_or(idle());
-    return stop_then_fail(fb, ErrorCode::InvalidInput);
-  }
-  if (fb.StartShiftLatch && fb.Enable && fb.StartAcknowledge) {
+  if (result == Transfer::Done && fb.StartShiftLatch && fb.Enable && fb.StartAcknowledge) {
     fb.ShiftStartedLatch = true;
     fb.StartAcknowledge = false;
   }
-  if (next == State::Idle || next == State::Failed) return pending_error(fb).value_or(idle());
-  // What the list has changed shows in the cyclic data of a later call.
-  return next_call(next);
+  return after_list(fb, result, State::StopGenerator);
 }
 
 /// The states in which the block watches its axis and inputs first.
