@@ -22,42 +22,25 @@ using enum DfbPar;
 
 constexpr DfbRun runs[] = {{Cmp, 2}, {Mux, 1}, {Evwr, 4}, {Var, 1}, {Logic, 2}};
 
-constexpr DfbNetParam cmp0[] = {{CmpThreshold, net_real(0)}, {CmpMode, net_number(4)}};
-// One in states 1, 3 and above.
-constexpr DfbNetParam mux0[] = {{MuxSelectorInput, net_axis(AxisPar::AutomatActualState)},
-                                {MuxMaxSelector, net_number(3)},
-                                {MuxInput0 + 1, net_par_id(ParId::ConstantOne)},
-                                {MuxInput0 + 3, net_par_id(ParId::ConstantOne)},
-                                {MuxMode, net_number(1)}};
-constexpr DfbNetParam evwr0[] = {{EvwrEventInput, net_instance(Cmp, 0, CmpResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantOne)},
-                                 {EvwrTarget, net_instance(Var, 0, VarInteger0 + 1)}};
+// Stop now: in a movement state with a stop request.
 constexpr DfbNetParam logic0[] = {{LogicInput1, net_instance(Mux, 0, MuxOutput)},
                                   {LogicInput2, net_instance(Var, 0, VarInteger0)},
                                   {LogicInput3, net_instance(Var, 0, VarInteger0 + 1)},
                                   {LogicInput4, net_par_id(ParId::ConstantOne)},
                                   {LogicMode, net_number(0xA8A8)}};
-constexpr DfbNetParam evwr1[] = {{EvwrEventInput, net_instance(Logic, 0, LogicResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantZero)},
-                                 {EvwrTarget, net_instance(Var, 0, VarInteger0)}};
-constexpr DfbNetParam evwr2[] = {{EvwrEventInput, net_instance(Logic, 0, LogicResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantZero)},
-                                 {EvwrTarget, net_instance(Var, 0, VarInteger0 + 1)}};
-constexpr DfbNetParam logic1[] = {{LogicInput2, net_instance(Var, 0, VarShort0)},
-                                  {LogicMode, net_number(14)}};
-constexpr DfbNetParam cmp1[] = {{CmpInput, net_axis(AxisPar::AutomatActualState)},
-                                {CmpThreshold, net_real(0)},
-                                {CmpMode, net_number(4)}};
-constexpr DfbNetParam evwr3[] = {{EvwrEventInput, net_instance(Cmp, 1, CmpResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantZero)},
-                                 {EvwrTarget, net_instance(Var, 0, VarShort0)},
-                                 {EvwrMode, net_number(2)}};
 
-constexpr DfbNetInstance instances[] = {
-    {Var, 0, VarInteger0},      {Cmp, 0, CmpMode, cmp0},       {Mux, 0, MuxMode, mux0},
-    {Evwr, 0, EvwrMode, evwr0}, {Logic, 0, LogicMode, logic0}, {Evwr, 1, EvwrMode, evwr1},
-    {Evwr, 2, EvwrMode, evwr2}, {Logic, 1, LogicMode, logic1}, {Cmp, 1, CmpMode, cmp1},
-    {Evwr, 3, EvwrMode, evwr3}};
+using namespace dwell_rows;
+
+constexpr DfbNetInstance instances[] = {{Var, 0, VarInteger0},
+                                        {Cmp, 0, CmpMode, above_zero},
+                                        {Mux, 0, MuxMode, in_movement},
+                                        {Evwr, 0, EvwrMode, trigger_stop<0>},
+                                        {Logic, 0, LogicMode, logic0},
+                                        {Evwr, 1, EvwrMode, stop_spent<0, 0>},
+                                        {Evwr, 2, EvwrMode, stop_spent<0, 1>},
+                                        {Logic, 1, LogicMode, start_request},
+                                        {Cmp, 1, CmpMode, beyond_basis_state},
+                                        {Evwr, 3, EvwrMode, start_spent<1>}};
 
 constexpr DfbFollowUp follow_ups[] = {
     {Cmp, 0, CmpInput, KVX10_NET_SHADOW(auto_cam_dwell.cmp0_input)},
@@ -71,9 +54,6 @@ constexpr DwellEventSource event_sources[] = {{AxisPar::AutomatEventSource1, 1},
 // The program. The master factors of the movements keep their reset value.
 
 using V = DwellValues;
-constexpr std::int32_t compensation_into_cam = 30;
-constexpr std::int32_t linear = to_underlying(AutProfile::Linear);
-constexpr std::int32_t standstill = to_underlying(AutProfile::Standstill);
 
 // clang-format off
 constexpr DwellParameter parameters[] = {

@@ -27,48 +27,34 @@ constexpr DfbNetParam arith0[] = {{ArithInput2, net_axis(AxisPar::AutomatMasterO
                                   {ArithMode, net_number(2)}};
 constexpr DfbNetParam cmp0[] = {{CmpInput, net_instance(Arith, 0, ArithResult)},
                                 {CmpMode, net_number(6)}};
-// One in states 1, 3 and above.
-constexpr DfbNetParam mux0[] = {{MuxSelectorInput, net_axis(AxisPar::AutomatActualState)},
-                                {MuxMaxSelector, net_number(3)},
-                                {MuxInput0 + 1, net_par_id(ParId::ConstantOne)},
-                                {MuxInput0 + 3, net_par_id(ParId::ConstantOne)},
-                                {MuxMode, net_number(1)}};
-constexpr DfbNetParam cmp1[] = {{CmpThreshold, net_real(0)}, {CmpMode, net_number(4)}};
-constexpr DfbNetParam evwr0[] = {{EvwrEventInput, net_instance(Cmp, 1, CmpResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantOne)},
-                                 {EvwrTarget, net_instance(Var, 0, VarInteger0 + 1)}};
+// Leave at the end of the state: a stop request in a cam state short of `LeaveDistance`.
 constexpr DfbNetParam logic0[] = {{LogicInput1, net_instance(Var, 0, VarInteger0)},
                                   {LogicInput2, net_instance(Var, 0, VarInteger0 + 1)},
                                   {LogicInput3, net_instance(Cmp, 0, CmpResult)},
                                   {LogicInput4, net_instance(Mux, 0, MuxOutput)},
                                   {LogicMode, net_number(0x0E00)}};
+// Leave now: a stop request in a cam state past `LeaveDistance`.
 constexpr DfbNetParam logic1[] = {{LogicInput1, net_instance(Cmp, 0, CmpResult)},
                                   {LogicInput2, net_instance(Mux, 0, MuxOutput)},
                                   {LogicInput3, net_instance(Var, 0, VarInteger0)},
                                   {LogicInput4, net_instance(Var, 0, VarInteger0 + 1)},
                                   {LogicMode, net_number(0x8880)}};
-constexpr DfbNetParam evwr1[] = {{EvwrEventInput, net_instance(Logic, 1, LogicResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantZero)},
-                                 {EvwrTarget, net_instance(Var, 0, VarInteger0)}};
-constexpr DfbNetParam evwr2[] = {{EvwrEventInput, net_instance(Logic, 1, LogicResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantZero)},
-                                 {EvwrTarget, net_instance(Var, 0, VarInteger0 + 1)}};
-constexpr DfbNetParam logic2[] = {{LogicInput2, net_instance(Var, 0, VarShort0)},
-                                  {LogicMode, net_number(14)}};
-constexpr DfbNetParam cmp2[] = {{CmpInput, net_axis(AxisPar::AutomatActualState)},
-                                {CmpThreshold, net_real(0)},
-                                {CmpMode, net_number(4)}};
-constexpr DfbNetParam evwr3[] = {{EvwrEventInput, net_instance(Cmp, 2, CmpResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantZero)},
-                                 {EvwrTarget, net_instance(Var, 0, VarShort0)},
-                                 {EvwrMode, net_number(2)}};
 
-constexpr DfbNetInstance instances[] = {
-    {Var, 0, VarInteger0},         {Arith, 0, ArithMode, arith0}, {Cmp, 0, CmpMode, cmp0},
-    {Mux, 0, MuxMode, mux0},       {Cmp, 1, CmpMode, cmp1},       {Evwr, 0, EvwrMode, evwr0},
-    {Logic, 0, LogicMode, logic0}, {Logic, 1, LogicMode, logic1}, {Evwr, 1, EvwrMode, evwr1},
-    {Evwr, 2, EvwrMode, evwr2},    {Logic, 2, LogicMode, logic2}, {Cmp, 2, CmpMode, cmp2},
-    {Evwr, 3, EvwrMode, evwr3}};
+using namespace dwell_rows;
+
+constexpr DfbNetInstance instances[] = {{Var, 0, VarInteger0},
+                                        {Arith, 0, ArithMode, arith0},
+                                        {Cmp, 0, CmpMode, cmp0},
+                                        {Mux, 0, MuxMode, in_movement},
+                                        {Cmp, 1, CmpMode, above_zero},
+                                        {Evwr, 0, EvwrMode, trigger_stop<1>},
+                                        {Logic, 0, LogicMode, logic0},
+                                        {Logic, 1, LogicMode, logic1},
+                                        {Evwr, 1, EvwrMode, stop_spent<1, 0>},
+                                        {Evwr, 2, EvwrMode, stop_spent<1, 1>},
+                                        {Logic, 2, LogicMode, start_request},
+                                        {Cmp, 2, CmpMode, beyond_basis_state},
+                                        {Evwr, 3, EvwrMode, start_spent<2>}};
 
 constexpr DfbFollowUp follow_ups[] = {
     {Arith, 0, ArithInput1, KVX10_NET_SHADOW(cam_dwell.arith0_input1)},
@@ -85,9 +71,6 @@ constexpr DwellEventSource event_sources[] = {{AxisPar::AutomatEventSource1, 2},
 // The program.
 
 using V = DwellValues;
-constexpr std::int32_t compensation_into_cam = 30;
-constexpr std::int32_t linear = to_underlying(AutProfile::Linear);
-constexpr std::int32_t standstill = to_underlying(AutProfile::Standstill);
 
 // clang-format off
 constexpr DwellParameter parameters[] = {

@@ -89,15 +89,6 @@ class Dwell {
     return obstacle;
   }
 
-  /// Before the program: the slave still stands under the block's command.
-  [[nodiscard]] Obstacle still_commanding() const {
-    if (slave_.state == McAxisState::ErrorStop) {
-      return fail(ErrorCode::SynchronizedMovementNotPossible);
-    }
-    if (slave_.last != Command{kind_.fb, engine_.command()}) return aborted(slave_.last.fb);
-    return {};
-  }
-
   /// While the program runs: an error stop ends the block at once and gives the slave back.
   [[nodiscard]] Obstacle still_owned() const {
     if (slave_.state == McAxisState::ErrorStop) {
@@ -139,7 +130,7 @@ class Dwell {
       return *obstacle;
     }
     if (!fb_.Enable) return idle();
-    if (const auto obstacle = still_commanding()) return *obstacle;
+    if (const auto obstacle = engine_.check_announced()) return *obstacle;
     ListTransaction list{slave_, fb_.ListKey};
     if (!list) return retry();
     if (const auto obstacle = claim_network(slave_, kind_.network, fb_.Instances)) {

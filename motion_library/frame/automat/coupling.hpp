@@ -225,6 +225,8 @@ class Coupling {
   /// The other half of `watch`: aborted when another command has taken the slave, failed in
   /// ErrorStop.
   [[nodiscard]] Obstacle check_owner() const { return check_command(slave_.owner); }
+  /// The same before the block owns the slave: its command is still the slave's last.
+  [[nodiscard]] Obstacle check_announced() const { return check_command(slave_.last); }
   /// For a slave that has stopped in error: the coupling has ended with 29229, and the slave is no
   /// longer the block's.
   [[nodiscard]] Step end_in_error_stop();
