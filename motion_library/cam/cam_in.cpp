@@ -1,15 +1,17 @@
 // MC_CamIn: couples a slave to a master through a cam of the slave's cam table or the linear
 // profile, in four states of the slave drive's cam automat.
 //
-//   Idle ─ start checks ─┬─ Claim ─ Transfer ─ ReadStatus ─┬─ Position ─ AwaitPosition ─ InPosition
-//   ┐
-//                        │                                 └─────────────────────── (direct start)
-//                        ─┤ │                   MasterValue (relative start)
-//                        ◄───────────────────────┤ └─ OnlineChange ─┐                         │ │
-//                                         └──► AwaitProgram ◄─ Program ◄──────────────────────────┘
-//                                                  │
-//                                 WaitForCam ─ WaitForSync ─ InSync ─┬─ Periodic (until taken)
-//                                                                    └─ Ended (profile done)
+//   Idle ─ start checks ─┬─ Claim ─ Transfer ─ ReadStatus ─┬─ Position ─ AwaitPosition
+//                        │                                 │               │
+//                        │                                 │          InPosition ─┐
+//                        │                                 │  (relative start)    │
+//                        │                                 │    MasterValue ─┐    │
+//                        │                                 └─ (direct) ──────┴────┴─ Program
+//                        └─ OnlineChange (the block's coupling runs)                    │
+//                                   └───────────────► AwaitProgram ◄─────────────────────┘
+//                                                           │
+//                          WaitForCam ─ WaitForSync ─ InSync ─┬─ Periodic (until taken)
+//                                                             └─ Ended (profile done)
 //
 // A check that fails while the slave is coupled halts it first (Halting); the error follows.
 

@@ -255,7 +255,7 @@ class CamTransition {
   /// Mode 1: the factor with which one cam cycle takes `CamTime` at the master's speed.
   [[nodiscard]] std::int32_t factor_from_speed() const {
     const float factor =
-        std::abs(master_speed()) * v_.CamTime / static_cast<float>(v_.CamMasterPeriod) + 0.5f;
+        master_speed() * v_.CamTime / static_cast<float>(v_.CamMasterPeriod) + 0.5f;
     return std::max(saturate(factor), std::int32_t{1});
   }
 
@@ -768,7 +768,10 @@ class CamTransition {
       return fail(fb_.PendingError != ErrorCode::None ? fb_.PendingError : ErrorCode::DriveError);
     }
     if (obstacle) return *obstacle;
-    if (slave_.owner.fb == kind.id) release_axis(slave_);
+    const McObjLock lock{slave_};
+    if (!lock) return retry();
+    // A command that took the slave during the halt keeps its ownership.
+    if (engine_.owns_slave()) release_axis(slave_);
     if (fb_.PendingError != ErrorCode::None) return fail(fb_.PendingError);
     if (fb_.Coupling.halt.list == Transfer::Cancelled) return aborted();
     return idle();

@@ -402,8 +402,8 @@ class CrossCutter {
       // The way of the knife's edge through the zone; the cutter radius is taken as it is.
       const float share = static_cast<float>(v_.SlaveFactor) /
                           static_cast<float>(revolution * std::int64_t{in.NumberOfKnives});
-      distance = 0.5 + 2.0 * static_cast<double>(in.CutterRadius) * std::numbers::pi *
-                           static_cast<double>(share);
+      distance = std::trunc(0.5 + 2.0 * static_cast<double>(in.CutterRadius) * std::numbers::pi *
+                                      static_cast<double>(share));
     }
     const double factor = distance * (100.0 / (in.SpeedDeviation + 100.0));
     constexpr double lowest = std::numeric_limits<std::int32_t>::min();
@@ -723,7 +723,7 @@ Step start(Instance& fb, McObj& slave) {
   if (par_id_master && fb.Master == AxisRef{}) {
     fb.StoredMaster = fb.StoredSlave;
   } else if (const auto obstacle = accept_axis(fb.Master, fb.StoredMaster)) {
-    return *obstacle;
+    return par_id_master ? fail(ErrorCode::AxisInvalid) : *obstacle;
   }
   McObj& master = *stored_master(fb);
   if (!axesLinkable(master, slave)) return fail(ErrorCode::AxisInvalid);

@@ -181,6 +181,21 @@ TEST_F(CamTransition, AUserStateDistanceLeadsTheFirstCamIntoStateSevenAsTheDrive
   EXPECT_FALSE(block.InSync || block.InLeadIn || block.InCompensation || block.InLeadOut);
 }
 
+TEST_F(CamTransition, AProgramWithoutLeadInFollowsOneWhoseLeadInEnteredTheCamFurtherOn) {
+  start_master();
+  for (const std::uint16_t options : {7, 0}) {
+    auto& block = transition();
+    block.LeadInEntryDistance = 200;
+    block.Options = options;
+    block.Execute = true;
+    block.Start = true;
+    ASSERT_TRUE(run_until([&] { return block.InCam || block.Error; }, 10s)) << options;
+    EXPECT_FALSE(block.Error) << options << ": " << to_underlying(block.ErrorID);
+    block.Execute = false;
+    ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
+  }
+}
+
 TEST_F(CamTransition, ExecuteFalseHaltsTheCoupledSlave) {
   start_master();
   auto& block = transition();

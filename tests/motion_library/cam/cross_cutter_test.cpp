@@ -187,6 +187,32 @@ TEST_F(CrossCutter, ACommandThatTakesTheKnifeDuringTheHaltKeepsItsStateAndOwners
   EXPECT_FALSE(move.CommandAborted);
 }
 
+// The knife's way through the cut zone, 2 × radius × π × (slave distance / revolution), stands for
+// the zone's master distance when none is given; the speed deviation then scales it.
+TEST_F(CrossCutter, WithoutACutZoneDistanceTheMasterFactorFollowsTheKnifesWay) {
+  start_master();
+  struct Case {
+    float radius;
+    std::int16_t deviation;
+    std::int32_t factor;
+  };
+  // Each case changes the factor, which is written only when it changes.
+  for (const Case& c : {Case{100, 0, 105}, Case{100.5f, -50, 210}, Case{100, 100, 52}}) {
+    writes.clear();
+    auto& block = cutter();
+    block.SyncMasterDistance = 0;
+    block.CutterRadius = c.radius;
+    block.NumberOfKnives = 1;
+    block.SpeedDeviation = c.deviation;
+    ASSERT_TRUE(run_until([&] { return block.Active || block.Error; }));
+    ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+    EXPECT_THAT(writes, testing::Contains(DriveWrite{ParId::AutomatMasterFactor, c.factor}))
+        << c.radius << " " << c.deviation;
+    block.Execute = false;
+    ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
+  }
+}
+
 TEST_F(CrossCutter, InputsOutsideTheirRangesAreRefused) {
   start_master();
   struct Case {
