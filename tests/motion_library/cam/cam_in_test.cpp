@@ -94,6 +94,22 @@ TEST_F(CamIn, AChangeOfTheRunningCamLeavesAnOffsetShiftInPlace) {
   EXPECT_NEAR(axis.monitor.position - slave_from - cam, 100, 2) << "the offset stays";
 }
 
+TEST_F(CamIn, AStartThatTheCoupledSlaveRefusesLeavesTheRunningCouplingAsItIs) {
+  start_master();
+  auto& running = cam_in(scaled(10, 10));
+  await_sync(running);
+  MC_CamIn_typ inputs = scaled(10, 20, cam_table_id::linear_periodic);
+  inputs.MasterParID = ParId::UserInteger1;
+  auto& refused = cam_in(inputs);
+  EXPECT_EQ(execute(refused), Outcome::failed(ErrorCode::MovementNotAllowed));
+  EXPECT_EQ(slave_object().coupling_master.axis, master.nc_object->mc_obj);
+  EXPECT_EQ(slave_object().coupling_master.given, ParId::None);
+  EXPECT_EQ(slave_object().coupling_master.max_master_speed, 0.0f);
+  run_master_into_period(0);
+  EXPECT_NEAR(follow(running, period).first, 1000, 2) << "the cam runs on";
+  EXPECT_TRUE(running.InSync);
+}
+
 TEST_F(CamIn, CamOutLetsTheSlaveGoOnAtItsSpeedAndAbortsTheCoupling) {
   start_master();
   auto& block = cam_in(scaled(10, 10));

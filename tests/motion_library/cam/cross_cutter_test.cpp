@@ -221,13 +221,17 @@ TEST_F(CrossCutter, InputsOutsideTheirRangesAreRefused) {
     std::uint16_t mode;
     float master_distance = 600;
     float cutter_radius = 0;
+    float product_length = 3000;
   };
-  // The last case derives a master factor far beyond 32 bits from the cutter radius.
-  for (const Case& refused : {Case{0, 0, 0}, Case{3600, 0, 0}, Case{600, 4000, 0},
-                              Case{600, 0, 0x110}, Case{600, 0, 0, 0, -1e12f}}) {
+  // The last two derive a master factor far beyond 32 bits from the cutter radius, and a product
+  // length of no drive unit.
+  for (const Case& refused :
+       {Case{0, 0, 0}, Case{3600, 0, 0}, Case{600, 4000, 0}, Case{600, 0, 0x110},
+        Case{600, 0, 0, 0, -1e12f}, Case{600, 0, 0, 0, 100, 0.3f}}) {
     auto& block = cutter();
     block.SyncMasterDistance = refused.master_distance;
     block.CutterRadius = refused.cutter_radius;
+    block.ProductLength = refused.product_length;
     block.NumberOfKnives = 1;
     block.SyncSlaveDistance = refused.slave_distance;
     block.CutPosition = refused.cut_position;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <gmock/gmock.h>
 
@@ -307,24 +308,40 @@ TEST_F(QxCamIn, StartAndRestartRefuseAProgramThatAnotherBlockHasChanged) {
   }
 }
 
+struct RefusedInputs {
+  const char* what;
+  void (*change)(MC_QX_CamIn_typ&);  ///< Of inputs that are valid as they stand.
+  ErrorCode error;
+};
+
 TEST_F(QxCamIn, WrongInputsAreRefusedBeforeAnythingIsSent) {
   start_master();
-  struct Case {
-    QxCamMode mode;
-    std::uint8_t cam;
-    ErrorCode error;
+  using enum ErrorCode;
+  using In = MC_QX_CamIn_typ;
+  const RefusedInputs cases[] = {
+      {"mode 1", [](In& in) { in.Mode = QxCamMode{1}; }, InvalidInput},
+      {"mode 12", [](In& in) { in.Mode = QxCamMode{12}; }, InvalidInput},
+      {"cam table ID 0", [](In& in) { in.CamTableID = 0; }, CamTableIdInvalid},
+      {"cam table ID 15", [](In& in) { in.CamTableID = 15; }, CamTableIdInvalid},
+      {"lead-in cam 15", [](In& in) { in.LeadInCamTableID = 15; }, CamTableIdInvalid},
+      {"lead-out cam 254", [](In& in) { in.LeadOutCamTableID = 254; }, CamTableIdInvalid},
+      {"master factor 0", [](In& in) { in.MasterFactor = 0; }, InvalidInput},
+      {"a lead-in cam without its factor", [](In& in) { in.LeadInCamTableID = 1; }, InvalidInput},
+      {"an interval beyond 31 bits", [](In& in) { in.MasterFactor = 6'000'000; }, InvalidInput},
+      {"a start position that is no number",
+       [](In& in) { in.MasterStartPosition = std::numeric_limits<float>::quiet_NaN(); },
+       InvalidInput},
+      {"a lead-in beyond 32 bits", [](In& in) { in.LeadInMasterDistance = 1e10f; }, InvalidInput},
   };
-  for (const Case& refused : {Case{QxCamMode{1}, 1, ErrorCode::InvalidInput},
-                              Case{QxCamMode{12}, 1, ErrorCode::InvalidInput},
-                              Case{QxCamMode::Cam, 0, ErrorCode::CamTableIdInvalid},
-                              Case{QxCamMode::Cam, 15, ErrorCode::CamTableIdInvalid}}) {
+  for (const RefusedInputs& refused : cases) {
     writes.clear();
-    auto& block = qx(refused.mode);
-    block.CamTableID = refused.cam;
+    auto& block = qx(QxCamMode::Cam);
+    refused.change(block);
     block.Enable = true;
-    ASSERT_TRUE(run_until([&] { return block.Error; }));
-    EXPECT_EQ(block.ErrorID, refused.error) << to_underlying(refused.mode);
-    EXPECT_TRUE(writes.empty());
+    ASSERT_TRUE(run_until([&] { return block.Error; })) << refused.what;
+    EXPECT_EQ(block.ErrorID, refused.error) << refused.what;
+    EXPECT_TRUE(writes.empty()) << refused.what;
+    block.Enable = false;
   }
 }
 
