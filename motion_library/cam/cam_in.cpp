@@ -201,7 +201,6 @@ class CamIn {
       case Transfer::Failed: return positioning_refused();
       case Transfer::Done: break;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     if (slave_.state == McAxisState::ErrorStop) {
       slave_.parameters.commanded_velocity = 0;
       return fail(ErrorCode::DriveError);
@@ -359,7 +358,6 @@ class CamIn {
       case Transfer::Failed: return program_refused();
       case Transfer::Done: break;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     if (slave_.state == McAxisState::ErrorStop) {
       slave_.parameters.commanded_velocity = 0;
       return fail(ErrorCode::InvalidInput);

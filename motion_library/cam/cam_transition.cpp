@@ -391,7 +391,6 @@ class CamTransition {
       case Transfer::Failed: return network_refused();
       case Transfer::Done: break;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     return go_to(State::ReadStatus);
   }
 
@@ -567,7 +566,6 @@ class CamTransition {
       case Transfer::Failed: return stop_with(ErrorCode::InvalidInput);
       case Transfer::Done: break;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     if (slave_.state == McAxisState::Stopping) return go_to(State::Running);
     if (slave_.state == McAxisState::ErrorStop) return fail(ErrorCode::DriveError);
     fb_.ActiveLatch = true;
@@ -750,7 +748,6 @@ class CamTransition {
       case Transfer::Failed: return stop_with(ErrorCode::InvalidInput);
       case Transfer::Done: break;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     fb_.ActiveLatch = true;
     if (fb_.UpdatePending) fb_.UpdateDone = true;
     fb_.AwaitSwitch = false;

@@ -330,7 +330,6 @@ class CrossCutter {
       case Transfer::Failed: return fail(ErrorCode::ParListTransferFailed);
       case Transfer::Done: break;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     return go_to(State::Transfer);
   }
 
@@ -563,7 +562,6 @@ class CrossCutter {
       case Transfer::Failed: return fail_or_stop(ErrorCode::ParListTransferFailed);
       case Transfer::Done: break;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     return program_done();
   }
 
@@ -683,7 +681,6 @@ class CrossCutter {
       case Transfer::Failed: return stop_with(ErrorCode::ParListTransferFailed);
       case Transfer::Done: break;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     return go_to(State::Running);
   }
 

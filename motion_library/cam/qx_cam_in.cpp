@@ -367,7 +367,6 @@ class QxCamIn {
       case Transfer::Failed: return fail(ErrorCode::InvalidInput);
       case Transfer::Done: break;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     return go_to(State::ReadStatus);
   }
 
@@ -521,7 +520,6 @@ class QxCamIn {
       fb_.UpdateDone = true;
       fb_.UpdateEdge = false;
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     return next_call(State::Ready);
   }
 
@@ -660,7 +658,6 @@ class QxCamIn {
     if (!is_one_of(slave_.state, McAxisState::ErrorStop, McAxisState::Stopping)) {
       slave_.owner.number = engine_.command();
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     return go_to(State::Ready);
   }
 
@@ -669,7 +666,6 @@ class QxCamIn {
   Step command_refused() {
     fb_.Sent = 0;
     if (slave_.is_moving()) return stop_with(ErrorCode::InvalidInput);
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     if (slave_.owner.fb == kind.id) release_axis(slave_);
     if (slave_.state == McAxisState::CamCoupled) slave_.state = McAxisState::StandStill;
     slave_.parameters.commanded_velocity = 0;
@@ -688,7 +684,6 @@ class QxCamIn {
     if (!is_one_of(slave_.state, McAxisState::ErrorStop, McAxisState::Stopping)) {
       (void)take_ownership(slave_, {kind.id, engine_.command()}, McAxisState::CamCoupled);
     }
-    (void)unlockMcObjParArray(slave_, fb_.ListKey);
     return go_to(State::Ready);
   }
 

@@ -6,9 +6,7 @@
 
 #include <kvx10/host/plants.hpp>
 #include <kvx10/mc/cam.hpp>
-#include <kvx10/mc/cyclic_data.hpp>
 #include <kvx10/mc/gear.hpp>
-#include <kvx10/mc/par_id_access.hpp>
 
 #include "coupling_rig.hpp"
 
@@ -148,13 +146,7 @@ TEST_F(CamIn, AProfileThatIsNotPeriodicEndsByItselfInStandstill) {
 
 TEST_F(CamIn, AMasterParIdOnTheSlavesDriveCouplesWithoutATransferAndFreesTheList) {
   start_master();
-  std::int32_t value = 20'000;
-  add(MC_QX_CyclicWrite, {.Axis = &axis,
-                          .ParID = ParId::UserInteger1,
-                          .DataAddress = &value,
-                          .DataType = ParType::I4,
-                          .Enable = true});
-  each_cycle([&] { value += 3; });
+  (void)ramp_user_integer(20'000, 3);
   MC_CamIn_typ inputs = scaled(1000, 1000, cam_table_id::linear_periodic);
   inputs.MasterParID = ParId::UserInteger1;
   inputs.StartMode = CamStartMode::Relative;
@@ -166,12 +158,7 @@ TEST_F(CamIn, AMasterParIdOnTheSlavesDriveCouplesWithoutATransferAndFreesTheList
   run_cycles(500);
   EXPECT_NEAR(axis.monitor.position - from, 1500, 3) << "the slave follows the ParID";
 
-  std::int32_t written = 7;
-  auto& write = add(MC_QX_WriteParID, {.Axis = &axis,
-                                       .ParID = ParId::UserInteger2,
-                                       .DataAddress = &written,
-                                       .DataType = ParType::I4});
-  EXPECT_EQ(execute(write), Outcome::done()) << "the reads of the master's value are given back";
+  EXPECT_EQ(write_to_slave(), Outcome::done()) << "the reads of the master's value gave it back";
   EXPECT_TRUE(block.InSync);
 }
 

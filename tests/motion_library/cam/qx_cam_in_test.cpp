@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 
 #include <kvx10/mc/cam_automat.hpp>
-#include <kvx10/mc/cyclic_data.hpp>
-#include <kvx10/mc/par_id_access.hpp>
 
 #include "coupling_rig.hpp"
 
@@ -34,6 +32,15 @@ struct QxCamIn : CamCoupling {
   bool run_until_shown(MC_QX_CamIn_typ& block, bool MC_QX_CamIn_typ::*output) {
     return run_until([&] { return block.*output || block.Error || block.CommandAborted; }, 20s) &&
            block.*output;
+  }
+
+  /// Enables the block and starts its cam.
+  void couple(MC_QX_CamIn_typ& block) {
+    enable(block);
+    block.Start = true;
+    ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
+    block.Start = false;
+    run_cycles();
   }
 };
 
@@ -75,10 +82,7 @@ TEST_F(QxCamIn, ALeaveWithALeadOutPositionLeadsOutWhenTheMasterPassesItWithinThe
   auto& block =
       qx(QxCamMode::CamLeadOut,
          {.LeadOutPosition = 1800, .LeadOutMasterDistance = 1000, .LeadOutSlaveDistance = 300});
-  enable(block);
-  block.Start = true;
-  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
-  block.Start = false;
+  couple(block);
   run_master_into_period(300);
   block.Leave = true;
   ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InLeadOut)) << to_underlying(block.ErrorID);
@@ -106,11 +110,7 @@ TEST_F(QxCamIn, ADirectStartEntersTheCamWhereTheMasterStandsAndLeaveEndsItAtOnce
 TEST_F(QxCamIn, UpdateChangesTheRunningCamOnlineAndSendsNothingWhenNothingChanged) {
   start_master();
   auto& block = qx(QxCamMode::Cam);
-  enable(block);
-  block.Start = true;
-  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
-  block.Start = false;
-  run_cycles(2);
+  couple(block);
 
   writes.clear();
   block.Update = true;
@@ -132,9 +132,7 @@ TEST_F(QxCamIn, UpdateChangesTheRunningCamOnlineAndSendsNothingWhenNothingChange
 TEST_F(QxCamIn, EnableFalseWhileCoupledHaltsTheSlaveWithoutAnError) {
   start_master();
   auto& block = qx(QxCamMode::Cam);
-  enable(block);
-  block.Start = true;
-  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
+  couple(block);
   block.Enable = false;
   ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
   EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
@@ -146,10 +144,7 @@ TEST_F(QxCamIn, EnableFalseWhileCoupledHaltsTheSlaveWithoutAnError) {
 TEST_F(QxCamIn, RestartAfterAHaltCarriesOnFromWhereTheSlaveStandsWithoutAJump) {
   start_master();
   auto& block = qx(QxCamMode::Cam);
-  enable(block);
-  block.Start = true;
-  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << to_underlying(block.ErrorID);
-  block.Start = false;
+  couple(block);
   block.Enable = false;
   ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
   ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
@@ -220,13 +215,7 @@ TEST_F(QxCamIn, LeadInAndLeadOutCamsMoveTheSlaveByTheirOwnFactorsAroundTheMainCa
 
 TEST_F(QxCamIn, AMasterParIdOfTheSlavesDriveIsReadForADirectStartAndLeavesTheListFree) {
   start_master();
-  std::int32_t value = 50'000;
-  add(MC_QX_CyclicWrite, {.Axis = &axis,
-                          .ParID = ParId::UserInteger1,
-                          .DataAddress = &value,
-                          .DataType = ParType::I4,
-                          .Enable = true});
-  each_cycle([&] { value += 2; });
+  const std::int32_t& value = ramp_user_integer(50'000, 2);
   MC_QX_CamIn_typ inputs{.MasterStartPosition = 1000, .MasterParID = ParId::UserInteger1};
   auto& block = qx(QxCamMode::DirectCam, inputs);
   block.Master = {};
@@ -243,13 +232,7 @@ TEST_F(QxCamIn, AMasterParIdOfTheSlavesDriveIsReadForADirectStartAndLeavesTheLis
   const std::int32_t slave_from = axis.monitor.position;
   run_cycles(900);
   EXPECT_NEAR(axis.monitor.position - slave_from, 500, 2) << "1000 a period of the ParID";
-  std::int32_t written = 7;
-  EXPECT_EQ(execute(MC_QX_WriteParID, {.Axis = &axis,
-                                       .ParID = ParId::UserInteger2,
-                                       .DataAddress = &written,
-                                       .DataType = ParType::I4}),
-            Outcome::done())
-      << "the read has given the slave's list back";
+  EXPECT_EQ(write_to_slave(), Outcome::done()) << "the read has given the slave's list back";
   EXPECT_TRUE(block.InCam);
 }
 
@@ -273,12 +256,10 @@ TEST_F(QxCamIn, CommandsThatDoNotFitTheSlavesStateAreRefusedAndStopARunningCamFi
   };
   for (const RefusedCommand& refused : cases) {
     auto& block = qx(QxCamMode::Cam);
-    enable(block);
     if (refused.coupled) {
-      block.Start = true;
-      ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InCam)) << refused.what;
-      block.Start = false;
-      run_cycles();
+      couple(block);
+    } else {
+      enable(block);
     }
     block.Start = refused.start;
     block.Leave = refused.leave;
