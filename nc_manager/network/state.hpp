@@ -25,12 +25,12 @@ struct ChannelNetwork {
 
 /// Of one drive.
 struct ModuleNetwork {
+  ModuleNetCyc net_cyc;  ///< First: the NC task looks at it in every cycle.
   ModuleStartup startup;
   ModuleHardware hardware;
   PlkNode powerlink;
   GdvNcCfg* software_drive = nullptr;  ///< The module that serves it; null for a real drive.
   MnPresRecord* block = nullptr;       ///< The broadcast block of its interface.
-  ModuleNetCyc net_cyc;
   std::uint16_t running_cam_transfers = 0;
 };
 

@@ -215,22 +215,25 @@ struct NcMod : kvx10::NcMod {
   std::uint8_t korvex_id = 0;
   std::uint8_t channel_count = 0;  ///< 0 until the drive has been identified.
 
+  // What the NC task looks at in every cycle lies together, ahead of the large records.
+  std::uint8_t unchecked_objects = 0;  ///< In `NcObj::Use::Allocated`.
+  std::uint8_t link_switches = 0;      ///< Objects that it is waiting to take over or give back.
+  bool live_sign_due = false;          ///< The drive is still to be told to watch the network.
+  NetPhase phase = NetPhase::NotInitialised;
+  UserStatus shown;
+  std::uint32_t net_time_us = 0;  ///< Changes with every frame from a real drive.
+  CyclicDataWatchdog watchdog;
+  AutomaticInit automatic_init;
+  ModuleNetwork net;  ///< Begins with what the cycle reads of it.
+
   std::array<Channel, max_drive_channels> channels{};
   std::array<NcObj, object_count> objects{};
   std::array<AxisExtension, 2 * max_drive_channels> extensions{};
-  std::uint8_t unchecked_objects = 0;  ///< In `NcObj::Use::Allocated`.
 
   NetworkInitPar settings;
-  NetPhase phase = NetPhase::NotInitialised;
-  UserStatus shown;
   bool operating_system_running = false;
   ErrorRecord pending_error;  ///< From the manager's start: the drive is never initialised.
   ErrorRecord init_error;     ///< From the basis initialisation.
-  AutomaticInit automatic_init;
-
-  std::uint32_t net_time_us = 0;  ///< Changes with every frame from a real drive.
-  CyclicDataWatchdog watchdog;
-  bool live_sign_due = false;  ///< The drive is still to be told to watch the network.
 
   AcyclicChannel acyclic;
   std::uint32_t cyclic_timeout = 0;     ///< Of the cyclic parameter channel, in NC cycles.
@@ -238,11 +241,8 @@ struct NcMod : kvx10::NcMod {
   std::uint32_t cycles_per_100_ms = 0;  ///< Rounded down, plus 1.
   std::uint32_t cycles_per_second = 0;  ///< Likewise.
 
-  bool action_seen = false;        ///< Somebody has sent one of its objects a command.
-  bool under_test = false;         ///< A commissioning tool has said so.
-  std::uint8_t link_switches = 0;  ///< Objects that it is waiting to take over or give back.
-
-  ModuleNetwork net;
+  bool action_seen = false;  ///< Somebody has sent one of its objects a command.
+  bool under_test = false;   ///< A commissioning tool has said so.
 
   bool is_real() const { return kind == DriveKind::Real; }
   bool is_down() const { return phase == NetPhase::NotInitialised || phase == NetPhase::Waiting; }
