@@ -2,9 +2,9 @@
 // cyclic data, a drive ParID gives, or a network of drive function blocks chooses from two drive
 // signals: +speed, -speed or none.
 //
-//   Idle ─> Build ─> AwaitList ─> Register ─> RegisterWrite ─> Running ─┬─> Link ─> AwaitList
-//                                                                       └─> Stop ─> AwaitList ─>
-//                                                                       Idle
+//   Idle ─> Build ─> AwaitList ─> Register ─> RegisterWrite ─> Running
+//   Running ─┬─> Link ─> AwaitList ─> Running   (a first link or a new acceleration)
+//            └─> Stop ─> AwaitList ─> Idle, AwaitIdle after the coupling, or Failed after an error
 
 #include <cmath>
 

@@ -4,10 +4,11 @@
 // target, stops the generator when the block is disabled, and sets the shift back to 0 when the
 // coupling ends (unless it is to be kept).
 //
-//   Idle ─> Link ─> AwaitList ─> Register ─> Supervise ─┬─> SendShift ─> AwaitList ─> Supervise
-//                                                        ├─> CouplingEnded ─> AwaitList ─>
-//                                                        AwaitIdle └─> StopGenerator ─> AwaitList
-//                                                        ─> Idle
+//   Idle ─> Link ─> AwaitList ─> Register ─> Supervise
+//   Supervise ─┬─> SendShift ─> AwaitList ─> Supervise   (a first link or a new shift)
+//              ├─> SendShift ─> AwaitList ─> VelocityRun ─> AwaitList ─> Supervise (Mode 4)
+//              ├─> CouplingEnded ─> AwaitList ─> AwaitIdle ─> Supervise
+//              └─> StopGenerator ─> AwaitList ─> Idle, or Failed after an error
 #pragma once
 
 #include <kvx10/mc/gear.hpp>

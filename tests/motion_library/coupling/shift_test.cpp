@@ -124,11 +124,16 @@ struct Shifts : AxisRig {
  protected:
   enum class Drive : std::uint8_t { Software, Powerlink };
 
-  explicit Shifts(Drive drive) {
+  explicit Shifts(Drive drive, std::uint32_t master_units_factor = 1) {
     if (drive == Drive::Powerlink) use_emulated_drive();
     described.with_period(0, 1);
-    use_virtual_axis().with_period(0, 1);
+    use_virtual_axis().with_period(0, master_units_factor);
   }
+};
+
+/// A master of ten drive units to the unit.
+struct ShiftsAlongAFinerMaster : Shifts {
+  ShiftsAlongAFinerMaster() : Shifts(Drive::Software, 10) {}
 };
 
 /// The same on the emulated POWERLINK drive, which can be made to refuse a parameter.
@@ -204,7 +209,9 @@ TEST_P(ShiftsAcrossCouplings, ANewCouplingStartsWithoutTheShiftUnlessItIsKept) {
   EXPECT_NEAR(lead() - lead_in_new_coupling, 0, 1) << "the slave follows where it stands";
 
   // Back to no offset: only a kept shift has something to take back.
-  fb.Shift = 0;
+  const std::uint16_t mode = GetParam().shift_mode;
+  const bool relative = mode == shift_kind::relative || mode == shift_kind::relative_kept;
+  fb.Shift = relative ? -kept : 0;
   shift(fb);
   run_for(20ms);
   EXPECT_NEAR(lead() - lead_in_new_coupling, -kept, 1);
@@ -212,10 +219,76 @@ TEST_P(ShiftsAcrossCouplings, ANewCouplingStartsWithoutTheShiftUnlessItIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(, ShiftsAcrossCouplings,
                          testing::Values(KeptCase{shift_kind::absolute, 0},
-                                         KeptCase{shift_kind::absolute_kept, 250}),
+                                         KeptCase{shift_kind::relative, 0},
+                                         KeptCase{shift_kind::absolute_kept, 250},
+                                         KeptCase{shift_kind::relative_kept, 250}),
                          [](const auto& info) {
                            return "ShiftMode" + std::to_string(info.param.shift_mode);
                          });
+
+TEST_F(Shifts, AnOffsetInTheSpeedModeRunsWhileRunVelocity) {
+  couple();
+  auto& fb = offset();
+  fb.Mode = shift_mode::velocity;
+  fb.Velocity = 100;
+  fb.Acceleration = 1000;
+  enable(fb);
+  fb.StartShift = true;
+  run_for(200ms);
+  std::int32_t from = lead();
+  run_for(200ms);
+  EXPECT_NEAR(lead() - from, 0, 1) << "StartShift does nothing in this mode";
+
+  fb.RunVelocity = true;
+  run_for(300ms);
+  from = lead();
+  run_for(1s);
+  EXPECT_NEAR(lead() - from, 100, 1);
+  fb.RunVelocity = false;
+  run_for(300ms);
+  from = lead();
+  run_for(200ms);
+  EXPECT_NEAR(lead() - from, 0, 1);
+  EXPECT_TRUE(fb.Valid);
+}
+
+// With a TargetParID the generator follows that drive value, and the block's values are in drive
+// units, as they are given.
+TEST_F(ShiftsAlongAFinerMaster, AShiftToATargetParIDIsPacedInDriveUnits) {
+  couple();
+  const std::int32_t lead_before = lead();
+  write_par(ParId::CreateFunctionBlock, std::uint16_t{4096});
+  write_par(ParId{4096}, std::int32_t{100});
+  auto& fb = offset();
+  fb.Mode = shift_mode::along_master + shift_mode::master_paced;
+  fb.TargetParID = ParId{4096};
+  fb.MasterMaxVelocity = 20000;
+  enable(fb);
+  ASSERT_TRUE(fb.Valid);
+  EXPECT_FLOAT_EQ(read_par<float>(generator(fb, DfbPar::MpgenMaxMasterSpeed)), 20000);
+  ASSERT_TRUE(run_until([&] { return fb.ShiftAttained || fb.Error; })) << Outcome::of(fb);
+  EXPECT_FLOAT_EQ(fb.ActualShift, 100);
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_before, 100, 1);
+}
+
+TEST_F(Shifts, AStartBeforeTheCouplingHasToFallAndRiseAgain) {
+  make_ready();
+  auto& fb = offset();
+  fb.Enable = fb.StartShift = true;
+  run_for(100ms);
+  EXPECT_TRUE(fb.Busy);
+  EXPECT_FALSE(fb.Valid) << "without a coupling";
+  follow();
+  ASSERT_TRUE(run_until([&] { return fb.Valid; }));
+  const std::int32_t lead_before = lead();
+  run_for(1s);
+  EXPECT_FALSE(fb.ShiftStarted);
+  EXPECT_NEAR(lead() - lead_before, 0, 1);
+  shift(fb);
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_before, 250, 1);
+}
 
 TEST_F(Shifts, APhasingShiftsTheMasterThatTheSlaveFollows) {
   couple();
@@ -407,6 +480,19 @@ TEST_F(Shifts, AZoneOffsetMovesOnlyWhileTheMasterIsWithinTheZone) {
   EXPECT_NEAR(lead() - lead_before, 50, 1);
   EXPECT_GT(changes_inside, 0);
   EXPECT_EQ(changes_outside, 0);
+}
+
+TEST_F(Shifts, AZoneOffsetCanBeMeasuredOnTheAutomatsSlavePosition) {
+  couple();
+  auto& fb = zone_offset();
+  fb.Mode = 0;
+  fb.MasterInterval = 1000;
+  enable(fb);
+  const std::int32_t lead_before = lead();
+  shift(fb);
+  EXPECT_NEAR(fb.ActualOffset, 50, 0.1);
+  run_for(20ms);
+  EXPECT_NEAR(lead() - lead_before, 50, 1);
 }
 
 // The zone offset leaves out the limits that the generator has already, so it has to know what
