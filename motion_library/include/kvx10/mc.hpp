@@ -9,6 +9,7 @@
 #include <kvx10/mc/brake.hpp>
 #include <kvx10/mc/cam.hpp>
 #include <kvx10/mc/cam_automat.hpp>
+#include <kvx10/mc/cam_coupling.hpp>
 #include <kvx10/mc/cam_switch.hpp>
 #include <kvx10/mc/cyclic_data.hpp>
 #include <kvx10/mc/cyclic_move.hpp>
