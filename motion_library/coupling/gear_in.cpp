@@ -153,7 +153,9 @@ class GearInPass {
     const GearSignal signal = fb_.StoredMasterParID != ParId::None
                                   ? GearSignal::Compensate
                                   : change_signal(master_axis(), slave_);
-    const auto fill = [&](AutomatWriter& writer) { write_gear_change(writer, gear(), signal); };
+    const auto fill = [&](AutomatWriter& writer) {
+      if (write_gear_change(writer, gear())) write_gear_signal(writer, signal);
+    };
     const CouplingProgram program =
         gear_list(master_axis(), fb_.MaxMasterSpeedValue, /*online=*/true);
     return engine_.send_change(program, fill, go_to(State::Compensating))
@@ -203,13 +205,7 @@ class GearInPass {
 
   /// A check that fails while the coupling runs stops it first.
   Obstacle watch() {
-    const Obstacle checked = engine_.check(coupling.watch_checks);
-    if (checked && checked->is_failure()) {
-      note_check_error(fb_.PendingError, checked);
-      return stop();
-    }
-    if (checked) return checked;
-    return engine_.check_owner();
+    return watch_gear(fb_, engine_, slave_, coupling.watch_checks, go_to(State::Stopping));
   }
 
   Step stop() {

@@ -251,7 +251,11 @@ class GearInPosPass {
       case Transfer::Done:
         if (slave_.state == McAxisState::ErrorStop) return fail(ErrorCode::DriveError);
         if (fb_.PendingError != ErrorCode::None) return stop();
-        if (fb_.StartPassed) return go_to(State::Halting);
+        if (fb_.StartPassed) {
+          // Shown from now on, while the block stops the slave, and then as its end.
+          fb_.InternalErrorID = ErrorCode::MasterSyncPositionUnreachable;
+          return rest(State::Halting);
+        }
         return go_to(State::Compensating);
       case Transfer::Cancelled:
         return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : aborted();
@@ -302,13 +306,7 @@ class GearInPosPass {
   }
 
   Obstacle watch() {
-    const Obstacle checked = engine_.check(coupling.watch_checks);
-    if (checked && checked->is_failure()) {
-      note_check_error(fb_.PendingError, checked);
-      return stop();
-    }
-    if (checked) return checked;
-    return engine_.check_owner();
+    return watch_gear(fb_, engine_, slave_, coupling.watch_checks, go_to(State::Stopping));
   }
 
   Step stop() {

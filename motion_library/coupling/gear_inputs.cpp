@@ -9,9 +9,14 @@
 namespace kvx10::mc {
 namespace {
 
-/// The acceleration of the compensation when none is given: that of the chosen limit set.
-float chosen_acceleration(const McObj& slave, float previous) {
-  switch (slave.parameters.limit_set) {
+/// The acceleration of the compensation when none is given: that of the chosen limit set; with
+/// none chosen the axis's own when `none_takes_own`, else `previous`.
+float chosen_acceleration(const McObj& slave, float previous, bool none_takes_own) {
+  LimitSet set = slave.parameters.limit_set;
+  if (set == LimitSet::None && none_takes_own) {
+    set = slave.is_virtual() ? LimitSet::Basis : LimitSet::Maximum;
+  }
+  switch (set) {
     case LimitSet::Maximum: return slave.app->limits.maximum.positive_acceleration;
     case LimitSet::Basis: return slave.app->basis.parameters.positive_acceleration;
     default: return previous;
@@ -54,11 +59,10 @@ Obstacle take_gear_inputs(const McObj& master, const McObj& slave, const GearInp
   const auto deceleration = to_drive_rate(slave.modulo, inputs.deceleration);
   if (!max_master_speed || !acceleration || !deceleration) return fail(ErrorCode::InvalidInput);
 
-  float scaling_speed = inputs.scaling_speed;
-  if (scaling_speed == 0) {
-    scaling_speed = inputs.master != nullptr ? own_limits(*inputs.master).positive_speed
-                                             : inputs.master_max_velocity;
-  }
+  const bool for_max_velocity =
+      inputs.scales_with_max_velocity ? *max_master_speed != 0 : inputs.master == nullptr;
+  const float scaling_speed =
+      for_max_velocity ? *max_master_speed : own_limits(master).positive_speed;
   const auto factors =
       CalculateGearFactors(slave, scaling_speed, {inputs.denominator, inputs.numerator});
   if (!factors) return fail(ErrorCode::MasterVelocityInvalid);
@@ -66,9 +70,10 @@ Obstacle take_gear_inputs(const McObj& master, const McObj& slave, const GearInp
   values.master_factor = factors->master;
   values.slave_factor = factors->slave;
   values.max_master_speed = *max_master_speed;
-  values.acceleration = is_unset_ramp(*acceleration)
-                            ? chosen_acceleration(slave, values.acceleration)
-                            : *acceleration;
+  values.acceleration =
+      is_unset_ramp(*acceleration)
+          ? chosen_acceleration(slave, values.acceleration, inputs.unset_takes_own_limits)
+          : *acceleration;
   values.deceleration = CopyDecelLimit(slave, *deceleration);
   return {};
 }

@@ -28,10 +28,13 @@ struct GearInputs {
   float acceleration = 0;
   float deceleration = 0;
   float master_max_velocity = 0;
-  /// [drive units/s of the master] for the scaling of the ratio; 0 takes a master axis's limit,
-  /// or the maximum master velocity.
-  float scaling_speed = 0;
+  /// The ratio is scaled for the maximum master velocity unless it is 0, and then for the master's
+  /// speed limit. Without, for a master axis's speed limit, or for a ParID master's maximum
+  /// velocity.
+  bool scales_with_max_velocity = false;
   bool checks_direction = true;  ///< A master axis that runs backwards is refused.
+  /// An unset acceleration takes the axis's own limit set when none is chosen.
+  bool unset_takes_own_limits = false;
 };
 
 /// Where a block keeps them in drive units. An unset acceleration takes the slave's limit set,
@@ -74,6 +77,23 @@ template <class Pass, class Fb>
 /// block has stopped it.
 inline void note_check_error(ErrorCode& pending, const Obstacle& checked) {
   if (checked && checked->is_failure() && pending == ErrorCode::None) pending = checked->error;
+}
+
+/// `checks` on a running gear coupling: a failure is kept in the block's `PendingError` and
+/// answered by `stopping`, the step into the block's `StopCoupling`. Then a slave in ErrorStop ends
+/// the coupling, and another command aborts the block.
+template <class Fb>
+[[nodiscard]] Obstacle watch_gear(Fb& fb, Coupling& engine, const McObj& slave, Checks checks,
+                                  Step stopping) {
+  const Obstacle checked = engine.check(checks);
+  if (checked && checked->is_failure()) {
+    note_check_error(fb.PendingError, checked);
+    fb.Coupling.halt = {};
+    return stopping;
+  }
+  if (checked) return checked;
+  if (slave.state == McAxisState::ErrorStop) return engine.end_in_error_stop();
+  return engine.check_owner();
 }
 
 }  // namespace kvx10::mc

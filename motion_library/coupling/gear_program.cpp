@@ -107,10 +107,10 @@ GearStart gear_start(const McObj* master_axis, const McObj& slave, bool ratio_at
 
 float max_master_speed_entry(const McObj* master_axis, float requested) {
   if (requested > standing_speed) return requested;
-  if (master_axis != nullptr && master_axis->app->monitor.speed > standing_speed) {
-    return master_axis->app->monitor.speed;
-  }
-  return standing_speed;
+  // A master that runs backwards is as fast as one that runs forwards.
+  const float master_speed =
+      master_axis != nullptr ? std::fabs(master_axis->app->monitor.speed) : 0;
+  return master_speed > standing_speed ? master_speed : standing_speed;
 }
 
 GearSignal change_signal(const McObj* master_axis, const McObj& slave) {
@@ -147,13 +147,12 @@ void write_gear_program(AutomatWriter& program, McObj& slave, const GearProgram&
   }
 
   program.command(AxisPar::AutomatResetSignal, all_signals);
-  if (start.signal != GearSignal::None) program.command(AxisPar::AutomatSetSignal, start.signal);
+  if (start.signal != GearSignal::None) write_gear_signal(program, start.signal);
   leave_torque_mode(program.entries(), slave, gear.deceleration);
   program.command(AxisPar::AutomatCommand, AutCommand::Start);
 }
 
-void write_gear_change(AutomatWriter& change, const GearProgram& gear, GearSignal signal,
-                       bool decoupling) {
+bool write_gear_change(AutomatWriter& change, const GearProgram& gear, bool decoupling) {
   const std::size_t before = change.size();
   change.online_lock(AutLock::UntilSwitchPoint);
   bool entered = change.global(AxisPar::AutomatMaxMasterSpeed, gear.max_master_speed);
@@ -166,10 +165,14 @@ void write_gear_change(AutomatWriter& change, const GearProgram& gear, GearSigna
   }
   if (!entered) {
     change.withdraw_to(before);
-    return;
+    return false;
   }
   change.online_lock(AutLock::Open);
-  if (signal != GearSignal::None) change.command(AxisPar::AutomatSetSignal, signal);
+  return true;
+}
+
+void write_gear_signal(AutomatWriter& program, GearSignal signal) {
+  program.command(AxisPar::AutomatSetSignal, signal);
 }
 
 void write_positioned_program(AutomatWriter& program, const GearProgram& gear,

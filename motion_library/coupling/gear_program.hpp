@@ -43,7 +43,8 @@ struct GearStart {
                                    bool ratio_at_once = false);
 
 /// The automat's maximum master speed [drive units/s]: `requested` when it is above the speed of a
-/// standing axis, else a master axis's speed, else that of a standing axis.
+/// standing axis, else a moving master axis's speed in either direction, else that of a standing
+/// axis.
 [[nodiscard]] float max_master_speed_entry(const McObj* master_axis, float requested);
 
 /// What a gear program is made of, in drive units.
@@ -62,10 +63,14 @@ struct GearProgram {
 void write_gear_program(AutomatWriter& program, McObj& slave, const GearProgram& gear,
                         const GearStart& start, bool decoupling = false);
 
-/// The change of a running program: its master speed, factors and ramps under the lock, and then
-/// `signal` to take them. Enters nothing when nothing has changed.
-void write_gear_change(AutomatWriter& change, const GearProgram& gear, GearSignal signal,
-                       bool decoupling = false);
+/// The change of a running program: its master speed, factors and ramps under the lock. Enters
+/// nothing, and answers false, when nothing has changed. A signal then makes the automat take them
+/// (`write_gear_signal`).
+[[nodiscard]] bool write_gear_change(AutomatWriter& change, const GearProgram& gear,
+                                     bool decoupling = false);
+
+/// Sets `signal` in the running automat.
+void write_gear_signal(AutomatWriter& program, GearSignal signal);
 
 /// The signal with which a change takes effect: straight into the ratio while both stand, else
 /// through the compensation.

@@ -63,18 +63,6 @@ constexpr std::uint8_t automat_ended = 255;
   return (options & to_underlying(option)) != 0;
 }
 
-/// The acceleration when none is given: by the limit set, where none is chosen the axis's own.
-float chosen_acceleration(const McObj& slave, float previous) {
-  const LimitSet set = slave.parameters.limit_set;
-  if (set == LimitSet::Maximum || (set == LimitSet::None && !slave.is_virtual())) {
-    return slave.app->limits.maximum.positive_acceleration;
-  }
-  if (set == LimitSet::Basis || set == LimitSet::None) {
-    return slave.app->basis.parameters.positive_acceleration;
-  }
-  return previous;
-}
-
 class QxGearInPass {
  public:
   QxGearInPass(MC_QX_GearIn_typ& fb, McObj& slave, McObj& master)
@@ -151,25 +139,22 @@ class QxGearInPass {
   ErrorCode convert_inputs() {
     if (fb_.RatioDenominator < 1 || fb_.Options > all_options) return ErrorCode::InvalidInput;
     if (!(fb_.JoltTime >= 0 && fb_.JoltTime <= longest_jolt_time)) return ErrorCode::InvalidInput;
-    const auto given_speed = to_drive_rate(master_units(master_axis()), fb_.MasterMaxVelocity);
-    if (!given_speed) return ErrorCode::InvalidInput;
-    const float previous_acceleration = fb_.AccelerationValue;
-    const GearInputs inputs{
-        .master = master_axis(),
-        .numerator = fb_.RatioNumerator,
-        .denominator = fb_.RatioDenominator,
-        .acceleration = fb_.Acceleration,
-        .deceleration = fb_.Deceleration,
-        .master_max_velocity = fb_.MasterMaxVelocity,
-        .scaling_speed = *given_speed != 0 ? *given_speed : own_limits(master_).positive_speed,
-        .checks_direction = false};
+    const GearInputs inputs{.master = master_axis(),
+                            .numerator = fb_.RatioNumerator,
+                            .denominator = fb_.RatioDenominator,
+                            .acceleration = fb_.Acceleration,
+                            .deceleration = fb_.Deceleration,
+                            .master_max_velocity = fb_.MasterMaxVelocity,
+                            .scales_with_max_velocity = true,
+                            // A master that runs backwards would end the compensation at once,
+                            // with a step in speed: it is refused at the start, as by
+                            // `MC_GearIn`. An update leaves the coupling running.
+                            .checks_direction = !fb_.ActiveLatch,
+                            .unset_takes_own_limits = true};
     GearValues values{fb_.MasterFactor, fb_.SlaveFactor, fb_.AccelerationValue,
                       fb_.DecelerationValue, fb_.MaxMasterSpeedValue};
     if (const auto obstacle = take_gear_inputs(master_, slave_, inputs, values)) {
       return obstacle->error;
-    }
-    if (is_unset_ramp(slave_.modulo.to_drive(fb_.Acceleration))) {
-      fb_.AccelerationValue = chosen_acceleration(slave_, previous_acceleration);
     }
     fb_.JoltTimeValue = fb_.JoltTime > 0 ? fb_.JoltTime : slave_.app->limits.jolt_time;
     fb_.OptionsValue = fb_.Options;
@@ -200,15 +185,12 @@ class QxGearInPass {
         .value_or(next_call(State::AwaitList));
   }
 
+  /// The changed values under the lock. An update of the ratio is signalled even when the scaled
+  /// factors stay as they were, since it compares the inputs with those factors.
   Step change() {
-    GearSignal signal = GearSignal::None;
-    if (fb_.RatioChanged) {
-      const bool master_stands = master_axis() != nullptr && !is_moving(*master_axis());
-      const bool at_once = has(fb_.OptionsValue, QxGearOption::RatioAtUpdate) || master_stands;
-      signal = at_once ? GearSignal::Ratio : GearSignal::Compensate;
-    }
     const auto fill = [&](AutomatWriter& writer) {
-      write_gear_change(writer, gear(), signal, /*decoupling=*/true);
+      (void)write_gear_change(writer, gear(), /*decoupling=*/true);
+      if (fb_.RatioChanged) write_gear_signal(writer, update_signal());
     };
     const CouplingProgram program =
         gear_list(master_axis(), fb_.MaxMasterSpeedValue, /*online=*/true);
@@ -218,6 +200,14 @@ class QxGearInPass {
     }
     fb_.RatioChanged = false;
     return next_call(State::AwaitList);
+  }
+
+  /// Straight into the new ratio with the option or a standing master, else through the
+  /// compensation.
+  [[nodiscard]] GearSignal update_signal() const {
+    const bool master_stands = master_axis() != nullptr && !is_moving(*master_axis());
+    const bool at_once = has(fb_.OptionsValue, QxGearOption::RatioAtUpdate) || master_stands;
+    return at_once ? GearSignal::Ratio : GearSignal::Compensate;
   }
 
   Step await_list() {

@@ -9,6 +9,7 @@
 
 #include <kvx10/actions.hpp>
 #include <kvx10/fb_id.hpp>
+#include <kvx10/host/plants.hpp>
 #include <kvx10/nc_records.hpp>
 #include <kvx10/nc_status.hpp>
 
@@ -36,11 +37,14 @@ struct Gear : AxisRig {
     make_ready(0, &remote);
   }
 
-  /// Runs the master at `speed` [units/s] until it has reached it.
-  MC_MoveVelocity_typ& run_master(KVX10AXIS_typ& master, float speed) {
-    auto& move =
-        add(MC_MoveVelocity,
-            {.Axis = &master, .Velocity = speed, .Acceleration = 1e6f, .Deceleration = 1e6f});
+  /// Runs an axis at `speed` [units/s] until it has reached it.
+  MC_MoveVelocity_typ& run_master(KVX10AXIS_typ& master, float speed,
+                                  Direction direction = Direction::Positive) {
+    auto& move = add(MC_MoveVelocity, {.Axis = &master,
+                                       .Velocity = speed,
+                                       .Acceleration = 1e6f,
+                                       .Deceleration = 1e6f,
+                                       .Direction = direction});
     trigger(move);
     EXPECT_TRUE(run_until([&] { return move.InVelocity; }));
     return move;
@@ -52,6 +56,14 @@ struct Gear : AxisRig {
                            .RatioNumerator = numerator,
                            .RatioDenominator = denominator,
                            .Acceleration = 5000});
+  }
+
+  /// An `MC_GearIn` that has brought the slave into gear.
+  MC_GearIn_typ& geared(KVX10AXIS_typ& master, std::int16_t numerator, std::uint16_t denominator) {
+    auto& gear = gear_in(master, numerator, denominator);
+    trigger(gear);
+    EXPECT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+    return gear;
   }
 
   /// How far the slave travels while `master` travels `distance`.
@@ -79,9 +91,7 @@ TEST_P(GearMasters, AMovingMasterIsFollowedAtTheRatioOnceTheAutomatIsInTheRatioS
   KVX10AXIS_typ& master = GetParam().on_another_drive ? remote : virtual_axis;
   run_master(master, 1000);
   auto& status = add(MC_ReadStatus, {.Axis = &axis, .Enable = true});
-  auto& gear = gear_in(master, 1, 2);
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  auto& gear = geared(master, 1, 2);
   EXPECT_EQ(actual_state(), 2);
   EXPECT_THAT(writes,
               Contains(DriveWrite{ParId::AutomatMaster, to_underlying(GetParam().seen_as)}));
@@ -99,9 +109,7 @@ INSTANTIATE_TEST_SUITE_P(, GearMasters,
 
 TEST_F(Gear, BothAtRestTheSlaveIsInGearAtOnce) {
   make_all_ready();
-  auto& gear = gear_in(remote, 3, 1);
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  ASSERT_TRUE(geared(remote, 3, 1).InGear);
   EXPECT_EQ(remote.monitor.speed, 0);
   const std::int32_t slave_from = axis.monitor.position;
   auto& move = add(MC_MoveAdditive, {.Axis = &remote,
@@ -116,22 +124,14 @@ TEST_F(Gear, BothAtRestTheSlaveIsInGearAtOnce) {
 
 TEST_F(Gear, ASlaveRunningBackwardsIsBroughtOntoTheRatioByARampNotAStep) {
   make_all_ready();
-  auto& backwards = add(MC_MoveVelocity, {.Axis = &axis,
-                                          .Velocity = 100,
-                                          .Acceleration = 1e6f,
-                                          .Deceleration = 1e6f,
-                                          .Direction = Direction::Negative});
-  trigger(backwards);
-  ASSERT_TRUE(run_until([&] { return backwards.InVelocity; }));
+  run_master(axis, 100, Direction::Negative);
   float previous = axis.monitor.speed;
   float largest_step = 0;
   each_cycle([&] {
     largest_step = std::max(largest_step, std::fabs(axis.monitor.speed - previous));
     previous = axis.monitor.speed;
   });
-  auto& gear = gear_in(remote, 1, 1);
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  ASSERT_TRUE(geared(remote, 1, 1).InGear);
   EXPECT_EQ(axis.monitor.speed, 0);
   EXPECT_LT(largest_step, 10);  // 5000 units/s² is 5 units/s per cycle.
 }
@@ -139,9 +139,7 @@ TEST_F(Gear, ASlaveRunningBackwardsIsBroughtOntoTheRatioByARampNotAStep) {
 TEST_F(Gear, ANewEdgeChangesTheRatioOfTheRunningCouplingWithoutStoppingTheSlave) {
   make_all_ready();
   run_master(virtual_axis, 1000);
-  auto& gear = gear_in(virtual_axis, 1, 2);
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  auto& gear = geared(virtual_axis, 1, 2);
   float slowest = 1e9f;
   bool aborted = false;
   each_cycle([&] {
@@ -251,9 +249,7 @@ TEST_F(Gear, AnotherInstanceChangesTheRunningCouplingAfterFindingItsChannelAndSl
 TEST_F(Gear, AChangedMasterStopsTheCouplingBeforeTheBlockFails) {
   make_all_ready();
   run_master(virtual_axis, 1000);
-  auto& gear = gear_in(virtual_axis, 1, 1);
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  auto& gear = geared(virtual_axis, 1, 1);
   bool moving_at_error = false;
   each_cycle([&] {
     if (gear.Error && !moving_at_error)
@@ -263,6 +259,21 @@ TEST_F(Gear, AChangedMasterStopsTheCouplingBeforeTheBlockFails) {
   EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::AxisChanged));
   EXPECT_FALSE(moving_at_error);
   EXPECT_EQ(axis.monitor.speed, 0);
+}
+
+struct GearOnAServo : Gear {
+  GearOnAServo() { described.with_servo_plant(); }
+};
+
+TEST_F(GearOnAServo, ASlaveThatStopsInErrorEndsTheCouplingWithAnError) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = geared(virtual_axis, 1, 1);
+  machine.axis("Axis").plant_as<host::ServoPlant>().faults.blocked = true;
+  EXPECT_EQ(await(gear, 5s), Outcome::failed(ErrorCode::SynchronizedMovementNotPossible));
+  EXPECT_FALSE(gear.Busy);
+  EXPECT_EQ(axis.nc_object->mc_obj->state, McAxisState::ErrorStop);
+  EXPECT_EQ(axis.nc_object->mc_obj->owner.fb, FbId::None) << "the coupling has ended";
 }
 
 TEST_F(Gear, AMasterParIdThatTheDriveLacksFailsAndLeavesTheSlaveMoving) {
@@ -346,14 +357,21 @@ TEST_F(GearInPos, TheSlaveReachesItsSyncPositionWhenTheMasterPassesItsOwn) {
   EXPECT_EQ(await(gear), Outcome::aborted());
 }
 
-TEST_F(GearInPos, AMasterWithinTheStartDistanceHasTheSlaveStoppedBeforeTheBlockFails) {
+TEST_F(GearInPos, AMasterWithinTheStartDistanceFailsAndHasTheSlaveStoppedEvenWithoutExecute) {
   make_all_ready();
   start_master_at(3000);
+  auto& status = add(MC_ReadStatus, {.Axis = &axis, .Enable = true});
   auto& gear = gear_in_pos();
   trigger(gear);
   EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::MasterSyncPositionUnreachable));
-  EXPECT_EQ(axis.movement.state, MovementState::None);
+  EXPECT_FALSE(gear.Busy);
+  gear.Execute = false;
+  const mc::McObj& slave = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(run_until([&] { return slave.owner.fb == FbId::None; })) << "the stop has ended";
   EXPECT_EQ(axis.monitor.speed, 0);
+  run_cycles(2);
+  EXPECT_TRUE(status.StandStill);
+  EXPECT_EQ(Outcome::of(gear), Outcome::none());
 }
 
 TEST_F(GearInPos, AMasterPastTheSyncPositionIsRefusedBeforeAnythingIsSent) {
@@ -458,6 +476,33 @@ TEST_F(QxGearIn, AnUpdateThatChangesNothingSendsNothingAndIsDoneAtOnce) {
   EXPECT_TRUE(gear.InGear);
 }
 
+TEST_F(QxGearIn, AnUpdateOfScaledFactorsIsSignalledEvenWithTheSameInputs) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = qx_gear_in(0);  // Scaled for the master's speed limit.
+  couple(gear);
+  ASSERT_NE(gear.MasterFactor, gear.RatioDenominator);
+  const std::size_t before = writes.size();
+  gear.Update = true;
+  ASSERT_TRUE(run_until([&] { return gear.UpdateDone || gear.Error; })) << Outcome::of(gear);
+  const std::vector<DriveWrite> update(writes.begin() + static_cast<std::ptrdiff_t>(before),
+                                       writes.end());
+  EXPECT_THAT(update, testing::ElementsAre(DriveWrite{ParId::AutomatSetSignal, 1}));
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  EXPECT_NEAR(axis.monitor.speed, 500, 1);
+}
+
+TEST_F(QxGearIn, AMasterRunningBackwardsIsRefusedAtTheStart) {
+  make_all_ready();
+  run_master(virtual_axis, 1000, Direction::Negative);
+  const std::size_t before = writes.size();
+  auto& gear = qx_gear_in(0);
+  gear.Execute = true;
+  EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::MasterVelocityInvalid));
+  EXPECT_EQ(writes.size(), before);
+  EXPECT_EQ(axis.monitor.speed, 0);
+}
+
 TEST_F(QxGearIn, InputsOutOfRangeAreRefused) {
   make_all_ready();
   for (const float jolt_time : {10.5f, std::numeric_limits<float>::quiet_NaN()}) {
@@ -476,9 +521,7 @@ TEST_F(QxGearIn, InputsOutOfRangeAreRefused) {
 TEST_F(QxGearIn, ASlaveInAGearCouplingIsNotTakenOver) {
   make_all_ready();
   run_master(virtual_axis, 1000);
-  auto& gear = gear_in(virtual_axis, 1, 2);
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  auto& gear = geared(virtual_axis, 1, 2);
   auto& qx = qx_gear_in(0);
   qx.Execute = true;
   EXPECT_EQ(await(qx), Outcome::failed(ErrorCode::NotInThisState));
@@ -559,6 +602,15 @@ struct GearOnPowerlink : AxisRig {
     use_virtual_axis();
   }
 
+  /// Runs the virtual axis at 100 units/s.
+  void run_master() {
+    auto& master =
+        add(MC_MoveVelocity,
+            {.Axis = &virtual_axis, .Velocity = 100, .Acceleration = 1e5f, .Deceleration = 1e5f});
+    trigger(master);
+    ASSERT_TRUE(run_until([&] { return master.InVelocity; }));
+  }
+
   std::ptrdiff_t first_write(ParId par_id) {
     const auto ids = drive().written_par_ids();
     const auto found = std::ranges::find(ids, par_id);
@@ -594,11 +646,7 @@ struct ChangedGearOnPowerlink : GearOnPowerlink {
 
   void SetUp() override {
     make_ready();
-    auto& master =
-        add(MC_MoveVelocity,
-            {.Axis = &virtual_axis, .Velocity = 100, .Acceleration = 1e5f, .Deceleration = 1e5f});
-    trigger(master);
-    ASSERT_TRUE(run_until([&] { return master.InVelocity; }));
+    run_master();
     gear = &add(MC_GearIn, {.Master = &virtual_axis,
                             .Slave = &axis,
                             .RatioNumerator = 1,
@@ -641,6 +689,30 @@ TEST_F(ChangedGearOnPowerlink, AfterAChangeCancelledByAStopTheNextCouplingRunsAt
   ASSERT_TRUE(run_until([&] { return gear->InGear || gear->Error; })) << Outcome::of(*gear);
   EXPECT_FALSE(drive().writes_of(ParId::AutomatReset).empty()) << "the automat is reset first";
   EXPECT_NEAR(settled_speed(), 100.0 / 3, 0.5);
+}
+
+TEST_F(GearOnPowerlink, AFailedReleaseThroughTheAutomatHaltsTheSlaveBeforeTheBlockFails) {
+  make_ready();
+  run_master();
+  auto& gear = add(MC_QX_GearIn, {.Master = &virtual_axis,
+                                  .Slave = &axis,
+                                  .RatioNumerator = 1,
+                                  .RatioDenominator = 2,
+                                  .Acceleration = 500,
+                                  .Deceleration = 500,
+                                  .Options = to_underlying(QxGearOption::DecoupleByAutomat)});
+  gear.Execute = true;
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  drive().refuse(ParId::AutomatSetSignal, ErrorCode::ParameterOutOfRange, 0, 1);
+  bool moving_at_error = false;
+  each_cycle([&] {
+    if (gear.Error && !moving_at_error)
+      moving_at_error = axis.movement.state != MovementState::None;
+  });
+  gear.Execute = false;
+  EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::DriveError));
+  EXPECT_FALSE(moving_at_error);
+  EXPECT_EQ(axis.monitor.speed, 0);
 }
 
 }  // namespace

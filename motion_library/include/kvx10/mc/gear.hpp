@@ -65,8 +65,8 @@ enum class SyncMode : std::uint8_t {
 /// Couples the standing slave so that it is at `SlaveSyncPosition` when the master passes
 /// `MasterSyncPosition`: the slave waits until the master is `MasterStartDistance` before that,
 /// then a compensation brings it onto the ratio (`StartSync`), from the sync position on it runs at
-/// the ratio (`InSync`). A master that has already passed the start is refused with 29247, after
-/// the slave has been stopped when the program had gone out.
+/// the ratio (`InSync`). A master that has already passed the start is refused with 29247; when
+/// the program had gone out, the block then stops the slave, not `Busy`, before it ends.
 struct MC_GearInPos_typ {
   kvx10::AxisRef Master;  ///< Null with a `MasterParID` on the slave's drive.
   kvx10::AxisRef Slave;
@@ -123,7 +123,8 @@ enum class QxGearOption : std::uint8_t {
 /// drive, `InGear` while the slave runs at the ratio. A rising `Update` takes new ratio and ramp
 /// inputs into the running coupling and shows `UpdateDone` once they are on the drive. When
 /// `Execute` falls the slave is brought to rest with `Deceleration`, and the block ends with all
-/// outputs false.
+/// outputs false. A master axis that runs backwards, powered or virtual, is refused at the start
+/// with 29231.
 struct MC_QX_GearIn_typ {
   kvx10::AxisRef Master;  ///< Null only with a `MasterParID` on the slave's drive.
   kvx10::AxisRef Slave;
