@@ -182,6 +182,22 @@ TEST_F(CamSwitch, AZeroMaskHoldsTheOutputOff) {
   EXPECT_TRUE(fb.InOperation);
 }
 
+TEST_F(CamSwitch, NewOptionsReachTheRunningTrack) {
+  make_ready(15);
+  auto& fb = cam_switch({{10, 20}});
+  enable(fb);
+  const ParId hysteresis = dfb_par_id(DfbPar::CamconHysteresis, 15);
+  EXPECT_EQ(drive().read<float>(hysteresis), 0.0f);
+  fb.Hysteresis = 0.25f;
+  fb.LoadOptions = true;
+  ASSERT_TRUE(run_until([&] { return fb.OptionsLoaded || fb.Error; })) << Outcome::of(fb);
+  EXPECT_EQ(drive().read<float>(hysteresis), 0.25f);
+  fb.LoadOptions = false;
+  run_cycles();
+  EXPECT_FALSE(fb.OptionsLoaded);
+  EXPECT_TRUE(fb.InOperation);
+}
+
 TEST_F(CamSwitch, AnEmptyListSwitchesTheOutputOffAndFails) {
   make_ready(15);
   auto& read = output();
@@ -368,6 +384,37 @@ TEST_F(QxCamSwitch, FullRecordsTravelInSeveralLists) {
   watch(expected, fb.TrackState, 10s);
   EXPECT_EQ(expected.mismatches, 0);
   EXPECT_GE(expected.switches, 2 * 64);
+}
+
+/// The position axis on a second software-drive node: its position reaches the track's drive over
+/// the network.
+struct RemoteCamSwitch : QxCamSwitch {
+  KVX10AXIS_typ remote{};
+
+  RemoteCamSwitch() { machine.add_axis("Remote", remote).on_software_drive(2).with_period(0, 1); }
+};
+
+TEST_F(RemoteCamSwitch, ATrackFollowsAnAxisOnAnotherDrive) {
+  make_ready();
+  make_ready(0, &remote);
+  auto& fb = track({20, 90});
+  fb.Axis = &remote;
+  fb.OutputAxis = &axis;
+  enable({&fb});
+  auto& move =
+      add(MC_MoveVelocity,
+          {.Axis = &remote, .Velocity = track_speed, .Acceleration = 1e4f, .Deceleration = 1e4f});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  TrackWatch expected{.cams = {{20, 90}}};
+  const auto until = plc().now() + 11s;
+  while (plc().now() < until) {
+    run_cycles();
+    expected.see(remote.monitor.position, fb.TrackState);
+  }
+  EXPECT_EQ(expected.mismatches, 0);
+  EXPECT_GE(expected.switches, 2);
+  EXPECT_EQ(axis.monitor.position, 0) << "the track's own axis stands";
 }
 
 TEST_F(QxCamSwitch, ANinthTrackOnTheDriveFindsNoSlot) {
