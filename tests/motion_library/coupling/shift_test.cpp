@@ -2,6 +2,7 @@
 // one unit to the drive unit, through the library, the NC manager and the
 // software drive.
 
+#include <algorithm>
 #include <cmath>
 
 #include <kvx10/dfb.hpp>
@@ -575,6 +576,17 @@ TEST_F(Shifts, AnOffsetVelocityRunsTheOffsetAtTheSpeedThatTheCyclicDataGives) {
   from = lead();
   run_for(1s);
   EXPECT_NEAR(lead() - from, 200, 1);
+
+  // A new acceleration goes in a list, and the offset runs on meanwhile.
+  writes.clear();
+  fb.Acceleration = 2000;
+  from = lead();
+  run_for(1s);
+  EXPECT_NEAR(lead() - from, 200, 1);
+  EXPECT_TRUE(std::ranges::any_of(writes, [&](const DriveWrite& write) {
+    return write.par_id == generator(fb, DfbPar::MpgenMaxAcceleration) && write.real() == 2000;
+  }));
+  EXPECT_TRUE(fb.InVelocity);
 
   fb.Enable = false;
   ASSERT_TRUE(run_until([&] { return !fb.Busy; }));
