@@ -135,7 +135,8 @@ constexpr DfbNetParam latch0[] = {{LatchInput, net_instance(Arith, 0, ArithResul
                                   {LatchEventType, net_number(0)},
                                   {LatchMode, net_number(4)}};
 
-constexpr DfbNetInstance instances[] = {{Bit, 0, BitMode, status_word_bit},
+// B, M1, M0, A and LA are switched off first, as their inputs follow their creation.
+constexpr DfbNetInstance instances[] = {{Bit, 0, BitMode, status_word_bit, true},
                                         {Var, 0, VarByte0, var0},
                                         {Count, 0, CountMode, count0},
                                         {Delay, 0, DelayInput, delay0},
@@ -143,11 +144,11 @@ constexpr DfbNetInstance instances[] = {{Bit, 0, BitMode, status_word_bit},
                                         {Evwr, 2, EvwrMode, evwr_write},
                                         {Evwr, 1, EvwrMode, evwr_select_5},
                                         {Evwr, 0, EvwrMode, evwr_write},
-                                        {Mux, 1, MuxMode, mux1},
+                                        {Mux, 1, MuxMode, mux1, true},
                                         {Logic, 0, LogicMode, logic0},
-                                        {Mux, 0, MuxMode, mux0},
-                                        {Arith, 0, ArithMode, arith0},
-                                        {Latch, 0, LatchMode, latch0}};
+                                        {Mux, 0, MuxMode, mux0, true},
+                                        {Arith, 0, ArithMode, arith0, true},
+                                        {Latch, 0, LatchMode, latch0, true}};
 
 constexpr DfbNetwork network{FbId::CrossCutterControl, runs, instances, {}};
 

@@ -48,6 +48,7 @@ void build_network(ListWriter& list, McObj& axis, const DfbNetwork& network,
     const ParId creating =
         network_par_id(network, first, instance.type, instance.position, instance.creating);
     if (!list.create_once(creating)) continue;
+    if (instance.off_first) list.add(creating, 0);
     for (const DfbNetParam& parameter : instance.fixed) {
       const DfbNetOwner& of = parameter.of;
       const ParId par_id =

@@ -93,6 +93,9 @@ struct DfbNetInstance {
   std::uint8_t position = 0;  ///< In the run of its type.
   DfbPar creating{};          ///< The parameter whose ParID creates it.
   std::span<const DfbNetParam> fixed;
+  /// The parameter that creates it, its mode, is set to 0 first, so that it stays off until its
+  /// inputs are set.
+  bool off_first = false;
 };
 
 /// Where a follow-up's shadow lies in the axis's `NetworkShadows`.

@@ -213,6 +213,22 @@ TEST_F(CrossCutter, WithoutACutZoneDistanceTheMasterFactorFollowsTheKnifesWay) {
   }
 }
 
+// BIT, the two MUX, ARITH and LATCH take their inputs after their creation, and stay off till then.
+TEST_F(CrossCutter, FiveOfItsDriveFunctionBlocksAreSwitchedOffBeforeTheirInputsAreSet) {
+  start_master();
+  writes.clear();
+  auto& block = cutter();
+  ASSERT_TRUE(run_until([&] { return block.Active || block.Error; }, 10s));
+  int off_first = 0;
+  for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+    const ParId created{static_cast<std::uint16_t>(writes[i].value)};
+    if (writes[i].par_id == ParId::CreateFunctionBlock && writes[i + 1] == DriveWrite{created, 0}) {
+      ++off_first;
+    }
+  }
+  EXPECT_EQ(off_first, 5);
+}
+
 TEST_F(CrossCutter, InputsOutsideTheirRangesAreRefused) {
   start_master();
   struct Case {
