@@ -567,12 +567,7 @@ class CrossCutter {
   }
 
   Step program_done() {
-    if (slave_.state == McAxisState::ErrorStop)
-      return fail(ErrorCode::SynchronizedMovementNotPossible);
-    if (slave_.state != McAxisState::Stopping) {
-      (void)take_ownership(slave_, {kind.id, engine_.command()}, McAxisState::CamCoupled);
-    }
-    slave_.automat_owner = kind.id;
+    if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
     fb_.ActiveLatch = true;
     v_.CutInEffect = v_.CutPosition;
     if (fb_.UpdatePending) {

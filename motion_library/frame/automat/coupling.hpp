@@ -130,8 +130,9 @@ struct CouplingProgram {
   /// A change of the program that runs: the writer leaves out what the drive refuses then, as it
   /// does for an automat that the command blocks have started.
   bool online = false;
-  /// A list of no more entries than this holds nothing that the drive needs: it is not sent, and
-  /// `send_program` answers `done()`.
+  /// A list of no more entries than this holds nothing that the drive needs: it is not sent,
+  /// `send_program` answers `done()`, and the block owns the slave under its command at once,
+  /// unless a stop or an error has come first.
   std::optional<std::size_t> needless_size;
   /// A new program ends a phase or offset shift of the slave first; a change of the running one
   /// leaves it to go on.
@@ -185,6 +186,10 @@ class Coupling {
     fill(writer);
     if (program.needless_size && writer.size() - before <= *program.needless_size) {
       list.truncate(0);
+      // The list's lock on the axis covers the ownership too.
+      if (kind_.claims_first) {
+        (void)take_ownership(slave_, Command{kind_.fb, record_.command}, kind_.pending);
+      }
       return done();
     }
     return sent(list, writer, program, kind_.library_list) ? Obstacle{} : retry();

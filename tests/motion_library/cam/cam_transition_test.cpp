@@ -196,6 +196,25 @@ TEST_F(CamTransition, AProgramWithoutLeadInFollowsOneWhoseLeadInEnteredTheCamFur
   }
 }
 
+TEST_F(CamTransition, AnUpdateThatChangesNothingSendsNothingAndIsDoneAtOnce) {
+  start_master();
+  auto& block = transition();
+  block.Execute = true;
+  block.Start = true;
+  ASSERT_TRUE(run_until([&] { return block.InCam || block.Error; }, 10s));
+  block.Start = false;
+  run_cycles(2);
+  writes.clear();
+  block.Update = true;
+  run_cycles(2);
+  EXPECT_TRUE(block.UpdateDone);
+  EXPECT_TRUE(writes.empty());
+  run_for(2s);
+  EXPECT_TRUE(block.Active);
+  EXPECT_FALSE(block.CommandAborted || block.Error) << to_underlying(block.ErrorID);
+  EXPECT_EQ(slave_object().owner.fb, FbId::CamTransition);
+}
+
 TEST_F(CamTransition, ExecuteFalseHaltsTheCoupledSlave) {
   start_master();
   auto& block = transition();
