@@ -288,5 +288,26 @@ TEST_F(AutoCamDwell, AMovementShorterThanOneMasterUnitIsRefused) {
   EXPECT_EQ(await(block), Outcome::failed(ErrorCode::InvalidInput));
 }
 
+TEST_F(AutoCamDwell, TheTriggerParIdsStartAndStopOnTheDriveAlone) {
+  start_master();
+  auto& block = auto_cam_dwell();
+  block.StartParID = ParId::UserInteger1;
+  block.StopParID = ParId::UserInteger2;
+  enable(block);
+  write_par(ParId::UserInteger1, std::int32_t{1});
+  run_master_to(1410);
+  EXPECT_NEAR(slave_position(), 1000, 2);
+  write_par(ParId::UserInteger2, std::int32_t{1});
+  ASSERT_TRUE(run_until([&] { return master_position() >= 3000; }));
+  const std::int32_t rest = slave_position();
+  EXPECT_NEAR(rest, 2200, 2)
+      << "the stop waits out the dwell and leads to rest 200 beyond the movement";
+  EXPECT_TRUE(block.Active);
+  EXPECT_FALSE(block.InSync);
+  run_master_to(5500);
+  EXPECT_EQ(slave_position(), rest) << "a start ParID held at 1 starts one cycle";
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+}
+
 }  // namespace
 }  // namespace kvx10::mc
