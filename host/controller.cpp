@@ -243,4 +243,10 @@ void Controller::fail_action(platform::PlActionCode code, CallFault fault) {
   fail_call(PowerlinkStack::fault_name(code), fault);
 }
 
+void Controller::count_calls() { self_->cabinet.faults.count_calls(); }
+
+unsigned Controller::calls(std::string_view function) const {
+  return self_->cabinet.faults.calls(function);
+}
+
 }  // namespace kvx10::host

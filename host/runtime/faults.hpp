@@ -1,6 +1,8 @@
 // Calls of platform functions that a test wants to fail.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,10 @@ class CallFaults {
 
   void add(std::string_view function, CallFault fault);
 
+  /// From now on every call is counted, of every function.
+  void count_calls();
+  [[nodiscard]] unsigned calls(std::string_view function) const;
+
   /// Counts a call of `function`, and tells the status with which it has to fail, or 0.
   friend platform::Status injected_fault(std::string_view function);
 
@@ -37,9 +43,11 @@ class CallFaults {
 
   platform::Status count_call(std::string_view function);
 
-  /// Null until there is a fault, which keeps the ordinary call down to one test.
+  /// Null until there is a fault or a count, which keeps the ordinary call down to one test.
   static inline CallFaults* armed_ = nullptr;
   std::vector<Entry> entries_;
+  bool counting_ = false;
+  std::map<std::string, unsigned, std::less<>> counts_;
 };
 
 inline platform::Status injected_fault(std::string_view function) {

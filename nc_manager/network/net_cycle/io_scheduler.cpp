@@ -140,7 +140,11 @@ IoSchedulerLink* NcNetCyc_SIOS_GetYrFunct() {
     return nullptr;
   }
   auto* link = allocate<IoSchedulerLink>();
-  if (link != nullptr) *link = f;
+  if (link == nullptr) {
+    log_error("SM_malloc Kvx10NetCycSIOS memory", sizeof(IoSchedulerLink));
+    return nullptr;
+  }
+  *link = f;
   return link;
 }
 

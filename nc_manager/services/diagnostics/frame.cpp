@@ -170,7 +170,11 @@ DiagnosticsService* service_of(const NcList& list) { return list.diagnostics; }
 void DgxMotionInit(NcList& list) {
   link_builtin_text_set(list);
   void* memory = nullptr;
-  if (platform::SM_malloc(sizeof(DiagnosticsService), memory) != status::ok) return;
+  if (platform::SM_malloc(sizeof(DiagnosticsService), memory) != status::ok) {
+    // The action frame then answers every action with NcStatus::NoEntry; the logger says why.
+    log_error("SM_malloc DGX Motion memory", sizeof(DiagnosticsService));
+    return;
+  }
   auto* service = new (memory) DiagnosticsService{};
   list.diagnostics = service;
 

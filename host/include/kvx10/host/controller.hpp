@@ -162,6 +162,12 @@ class KVX10_EXPORT Controller {
   /// Likewise for the calls of `plAction` with one code.
   void fail_action(platform::PlActionCode code, CallFault fault = {});
 
+  /// Counts the calls of every platform function from now on, such as those of a start-up, so that
+  /// a test can fail each of them in turn: `fail_call(function, {.nth = n})`.
+  void count_calls();
+  /// The calls since `count_calls`, with or without the leading underscore of the name.
+  [[nodiscard]] unsigned calls(std::string_view function) const;
+
  private:
   class Implementation;
   std::unique_ptr<Implementation> self_;
