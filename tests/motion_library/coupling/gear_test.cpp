@@ -232,6 +232,27 @@ TEST_F(Gear, TheCouplingMasterRecordHoldsTheMaximumMasterVelocityInDriveUnits) {
   EXPECT_EQ(recorded(), 300);
 }
 
+TEST_F(Gear, ARefusedStartLeavesTheCouplingMasterRecordOfTheRunningCoupling) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = gear_in(virtual_axis, 1, 2);
+  gear.MasterMaxVelocity = 2000;
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  const mc::CouplingMaster before = axis.nc_object->mc_obj->coupling_master;
+  auto& other = add(MC_GearIn, {.Slave = &axis,
+                                .RatioNumerator = 1,
+                                .RatioDenominator = 1,
+                                .MasterParID = ParId::VirtualPosition,
+                                .MasterMaxVelocity = 100});
+  EXPECT_EQ(execute(other), Outcome::failed(ErrorCode::MovementNotAllowed));
+  const mc::CouplingMaster& after = axis.nc_object->mc_obj->coupling_master;
+  EXPECT_EQ(after.axis, before.axis);
+  EXPECT_EQ(after.given, ParId::None);
+  EXPECT_EQ(after.max_master_speed, 2000);
+  EXPECT_TRUE(gear.InGear);
+}
+
 TEST_F(Gear, AnotherInstanceChangesTheRunningCouplingAfterFindingItsChannelAndSlot) {
   make_all_ready();
   run_master(remote, 1000);
@@ -374,6 +395,26 @@ TEST_F(GearInPos, AMasterWithinTheStartDistanceFailsAndHasTheSlaveStoppedEvenWit
   EXPECT_EQ(Outcome::of(gear), Outcome::none());
 }
 
+TEST_F(GearInPos, AParIdMasterWithinTheStartDistanceHasTheSlaveStoppedToo) {
+  make_all_ready();
+  EXPECT_EQ(execute(MC_MoveAbsolute, {.Axis = &virtual_axis,
+                                      .Position = 3000,
+                                      .Velocity = 1e5f,
+                                      .Acceleration = 1e6f,
+                                      .Deceleration = 1e6f}),
+            Outcome::done());
+  run_master(virtual_axis, 1000);
+  auto& gear = gear_in_pos();
+  gear.Master = {};
+  gear.MasterParID = ParId::VirtualPosition;  // On the slave's drive.
+  trigger(gear);
+  EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::MasterSyncPositionUnreachable));
+  const mc::McObj& slave = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(run_until([&] { return slave.owner.fb == FbId::None; })) << "the stop has ended";
+  EXPECT_LT(virtual_axis.monitor.position, 5000) << "stopped before the sync position";
+  EXPECT_EQ(axis.monitor.speed, 0);
+}
+
 TEST_F(GearInPos, AMasterPastTheSyncPositionIsRefusedBeforeAnythingIsSent) {
   make_all_ready();
   start_master_at(6000);
@@ -449,6 +490,22 @@ INSTANTIATE_TEST_SUITE_P(, QxGearInRelease,
                          testing::Values(ReleaseCase{"ThroughTheAutomat", 4, 255},
                                          ReleaseCase{"ByAHalt", 0, 0}),
                          [](const auto& info) { return std::string{info.param.name}; });
+
+TEST_F(QxGearIn, AChangedMasterReleasesTheSlaveBeforeTheBlockFails) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = qx_gear_in(0);
+  couple(gear);
+  bool moving_at_error = false;
+  each_cycle([&] {
+    if (gear.Error && !moving_at_error)
+      moving_at_error = axis.movement.state != MovementState::None;
+  });
+  gear.Master = &remote;
+  EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::AxisChanged));
+  EXPECT_FALSE(moving_at_error);
+  EXPECT_EQ(axis.monitor.speed, 0);
+}
 
 TEST_F(QxGearIn, AnUpdateWithOptionTwoSwitchesToTheNewRatioWithoutACompensation) {
   make_all_ready();
