@@ -475,7 +475,7 @@ TEST_F(Shifts, AZoneOffsetMovesOnlyWhileTheMasterIsWithinTheZone) {
     }
     last_lead = now;
   });
-  shift(fb);
+  EXPECT_GT(shift(fb), 2000) << "one zone pass at the master speed limit is too short for it";
   EXPECT_NEAR(fb.ActualOffset, 50, 0.1);
   run_for(20ms);
   EXPECT_NEAR(lead() - lead_before, 50, 1);
