@@ -12,6 +12,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -423,6 +424,30 @@ void status_block(benchmark::State& state) {
   }
 }
 
+/// A running `MC_QX_DigitalCamSwitch` that shows its track, which it reads from the drive's packed
+/// byte in every call.
+void cam_switch_block(benchmark::State& state) {
+  Fleet fleet{1, Load::Resting};
+  fleet.start();
+  auto track = std::make_unique<MC_QX_DigitalCamSwitch_typ>();
+  track->Axis = &fleet.axis(0);
+  track->Period = 360;
+  track->Records[0].OnPosition[0] = 20;
+  track->Records[0].OffPosition[0] = 90;
+  track->ReadTrack = true;
+  track->Enable = true;
+  fleet.controller().add_program(kvx10::host::TaskClass{1},
+                                 [&] { MC_QX_DigitalCamSwitch(track.get()); });
+  if (!fleet.controller().run_until([&] { return track->InOperation || track->Error; }, 10s) ||
+      track->Error) {
+    throw std::runtime_error{"the cam switch does not run"};
+  }
+  for (auto _ : state) {
+    MC_QX_DigitalCamSwitch(track.get());
+    benchmark::DoNotOptimize(*track);
+  }
+}
+
 /// Wall time from power-on until every axis shows `Status`; describing the machine and switching
 /// it off are not counted.
 void start_up(benchmark::State& state) {
@@ -447,6 +472,7 @@ BENCHMARK(idle_block);
 BENCHMARK(receiving_block);
 BENCHMARK(collecting_block)->Arg(8)->Arg(200);
 BENCHMARK(status_block);
+BENCHMARK(cam_switch_block);
 BENCHMARK(start_up)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
