@@ -641,6 +641,8 @@ class QxCamIn {
   }
 
   Step await_command() {
+    const McObjLock lock{slave_};  // For the ownership, which nobody may change meanwhile.
+    if (!lock) return retry();
     switch (poll_list(slave_, fb_.ListKey)) {
       case Transfer::Running: return stay();
       case Transfer::Cancelled: return aborted();
@@ -674,6 +676,8 @@ class QxCamIn {
 
   Step await_started() {
     if (!engine_.status_is_fresh() || status().state == end) return stay();
+    const McObjLock lock{slave_};
+    if (!lock) return retry();
     if (Sent{fb_.Sent} == Sent::Start) {
       fb_.StartEdge = false;
       fb_.LastMasterOffset = cyclic_value<std::int32_t>(*slave_.channel, fb_.OffsetPosition);
@@ -764,8 +768,7 @@ class QxCamIn {
     fb_.InLeadOut = now.state == 3 && running;
     fb_.InSync = fb_.InLeadIn || fb_.InCam || fb_.InLeadOut;
     detect_end_of_profile(now);
-    note_end_of_coupling(now);
-    fb_.PreviousInSync = fb_.InSync;
+    if (note_end_of_coupling(now)) fb_.PreviousInSync = fb_.InSync;
     fb_.PreviousCompensating = now.compensating;
     fb_.PreviousCamIndex = cyclic_value<std::uint16_t>(*slave_.channel, fb_.CamIndexPosition);
   }
@@ -787,14 +790,18 @@ class QxCamIn {
     }
   }
 
-  /// The automat has ended: the slave stands, and the block can start it again.
-  void note_end_of_coupling(const CamStatusWord& now) {
+  /// The automat has ended: the slave stands, and the block can start it again. False while the
+  /// axis's lock is taken, so that the end is seen again in the next call.
+  bool note_end_of_coupling(const CamStatusWord& now) {
     const bool fell = fb_.PreviousInSync && !fb_.InSync;
     const bool ended = now.state == end && slave_.state == McAxisState::CamCoupled;
-    if (!(fell || ended) || slave_.owner.fb != kind.id) return;
-    if (is_one_of(State{fb_.State}, State::AwaitCommand, State::AwaitStarted)) return;
+    if (!(fell || ended) || slave_.owner.fb != kind.id) return true;
+    if (is_one_of(State{fb_.State}, State::AwaitCommand, State::AwaitStarted)) return true;
+    const McObjLock lock{slave_};
+    if (!lock) return false;
     slave_.owner.number = engine_.command();
     slave_.state = McAxisState::StandStill;
+    return true;
   }
 
   Instance& fb_;
