@@ -738,11 +738,12 @@ class QxCamIn {
       return fail(ErrorCode::DriveError);
     }
     if (obstacle) return *obstacle;
-    if (fb_.Coupling.halt.list == Transfer::Cancelled && fb_.PendingError == ErrorCode::None) {
-      return aborted();
-    }
+    if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
+    // A slave that still moves has been taken by another command, which has also cancelled the
+    // halt if it came first.
+    const bool taken = fb_.Coupling.halt.list == Transfer::Cancelled || slave_.is_moving();
     if (fb_.PendingError != ErrorCode::None) return fail(fb_.PendingError);
-    return idle();
+    return taken ? aborted(slave_.owner.fb) : idle();
   }
 
   // What the drive reports.

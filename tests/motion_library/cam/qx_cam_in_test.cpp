@@ -141,6 +141,23 @@ TEST_F(QxCamIn, EnableFalseWhileCoupledHaltsTheSlaveWithoutAnError) {
   EXPECT_EQ(slave_object().state, McAxisState::StandStill);
 }
 
+TEST_F(QxCamIn, ACommandThatTakesTheSlaveDuringTheHaltAbortsTheBlock) {
+  start_master();
+  auto& block = qx(QxCamMode::Cam);
+  couple(block);
+  block.Enable = false;
+  run_cycles();
+  ASSERT_TRUE(block.Busy) << "the halt is under way";
+  auto& move = add(MC_MoveVelocity,
+                   {.Axis = &axis, .Velocity = 100, .Acceleration = 1e4f, .Deceleration = 1e4f});
+  trigger(move);
+  EXPECT_EQ(await(block), Outcome::aborted());
+  ASSERT_TRUE(run_until([&] { return move.InVelocity || move.Error || move.CommandAborted; }));
+  EXPECT_TRUE(move.InVelocity) << to_underlying(move.ErrorID);
+  EXPECT_EQ(slave_object().owner.fb, FbId::MoveVelocity);
+  EXPECT_EQ(slave_object().state, McAxisState::ContinuousMotion);
+}
+
 TEST_F(QxCamIn, RestartAfterAHaltCarriesOnFromWhereTheSlaveStandsWithoutAJump) {
   start_master();
   auto& block = qx(QxCamMode::Cam);
