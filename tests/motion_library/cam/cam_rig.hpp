@@ -7,6 +7,8 @@
 #include <kvx10/actions.hpp>
 #include <kvx10/cam_profile.hpp>
 #include <kvx10/host/modules.hpp>
+#include <kvx10/mc/cyclic_data.hpp>
+#include <kvx10/mc/par_id_access.hpp>
 #include <kvx10/nc_records.hpp>
 #include <kvx10/nc_status.hpp>
 
@@ -44,6 +46,29 @@ class CamRig : public AxisRig {
     plc().install_module(
         host::make_data_module(name, NcModuleType::CamProfile, bytes_of_profile(profile)));
   }
+
+  /// The axis's drive variable `ParId::UserInteger1`, a master value that grows by `step` a
+  /// cycle from `first` on, as the application sends it.
+  const std::int32_t& ramp_user_integer(std::int32_t first, std::int32_t step) {
+    user_integer = first;
+    add(MC_QX_CyclicWrite, {.Axis = &axis,
+                            .ParID = ParId::UserInteger1,
+                            .DataAddress = &user_integer,
+                            .DataType = ParType::I4,
+                            .Enable = true});
+    each_cycle([this, step] { user_integer += step; });
+    return user_integer;
+  }
+  std::int32_t user_integer = 0;
+
+  /// A write to the axis's drive, which needs the axis's parameter list.
+  Outcome write_to_slave() {
+    return execute(MC_QX_WriteParID, {.Axis = &axis,
+                                      .ParID = ParId::UserInteger2,
+                                      .DataAddress = &written,
+                                      .DataType = ParType::I4});
+  }
+  std::int32_t written = 7;
 
   /// What the drive holds at a cam index, read back from it.
   host::Buffer uploaded(std::uint16_t index, std::size_t length, KVX10AXIS_typ& which) {

@@ -156,6 +156,35 @@ TEST_F(CamTransition, InModeOneTheCamTakesItsTimeAtEveryMasterSpeed) {
 }
 
 // State 7 is the application's: here a gear that holds the slave, set up before the coupling.
+// The master is a ParID of the slave's drive, whose speed a PID instance there measures.
+TEST_F(CamTransition, InModeOneAMasterParIdsSpeedSetsTheMasterFactor) {
+  make_ready();
+  (void)ramp_user_integer(0, 1);
+  auto& block = transition();
+  block.Master = {};
+  block.MasterParID = ParId::UserInteger1;
+  block.MasterStartPosition = 500;
+  block.Mode = 1;
+  block.CamTime = 0.6f;
+  block.Execute = true;
+  block.Start = true;
+  ASSERT_TRUE(run_until([&] { return block.InSync || block.Error; }, 10s));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_EQ(slave_object().coupling_master.given, ParId::UserInteger1);
+  run_for(3s);
+  ASSERT_TRUE(run_until([&] { return user_integer % 1000 == 0; }));
+  const std::int32_t slave_from = axis.monitor.position;
+  std::int32_t in_cam = 0;
+  for (int cycle = 0; cycle < 2000; ++cycle) {
+    run_cycles();
+    in_cam += block.InCam ? 1 : 0;
+  }
+  EXPECT_NEAR(axis.monitor.position - slave_from, 1600, 4);
+  EXPECT_NEAR(in_cam, 1200, 20) << "0.6 s of the ParID's 1000 units/s";
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_EQ(write_to_slave(), Outcome::done());
+}
+
 TEST_F(CamTransition, AUserStateDistanceLeadsTheFirstCamIntoStateSevenAsTheDriveHoldsIt) {
   start_master();
   ASSERT_EQ(execute(MC_QX_InitAutState, {.Master = &master,

@@ -6,8 +6,6 @@
 #include <utility>
 
 #include <kvx10/mc/cam_coupling.hpp>
-#include <kvx10/mc/cyclic_data.hpp>
-#include <kvx10/mc/par_id_access.hpp>
 
 #include "cam_rig.hpp"
 #include "frame/records/mc_obj.hpp"
@@ -85,29 +83,6 @@ struct CamCoupling : CamRig {
     EXPECT_TRUE(run_until([&] { return master.monitor.position - master_from >= distance; }, 20s));
     return axis.monitor.position - slave_from;
   }
-
-  /// The slave's drive variable `ParId::UserInteger1`, a master value that grows by `step` a
-  /// cycle from `first` on, as the application sends it.
-  const std::int32_t& ramp_user_integer(std::int32_t first, std::int32_t step) {
-    user_integer = first;
-    add(MC_QX_CyclicWrite, {.Axis = &axis,
-                            .ParID = ParId::UserInteger1,
-                            .DataAddress = &user_integer,
-                            .DataType = ParType::I4,
-                            .Enable = true});
-    each_cycle([this, step] { user_integer += step; });
-    return user_integer;
-  }
-  std::int32_t user_integer = 0;
-
-  /// A write to the slave's drive, which needs the slave's parameter list.
-  Outcome write_to_slave() {
-    return execute(MC_QX_WriteParID, {.Axis = &axis,
-                                      .ParID = ParId::UserInteger2,
-                                      .DataAddress = &written,
-                                      .DataType = ParType::I4});
-  }
-  std::int32_t written = 7;
 
   /// From now on, the slave's largest move from one cycle to the next.
   std::int32_t largest_step = 0;
