@@ -49,8 +49,11 @@ void update_status_cyclic_bits(GdvAxis& axis) {
 }
 
 void send_to_other_axes(GdvAxis& axis, FromDriveFrame& frame) {
+  Exchange& exchange = axis.exchange;
+  if (!exchange.sending) return;
+  bool sending = false;
   for (std::uint32_t channel = 0; channel < drive_to_drive_records; ++channel) {
-    PositionSource& source = axis.exchange.send_channels[channel];
+    PositionSource& source = exchange.send_channels[channel];
     if (source.par_id == 0) continue;
     if (source.error() != 0) {
       axis.errors.enter({ErrorCode::CouplingMasterDeactivated, channel + 1});
@@ -58,9 +61,13 @@ void send_to_other_axes(GdvAxis& axis, FromDriveFrame& frame) {
     } else {
       const IntFlo value = source.get();
       frame.drive_to_drive[channel] = {value.whole, value.fraction};
+      sending = true;
     }
   }
+  exchange.sending = sending;
 }
+
+void note_sending(Exchange& exchange) { exchange.sending = true; }
 
 DriveError bind_monitor(GdvAxis& axis, WordPointer& monitor, ParId id) {
   AnySource source;
@@ -81,9 +88,9 @@ constexpr Row rows[] = {
     Row::reading<&Exchange::request_code>(ParId::ParameterCommand),
     Row::parameter<&Exchange::monitor_index>(ParId::MonitorIndex).range(0U, 3U),
     Row::command<msg_wr_cyclic_mon_parid>(ParId::MonitorParId),
-    Row::input<&Exchange::send_channels, at<0>>(ParId::SendChannel1Source),
-    Row::input<&Exchange::send_channels, at<1>>(ParId::SendChannel2Source),
-    Row::input<&Exchange::send_channels, at<2>>(ParId::SendChannel3Source),
+    Row::input<&Exchange::send_channels, at<0>>(ParId::SendChannel1Source).then<note_sending>(),
+    Row::input<&Exchange::send_channels, at<1>>(ParId::SendChannel2Source).then<note_sending>(),
+    Row::input<&Exchange::send_channels, at<2>>(ParId::SendChannel3Source).then<note_sending>(),
 
     Row::constant<bits(offsetof(ToDriveFrame, request))>(ParId::RequestBitOffset),
     Row::constant<bits(offsetof(ToDriveFrame, user_data))>(ParId::ToDriveBitOffset),

@@ -14,6 +14,9 @@ struct Exchange {
   /// The code byte of the service channel, which also carries the trace's start and trigger bits.
   std::uint32_t request_code = 0;
   std::uint32_t monitor_index = 0;
+  /// Set when a send channel is given a source; cleared by the cycle once it finds none bound, so
+  /// that an axis that sends nothing does not look at the channels.
+  bool sending = false;
   std::array<WordPointer, 4> monitors{};
   /// Off while unbound.
   std::array<PositionSource, drive_to_drive_records> send_channels{};
