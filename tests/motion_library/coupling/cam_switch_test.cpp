@@ -251,6 +251,40 @@ TEST_F(CamSwitch, AVendorTrackGatesOntoAnOutputAndAParID) {
   EXPECT_FALSE(second.Value);
 }
 
+/// The position axis on a second emulated drive, which sends its position to the output's drive.
+struct RemoteOutputCamSwitch : CamSwitch {
+  KVX10AXIS_typ remote{};
+
+  RemoteOutputCamSwitch() {
+    machine.add_axis("Remote", remote)
+        .on_powerlink(2)
+        .with_period(static_cast<std::int32_t>(period), 1);
+  }
+};
+
+TEST_F(RemoteOutputCamSwitch, TheOutputFollowsAnAxisOnAnotherDrive) {
+  make_ready();
+  make_ready(0, &remote);
+  auto& read = output();
+  auto& fb = cam_switch({{10, 20}, {100, 200}});
+  fb.Axis = &remote;
+  enable(fb);
+  auto& move =
+      add(MC_MoveVelocity,
+          {.Axis = &remote, .Velocity = track_speed, .Acceleration = 1e4f, .Deceleration = 1e4f});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  TrackWatch track{.cams = {{10, 20}, {100, 200}}};
+  const auto until = plc().now() + 11s;
+  while (plc().now() < until) {
+    run_cycles();
+    track.see(remote.monitor.position, read.Value);
+  }
+  EXPECT_EQ(track.mismatches, 0);
+  EXPECT_GE(track.switches, 4);
+  EXPECT_TRUE(fb.InOperation);
+}
+
 struct RefusedCase {
   const char* what;
   std::uint8_t module, number;
