@@ -197,9 +197,9 @@ class RandomApplication {
     }
     if (!reset) {
       std::ostringstream what;
-      what << "MC_Reset does not succeed: " << outcome << " network " << int{axis.network.initialised}
-           << " phase " << int{to_underlying(axis.network.phase)} << " state "
-           << int{to_underlying(axis.plcopen_state)} << " movement "
+      what << "MC_Reset does not succeed: " << outcome << " network "
+           << int{axis.network.initialised} << " phase " << int{to_underlying(axis.network.phase)}
+           << " state " << int{to_underlying(axis.plcopen_state)} << " movement "
            << to_underlying(axis.movement.state) << "/" << to_underlying(axis.movement.detail)
            << " error " << to_underlying(axis.message.current.number) << " errors "
            << int{axis.message.error_count};
