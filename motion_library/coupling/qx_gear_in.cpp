@@ -279,7 +279,7 @@ class QxGearInPass {
                               .slave = slave_,
                               .list_key = fb_.ListKey,
                               .command = engine_.command(),
-                              .deceleration = CopyDecelLimit(slave_, fb_.DecelerationValue),
+                              .deceleration = fb_.DecelerationValue,
                               .lock_left_set = &fb_.Coupling.lock_left_set,
                               .refusal_fails = false};
     if (const auto obstacle = StopCoupling(request, fb_.Halt)) return *obstacle;
@@ -345,7 +345,7 @@ class QxGearInPass {
             .factors = {fb_.MasterFactor, fb_.SlaveFactor},
             .acceleration = fb_.AccelerationValue,
             .jolt_time = fb_.JoltTimeValue,
-            .deceleration = CopyDecelLimit(slave_, fb_.DecelerationValue)};
+            .deceleration = fb_.DecelerationValue};
   }
 
   MC_QX_GearIn_typ& fb_;
@@ -376,6 +376,6 @@ void MC_QX_GearIn(MC_QX_GearIn_typ* fb) {
   if (!is_awake(fb)) return;
   (void)run_block(*fb, kind, pass);
   const bool shows = !fb->Error && !fb->CommandAborted;
-  fb->InGear = shows && fb->InGearLatch && is_in(*fb, State::Coupled);
+  fb->InGear = shows && fb->InGearLatch;
   fb->UpdateDone = shows && fb->UpdateDoneLatch && fb->Active;
 }

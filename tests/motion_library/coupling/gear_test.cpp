@@ -560,6 +560,24 @@ TEST_F(QxGearIn, AMasterRunningBackwardsIsRefusedAtTheStart) {
   EXPECT_EQ(axis.monitor.speed, 0);
 }
 
+TEST_F(QxGearIn, AnUpdateOfTheRampsAloneKeepsTheSlaveInGear) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = qx_gear_in(0);
+  gear.MasterMaxVelocity = 1000;  // The factors are the inputs.
+  couple(gear);
+  bool left_gear = false;
+  each_cycle([&] { left_gear |= !gear.InGear; });
+  gear.Acceleration = 4000;
+  gear.Update = true;
+  ASSERT_TRUE(run_until([&] { return gear.UpdateDone || gear.Error; })) << Outcome::of(gear);
+  const auto ramp = std::ranges::find(writes.rbegin(), writes.rend(),
+                                      ParId::AutomatMaxSlaveAcceleration1, &DriveWrite::par_id);
+  ASSERT_NE(ramp, writes.rend());
+  EXPECT_EQ(ramp->real(), 4000);
+  EXPECT_FALSE(left_gear);
+}
+
 TEST_F(QxGearIn, InputsOutOfRangeAreRefused) {
   make_all_ready();
   for (const float jolt_time : {10.5f, std::numeric_limits<float>::quiet_NaN()}) {
