@@ -72,7 +72,7 @@ void write_limits(const Instance& fb, AutomatWriter& program) {
 
 /// The state's entries. While the automat runs the writer leaves out its master and its
 /// compensation mode, which the drive refuses then.
-void write_state(const Instance& fb, AutomatWriter& program) {
+void write_state(const Instance& fb, AutomatWriter& program, bool running) {
   const unsigned s = fb.StateIndex;
   constexpr Force always = Force::Always;
   program.state(s, AxisPar::AutomatStateMaster, fb.MasterParIDValue, always);
@@ -81,10 +81,13 @@ void write_state(const Instance& fb, AutomatWriter& program) {
   program.state(s, AxisPar::AutomatCamIndex, fb.CamDataIndex, always);
   program.state(s, AxisPar::AutomatMasterFactor, fb.MasterFactor, always);
   program.state(s, AxisPar::AutomatSlaveFactor, fb.SlaveFactor, always);
-  program.state(s, AxisPar::AutomatCompensationMode, fb.CompensationMode, always);
+  // Back to mode 0 the writer sends the entry distance 0 first: the drive refuses mode 0 behind a
+  // lead-in. While the automat runs the mode is left out, and the distance follows as for a mode.
+  program.compensation_mode(s, fb.CompensationMode, always);
   program.state(s, AxisPar::AutomatCompensationMasterDistance, fb.CompMasterValue, always);
   program.state(s, AxisPar::AutomatCompensationSlaveDistance, fb.CompSlaveValue, always);
-  program.state(s, AxisPar::AutomatLeadInDistance, 0, always);
+  const bool entry_written = fb.CompensationMode == 0 && !running;
+  if (!entry_written) program.state(s, AxisPar::AutomatLeadInDistance, 0, always);
   if (Limits{fb.CompensationLimits} == Limits::Written) write_limits(fb, program);
 }
 
@@ -103,7 +106,7 @@ Step send(Instance& fb, McObj& slave) {
   if (fb.StateIndex == 0) {
     program.command(AxisPar::AutomatStateIndex, fb.StateIndex);
   } else {
-    write_state(fb, program);
+    write_state(fb, program, running);
   }
   if (!list.send(kind.id)) return retry();
   slave.automat_owner = kind.id;

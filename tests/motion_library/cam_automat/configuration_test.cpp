@@ -42,6 +42,20 @@ TEST_F(Configuration, TheBasisStateTakesItsIndexAlone) {
             Outcome::done());
 }
 
+TEST_F(Configuration, AStateLeavesItsCompensationBehindALeadIn) {
+  make_ready();
+  write_par(ParId::AutomatStateIndex, std::uint8_t{1});
+  write_par(ParId::AutomatCompensationMode, std::uint8_t{30});
+  write_par(ParId::AutomatLeadInDistance, std::int32_t{100});
+  EXPECT_EQ(execute(MC_QX_InitAutState, {.Master = &virtual_axis,
+                                         .Slave = &axis,
+                                         .StateIndex = 1,
+                                         .CamDataIndex = 0xFFFF,
+                                         .MasterFactor = 1,
+                                         .SlaveFactor = 1}),
+            Outcome::done());
+}
+
 TEST_F(Configuration, TheDriveRefusesAnEventThatItDoesNotKnow) {
   make_ready();
   EXPECT_EQ(execute(MC_QX_InitAutEvent, {.StateIndex = 1, .EventIndex = 3, .EventType = 15}),
