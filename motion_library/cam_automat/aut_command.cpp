@@ -148,7 +148,7 @@ Step start(Instance& fb, const McObj& axis) {
   fb.PendingError = ErrorCode::None;
   fb.StartSent = fb.StartedHere = fb.LockSent = false;
   fb.ParLockDone = false;
-  // The stop of a virtual axis and the torque exit halt with it: never 0 or NaN.
+  // Every halt, the stop of a virtual axis and the torque exit take it: never 0 or NaN.
   fb.DecelerationValue =
       halt_deceleration(axis, fb.Deceleration).value_or(own_limits(axis).positive_deceleration);
   return go_to(State::CreateCollector);
@@ -328,7 +328,7 @@ Step await_halt(Instance& fb, McObj& axis) {
                             .slave = axis,
                             .list_key = fb.ListKey,
                             .command = fb.Command,
-                            .deceleration = halt_deceleration(axis, fb.Deceleration),
+                            .deceleration = fb.DecelerationValue,
                             .further = fb.HaltStops ? std::span{&stop, 1} : std::span<HaltEntry>{},
                             .refusal_fails = false};
   if (const auto obstacle = StopCoupling(request, fb.HaltProgress)) return *obstacle;

@@ -159,8 +159,8 @@ Obstacle check_axes(Instance& fb, const McObj& axis) {
 Step begin_data(Instance& fb, const McObj& axis) {
   if (!fb.DataAddress) return command_error(fb, ErrorCode::DataAddressInvalid);
   std::memcpy(&fb.Data, fb.DataAddress.get(), sizeof fb.Data);
-  if (choose_data_master(fb.Data, fb.Axis, axis, fb.StoredMaster)) {
-    return command_error(fb, ErrorCode::AxisInvalid);
+  if (const auto obstacle = choose_data_master(fb.Data, fb.Axis, axis, fb.StoredMaster)) {
+    return command_error(fb, obstacle->error);
   }
   fb.DataInitialized = false;
   return go_to(State::CheckData);

@@ -69,6 +69,18 @@ TEST_F(AutCommand, AHaltBrakesTheSlaveAndARestartCouplesItAgainWithoutAJump) {
   EXPECT_FALSE(command.Error) << to_underlying(command.ErrorID);
 }
 
+TEST_F(AutCommand, AHaltWithoutAUsableDecelerationTakesTheAxisLimit) {
+  // A limit-set selector that names no set leaves the ramp 0, which the drive would not stop with.
+  slave_object().parameters.limit_set = LimitSet{3};
+  command.Deceleration = 0;
+  start_program();
+  run_master_to(1200);
+  pulse(command.Halt);
+  ASSERT_TRUE(run_until([&] { return slave().state == McAxisState::StandStill; }));
+  EXPECT_TRUE(command.Stopped);
+  EXPECT_FALSE(command.Error) << to_underlying(command.ErrorID);
+}
+
 TEST_F(AutCommand, AfterAStopARestartIsRefusedByTheDrive) {
   start_program();
   run_master_to(1200);

@@ -67,6 +67,38 @@ TEST_F(AutControl, DisablingHaltsTheRunningSlaveWithItsDeceleration) {
   EXPECT_FALSE(control.Busy);
 }
 
+TEST_F(AutControl, AHaltWithoutAUsableDecelerationTakesTheAxisLimit) {
+  // A limit-set selector that names no set leaves the ramp 0, which the drive would not stop with.
+  slave_object().parameters.limit_set = LimitSet{3};
+  start_master();
+  write_and_start();
+  run_master_to(1200);
+  control.Enable = false;
+  ASSERT_TRUE(run_until([&] { return slave().state == McAxisState::StandStill; }));
+  EXPECT_FALSE(control.Busy);
+}
+
+TEST_F(AutControl, TheDataAgainWhileTheProgramRunsLeaveOutWhatTheDriveRefusesThen) {
+  // A spare state with a compensation and no limits of its own keeps those of the drive.
+  AutUserState& spare = data.States[2];
+  spare.CamDataIndex = 0xFFFF;
+  spare.MasterFactor = spare.SlaveFactor = 1;
+  spare.CompensationMode = 30;
+  spare.CompMasterDistance = spare.CompSlaveDistance = 500;
+  start_master();
+  write_and_start();
+  ASSERT_FALSE(control.Error) << to_underlying(control.ErrorID);
+  run_master_to(1200);
+  control.InitAutData = false;
+  run_cycles();
+  control.InitAutData = true;
+  ASSERT_TRUE(run_until([&] { return control.DataInitialized || control.Error; }));
+  EXPECT_FALSE(control.Error) << to_underlying(control.ErrorID);
+  EXPECT_EQ(slave().state, McAxisState::AutomatRunning);
+  run_master_to(6100);
+  EXPECT_EQ(slave_position(), 4000);
+}
+
 TEST_F(AutControl, ContradictingEdgesInOneCallAreRefused) {
   start_master();
   enable();
@@ -76,6 +108,16 @@ TEST_F(AutControl, ContradictingEdgesInOneCallAreRefused) {
   control.Enable = false;
   run_cycles();
   EXPECT_FALSE(control.Error);
+}
+
+TEST_F(AutControl, AMasterThatIsNoAxisIsReportedAsTheAxisCheckFindsIt) {
+  KVX10AXIS_typ unknown{};
+  data.Master = &unknown;
+  start_master();
+  enable();
+  control.InitAutData = true;
+  ASSERT_TRUE(run_until([&] { return control.Error; }));
+  EXPECT_EQ(control.ErrorID, ErrorCode::AxisStructureInvalid);
 }
 
 TEST_F(AutControl, FollowsTheSignalLevels) {

@@ -70,6 +70,7 @@ class CamAutomatRig : public test::AxisRig {
   }
 
   [[nodiscard]] const McObj& slave() const { return *axis.nc_object->mc_obj; }
+  [[nodiscard]] McObj& slave_object() { return *axis.nc_object->mc_obj; }
   [[nodiscard]] std::int32_t master_position() const { return virtual_axis.monitor.position; }
   [[nodiscard]] std::int32_t slave_position() const { return axis.monitor.position; }
 };

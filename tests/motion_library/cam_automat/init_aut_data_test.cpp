@@ -52,13 +52,10 @@ struct InitAutData : CamAutomatRig {
     command.Start = false;
   }
 
-  [[nodiscard]] std::size_t automat_writes_since(std::size_t from) const {
-    return static_cast<std::size_t>(std::count_if(
-        writes.begin() + static_cast<std::ptrdiff_t>(from), writes.end(),
-        [](const test::DriveWrite& w) {
-          return w.par_id == ParId::AutomatStateIndex || w.par_id == ParId::AutomatMaster ||
-                 w.par_id == ParId::AutomatEventType;
-        }));
+  [[nodiscard]] std::size_t writes_of(ParId par_id, std::size_t from = 0) const {
+    return static_cast<std::size_t>(
+        std::count_if(writes.begin() + static_cast<std::ptrdiff_t>(from), writes.end(),
+                      [par_id](const test::DriveWrite& w) { return w.par_id == par_id; }));
   }
 
   /// Slave gain of the pass that ends by master `end` [units].
@@ -88,13 +85,31 @@ TEST_F(InitAutData, AFullProgramFitsItsListsAndAnUnchangedOneSendsNothing) {
   start_master();
   full_program();
   write.WriteAll = 1;
+  const std::size_t start = writes.size();
   EXPECT_EQ(execute(write), Outcome::done());
+  EXPECT_EQ(writes_of(ParId::AutomatEventType, start), 15u * 5u) << "each slot once";
+  EXPECT_EQ(writes_of(ParId::AutomatMaxSlaveAcceleration1, start), 14u);
+  EXPECT_EQ(writes_of(ParId::AutomatMaster, start), 1u);
   EXPECT_EQ(slave().automat.states[14].compensation_mode, 30);
   EXPECT_TRUE(slave().automat.states[14].limits_written);
   const std::size_t from = writes.size();
   write.WriteAll = 0;
   EXPECT_EQ(execute(write), Outcome::done());
-  EXPECT_EQ(automat_writes_since(from), 0u);
+  EXPECT_EQ(writes.size(), from) << "nothing sent";
+}
+
+TEST_F(InitAutData, EverythingAgainWhileTheProgramRunsLeavesOutWhatTheDriveRefusesThen) {
+  start_master();
+  two_states();
+  EXPECT_EQ(execute(write), Outcome::done());
+  start_program();
+  run_master_to(1200);
+  write.WriteAll = 1;
+  EXPECT_EQ(execute(write), Outcome::done());
+  run_master_to(2100);
+  EXPECT_EQ(slave_position(), 2000) << "the pass under way goes on";
+  run_master_to(6100);
+  EXPECT_EQ(slave_position(), 4000);
 }
 
 TEST_F(InitAutData, StatesPerCycleSpreadsTheWalkOverCalls) {
