@@ -8,6 +8,7 @@
 
 #include "frame/block/members.hpp"
 #include "frame/dfb/resources.hpp"
+#include "frame/network/master_send.hpp"
 #include "frame/position/modulo.hpp"
 #include "frame/transfer/list_transaction.hpp"
 
@@ -67,6 +68,21 @@ bool add_cams(ListWriter& list, Dfb camcon, const McModulo& units, const CamList
 
 /// The position and the grid of a track, which must be stopped.
 void add_grid(ListWriter& list, Dfb camcon, ParId position, const TrackGrid& grid);
+
+/// Brings the position of the `master` axis, or the master's `par_id`, to the track's drive: the
+/// block's `Link` then names where that drive finds it.
+template <class Fb>
+[[nodiscard]] Obstacle transfer_position(Fb& fb, FbId id, McObj& master, McObj& slave,
+                                         ParId par_id = ParId::None) {
+  const MasterSendRecord request{.fb = id,
+                                 .master = master,
+                                 .send_keys = SendKeys{fb.MasterListKey, fb.SendKey},
+                                 .slave = &slave,
+                                 .receive_keys = ReceiveKeys{fb.ListKey, fb.ReceiveKey},
+                                 .par_id = par_id,
+                                 .released = !fb.Enable};
+  return MasterSendInit(request, fb.Link);
+}
 
 /// Of a block that keeps the position axis in `StoredMaster` and the axis of the track's drive in
 /// `StoredSlave`: the failure when either is no axis any more.

@@ -20,7 +20,6 @@
 #include "frame/cyclic/slots.hpp"
 #include "frame/dfb/digital_output.hpp"
 #include "frame/dfb/network.hpp"
-#include "frame/network/master_send.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -129,13 +128,7 @@ Step start(Instance& fb) {
 
 Step connect(Instance& fb, McObj& master, McObj& slave) {
   if (const auto obstacle = check_axes(fb, master, slave)) return *obstacle;
-  const MasterSendRecord request{.fb = kind.id,
-                                 .master = master,
-                                 .send_keys = SendKeys{fb.MasterListKey, fb.SendKey},
-                                 .slave = &slave,
-                                 .receive_keys = ReceiveKeys{fb.ListKey, fb.ReceiveKey},
-                                 .released = !fb.Enable};
-  if (const auto obstacle = MasterSendInit(request, fb.Link)) return *obstacle;
+  if (const auto obstacle = transfer_position(fb, kind.id, master, slave)) return *obstacle;
   return go_to(State::Build);
 }
 

@@ -22,7 +22,6 @@
 #include "frame/cyclic/slot_setup.hpp"
 #include "frame/cyclic/slots.hpp"
 #include "frame/dfb/digital_output.hpp"
-#include "frame/network/master_send.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -191,14 +190,8 @@ Step start(Instance& fb) {
 
 Step connect(Instance& fb, McObj& master, McObj& slave) {
   if (const auto obstacle = check_axes(fb, master, slave)) return *obstacle;
-  const MasterSendRecord request{.fb = kind.id,
-                                 .master = master,
-                                 .send_keys = SendKeys{fb.MasterListKey, fb.SendKey},
-                                 .slave = &slave,
-                                 .receive_keys = ReceiveKeys{fb.ListKey, fb.ReceiveKey},
-                                 .par_id = fb.MasterParIDValue,
-                                 .released = !fb.Enable};
-  if (const auto obstacle = MasterSendInit(request, fb.Link)) return *obstacle;
+  if (const auto obstacle = transfer_position(fb, kind.id, master, slave, fb.MasterParIDValue))
+    return *obstacle;
   return go_to(State::TrackSlot);
 }
 
