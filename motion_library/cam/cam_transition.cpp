@@ -550,8 +550,7 @@ class CamTransition {
     if (!fb_.Execute) return idle();
     if (const auto obstacle = still_announced()) return *obstacle;
     const auto fill = [&](AutomatWriter& writer) { write_program(writer); };
-    if (const auto obstacle = engine_.send_program(
-            {.max_master_speed = v_.MaxMasterSpeed, .movement = false}, fill)) {
+    if (const auto obstacle = engine_.send_program({.max_master_speed = v_.MaxMasterSpeed}, fill)) {
       return *obstacle;
     }
     return next_call(State::AwaitList);
@@ -679,10 +678,9 @@ class CamTransition {
       if (update) write_change(change);
       write_requests(change);
     };
-    CouplingProgram options{.max_master_speed = v_.MaxMasterSpeed,
-                            .movement = false,
-                            .online = true,
-                            .ends_shift = false};
+    // A movement list, as it may carry a start request: a stop that comes first cancels it.
+    CouplingProgram options{
+        .max_master_speed = v_.MaxMasterSpeed, .online = true, .ends_shift = false};
     // An update that changes nothing and carries no request sends nothing.
     if (!requests) options.needless_size = 0;
     const Obstacle obstacle = engine_.send_program(options, fill);

@@ -542,10 +542,9 @@ class CrossCutter {
       fb_.StartSent = start_sent;
       write_program(writer, running);
     };
-    CouplingProgram options{.max_master_speed = v_.MaxMasterSpeed,
-                            .movement = false,
-                            .online = running,
-                            .needless_size = 0};
+    // A movement list, as it may start the automat: a stop that comes first cancels it.
+    CouplingProgram options{
+        .max_master_speed = v_.MaxMasterSpeed, .online = running, .needless_size = 0};
     const Obstacle obstacle = engine_.send_program(options, fill);
     if (obstacle && obstacle->kind == Step::Kind::Done) return program_done();
     if (obstacle) {
@@ -662,7 +661,7 @@ class CrossCutter {
     const std::uint8_t toggle_state = fb_.ToggleState;
     const bool start_sent = fb_.StartSent;
     write_toggle(writer);
-    if (!list.send(kind.id, {.library = true})) {
+    if (!list.send(kind.id, {.movement = true, .library = true})) {
       fb_.ToggleState = toggle_state;
       fb_.StartSent = start_sent;
       return retry();

@@ -632,7 +632,9 @@ class QxCamIn {
     if (!list) return retry();
     AutomatWriter writer{slave_, list, {.running = true, .on_can = slave_.channel->on_can()}};
     const Sent sent = write_command(writer);
-    if (!list.send(kind.id, {.library = true})) return retry();
+    // A movement list: a stop that comes first cancels it, so that the automat does not start after
+    // the stop.
+    if (!list.send(kind.id, {.movement = true, .library = true})) return retry();
     fb_.Sent = to_underlying(sent);
     const McAxisState pending =
         sent == Sent::Leave ? McAxisState::StandStill : McAxisState::CamCoupled;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <kvx10/mc/cam_coupling.hpp>
+#include <kvx10/mc/stop.hpp>
 
 #include "cam_rig.hpp"
 #include "frame/records/mc_obj.hpp"
@@ -227,6 +228,22 @@ TEST_F(CrossCutter, FiveOfItsDriveFunctionBlocksAreSwitchedOffBeforeTheirInputsA
     }
   }
   EXPECT_EQ(off_first, 5);
+}
+
+TEST_F(CrossCutter, AStopThatComesRightAfterTheProgramKeepsTheKnifeFromStarting) {
+  start_master();
+  auto& block = cutter();
+  constexpr std::uint8_t await_program = 9;
+  MC_Stop_typ stop{.Axis = &axis, .Deceleration = 1e4f};
+  each_cycle([&] {
+    stop.Execute |= block.State == await_program;  // In the cycle in which the program left.
+    MC_Stop(&stop);
+  });
+  EXPECT_EQ(await(block), Outcome::aborted());
+  run_for(500ms);
+  const std::int32_t stood = axis.monitor.position;
+  run_for(2s);
+  EXPECT_EQ(axis.monitor.position, stood) << "the knife has not started";
 }
 
 TEST_F(CrossCutter, InputsOutsideTheirRangesAreRefused) {

@@ -158,6 +158,21 @@ TEST_F(QxCamIn, ACommandThatTakesTheSlaveDuringTheHaltAbortsTheBlock) {
   EXPECT_EQ(slave_object().state, McAxisState::ContinuousMotion);
 }
 
+TEST_F(QxCamIn, AStopThatComesRightAfterTheStartKeepsTheAutomatFromStarting) {
+  start_master();
+  auto& block = qx(QxCamMode::DirectCam);
+  enable(block);
+  auto& stop = add(MC_Stop, {.Axis = &axis, .Deceleration = 1e4f});
+  block.Start = true;
+  stop.Execute = true;
+  EXPECT_EQ(await(block), Outcome::aborted());
+  run_for(500ms);
+  const std::int32_t stood = axis.monitor.position;
+  run_for(500ms);
+  EXPECT_EQ(axis.monitor.position, stood) << "the cam has not started";
+  EXPECT_FALSE(block.InCam);
+}
+
 TEST_F(QxCamIn, RestartAfterAHaltCarriesOnFromWhereTheSlaveStandsWithoutAJump) {
   start_master();
   auto& block = qx(QxCamMode::Cam);
@@ -264,8 +279,9 @@ TEST_F(QxCamIn, CommandsThatDoNotFitTheSlavesStateAreRefusedAndStopARunningCamFi
   start_master();
   using enum ErrorCode;
   const RefusedCommand cases[] = {
-      // The drive refuses to restart an automat that has never run.
-      {"restart before any start", false, false, false, true, SynchronizedMovementNotPossible},
+      // The drive refuses to restart an automat that has never run; the list has shown a movement
+      // meanwhile, so the block takes the refusal for one of its inputs.
+      {"restart before any start", false, false, false, true, InvalidInput},
       {"leave while it stands", false, false, true, false, NotInThisState},
       {"start with restart", false, true, false, true, MultipleCommands},
       {"leave with restart while coupled", true, false, true, true, MultipleCommands},
