@@ -297,6 +297,23 @@ TEST_F(GearOnAServo, ASlaveThatStopsInErrorEndsTheCouplingWithAnError) {
   EXPECT_EQ(axis.nc_object->mc_obj->owner.fb, FbId::None) << "the coupling has ended";
 }
 
+TEST_F(Gear, AMasterParIdOnTheMastersDriveIsSentAcrossAndFollowed) {
+  make_all_ready();
+  run_master(remote, 1000);
+  auto& gear = add(MC_GearIn, {.Master = &remote,
+                               .Slave = &axis,
+                               .RatioNumerator = 1,
+                               .RatioDenominator = 2,
+                               .Acceleration = 5000,
+                               .MasterParID = ParId::InputSetPosition,
+                               .MasterMaxVelocity = 2000});
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  EXPECT_THAT(writes, Contains(DriveWrite{ParId::AutomatMaster, 542}));
+  run_for(100ms);
+  EXPECT_NEAR(slave_travel(remote, 1000), 500, 1);
+}
+
 TEST_F(Gear, AMasterParIdThatTheDriveLacksFailsAndLeavesTheSlaveMoving) {
   make_all_ready();
   run_master(axis, 100);
