@@ -36,6 +36,16 @@ enum class TrackChange : std::uint8_t {
   Masks = 8,  ///< Which outputs the track reaches.
 };
 
+/// Of a block whose `Change` collects the bits.
+template <class Fb>
+[[nodiscard]] bool has(const Fb& fb, TrackChange change) {
+  return (fb.Change & to_underlying(change)) != 0;
+}
+template <class Fb>
+void add(Fb& fb, TrackChange change) {
+  fb.Change |= to_underlying(change);
+}
+
 /// The intervals of a track [drive units].
 struct TrackGrid {
   std::int32_t start = 0;

@@ -238,16 +238,16 @@ std::optional<State> requests(Instance& fb, const McModulo& units, std::uint8_t 
     next = State::WriteMask;
   } else if (fb.LoadSwitches && !fb.SwitchesPending) {
     invalid = !take_switches(fb, units, active);
-    fb.Change |= to_underlying(TrackChange::Switches);
+    add(fb, TrackChange::Switches);
     next = State::Load;
   }
   if (fb.LoadOptions && !fb.OptionsPending) {
     fb.OptionsPending = true;
     take_options(fb);
-    fb.Change |= to_underlying(TrackChange::Options);
+    add(fb, TrackChange::Options);
   }
   // New options go first, so that they are sent before a switch-off or a new mask.
-  if ((fb.Change & to_underlying(TrackChange::Options)) != 0) next = State::Load;
+  if (has(fb, TrackChange::Options)) next = State::Load;
   return next;
 }
 
@@ -287,10 +287,10 @@ Step load(Instance& fb, const McObj& master, McObj& slave) {
   ListTransaction list{slave, fb.ListKey};
   if (!list) return retry();
   const Dfb track = camcon(fb);
-  if ((fb.Change & to_underlying(TrackChange::Options)) != 0) {
+  if (has(fb, TrackChange::Options)) {
     add_options(fb, list, master.modulo);
   }
-  if ((fb.Change & to_underlying(TrackChange::Switches)) != 0) {
+  if (has(fb, TrackChange::Switches)) {
     list.add(track[CamconSelectMode], to_underlying(RecordSelect::Keep));
     add_record(fb, list, master.modulo, fb.LoadedRecord);
     list.add(track[CamconSelectedRecord], std::uint32_t{fb.LoadedRecord});
@@ -308,7 +308,7 @@ Step await_load(Instance& fb, McObj& slave) {
   }
   const Transfer result = poll_list(slave, fb.ListKey);
   if (result == Transfer::Running) return stay();
-  const bool options = (fb.Change & to_underlying(TrackChange::Options)) != 0;
+  const bool options = has(fb, TrackChange::Options);
   fb.Change = 0;
   if (result != Transfer::Done) {
     fb.SwitchesPending = fb.OptionsPending = false;

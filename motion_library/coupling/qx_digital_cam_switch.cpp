@@ -102,11 +102,6 @@ Dfb shared_bit(const McObj& axis, std::size_t index) {
   return {axis.channel->dfb.cam_switches.bits[index].index};
 }
 
-bool has(const Instance& fb, TrackChange change) {
-  return (fb.Change & to_underlying(change)) != 0;
-}
-void add(Instance& fb, TrackChange change) { fb.Change |= to_underlying(change); }
-
 CamList cams_of(const MC_CamRecord_typ& record) {
   return {.on = record.OnPosition, .off = record.OffPosition, .first_always = true};
 }
