@@ -114,6 +114,31 @@ TEST_F(AutCommand, AnAutomatThatACouplingProgrammedIsNotStarted) {
   EXPECT_EQ(command.ErrorID, ErrorCode::AutomatNotInitialized);
 }
 
+TEST_F(AutCommand, SignalEdgesOfOneCycleGoInOneListAndASignalSetAndResetIsRefused) {
+  start_master();
+  trigger(command);
+  ASSERT_TRUE(run_until([&] { return command.Valid; }));
+  const std::size_t from = writes.size();
+  command.SetSignal1 = command.SetSignal3 = command.ResetSignal2 = true;
+  run_cycles(5);
+  std::vector<std::pair<ParId, std::int32_t>> signals;
+  for (std::size_t index = from; index < writes.size(); ++index) {
+    const ParId par_id = writes[index].par_id;
+    if (par_id == ParId::AutomatSetSignal || par_id == ParId::AutomatResetSignal) {
+      signals.emplace_back(par_id, writes[index].value);
+    }
+  }
+  const std::vector<std::pair<ParId, std::int32_t>> expected = {{ParId::AutomatSetSignal, 0b101},
+                                                                {ParId::AutomatResetSignal, 0b010}};
+  EXPECT_EQ(signals, expected);
+
+  command.SetSignal1 = command.SetSignal3 = command.ResetSignal2 = false;
+  run_cycles();
+  command.SetSignal4 = command.ResetSignal4 = true;
+  ASSERT_TRUE(run_until([&] { return command.Error; }));
+  EXPECT_EQ(command.ErrorID, ErrorCode::MultipleCommands);
+}
+
 TEST_F(AutCommand, TheLockIsWrittenAtEachEdge) {
   start_master();
   trigger(command);

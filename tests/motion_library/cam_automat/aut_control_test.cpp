@@ -43,6 +43,39 @@ TEST_F(AutControl, WritesItsDataBlockAndStartsTheProgram) {
   EXPECT_FALSE(control.DataInitialized);
 }
 
+TEST_F(AutControl, AStopHaltsTheSlaveAndARestartCouplesItAgainWithoutAJump) {
+  control.Deceleration = 1e5f;
+  start_master();
+  write_and_start();
+  control.Start = false;
+  run_master_to(1200);
+  control.Stop = true;
+  run_cycles(3);
+  ASSERT_TRUE(run_until([&] { return !slave().is_moving(); }));
+  control.Stop = false;
+  EXPECT_TRUE(control.Valid);
+  EXPECT_FALSE(control.Running) << "the automat computes on without the slave";
+  EXPECT_EQ(slave().state, McAxisState::AutomatRunning) << "until a movement takes the slave";
+  const std::int32_t halted_at = slave_position();
+  control.Restart = true;
+  ASSERT_TRUE(run_until([&] { return control.Running; }));
+  EXPECT_NEAR(slave_position(), halted_at, 20);
+  run_master_to(5000);
+  EXPECT_FALSE(control.Error) << to_underlying(control.ErrorID);
+  EXPECT_GT(slave_position(), halted_at + 1000) << "the rest of the pass";
+}
+
+TEST_F(AutControl, EveryChangeOfTheLockValueIsWritten) {
+  start_master();
+  enable();
+  control.ParLockValue = 2;
+  run_cycles(5);
+  EXPECT_EQ(read_par<std::uint8_t>(ParId::AutomatLock), 2);
+  control.ParLockValue = 0;
+  run_cycles(5);
+  EXPECT_EQ(read_par<std::uint8_t>(ParId::AutomatLock), 0);
+}
+
 TEST_F(AutControl, AProgramThatTheDriveRefusesLeavesTheMasterRecord) {
   start_master();
   data.States[1].Events[3] = {.Type = 15};
