@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -244,6 +246,50 @@ TEST_F(CrossCutter, AStopThatComesRightAfterTheProgramKeepsTheKnifeFromStarting)
   const std::int32_t stood = axis.monitor.position;
   run_for(2s);
   EXPECT_EQ(axis.monitor.position, stood) << "the knife has not started";
+}
+
+TEST_F(CrossCutter, WithModeStartPositionTheFirstCutFallsThereAfterTheLeadIn) {
+  start_master();
+  const std::int32_t start = master.monitor.position + 3000;
+  auto& block = cutter();
+  block.Execute = false;
+  block.Mode = 0x100;
+  block.MasterStartPosition = static_cast<float>(start);
+  block.LeadInMasterDistance = 1000;
+  block.Execute = true;
+  ASSERT_TRUE(run_until([&] { return block.Active || block.Error; }, 10s));
+  const std::int32_t knife = axis.monitor.position;
+  ASSERT_TRUE(run_until([&] { return master.monitor.position >= start - 1010; }, 10s));
+  EXPECT_EQ(axis.monitor.position, knife) << "the knife waits for the lead-in";
+  // The latch of the lead-in's start names the cut that it leads to.
+  ASSERT_TRUE(run_until([&] { return block.LastCutPosition != 0 || block.Error; }, 10s));
+  EXPECT_EQ(block.LastCutPosition, start);
+  ASSERT_TRUE(run_until([&] { return block.InSync || block.Error; }, 10s));
+  EXPECT_NEAR(master.monitor.position, start - 300, 3) << "the zone lies around the cut";
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+}
+
+TEST_F(CrossCutter, WithModeRestartTheKnifeCarriesOnFromWhereTheHaltLeftIt) {
+  start_master();
+  auto& block = cutter();
+  await_cuts(block, 2);
+  block.Execute = false;
+  ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  block.Mode = 0x111;
+  block.Execute = true;
+  std::int32_t last = axis.monitor.position;
+  std::int32_t largest_step = 0;
+  ASSERT_TRUE(run_until(
+      [&] {
+        largest_step = std::max(largest_step, std::abs(axis.monitor.position - last));
+        last = axis.monitor.position;
+        return block.CutCount >= 2 || block.Error;
+      },
+      30s));
+  EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  EXPECT_THAT(cut_distances(block, 2), testing::Each(3000));
+  EXPECT_LE(largest_step, 10) << "no jump on the restart";
 }
 
 TEST_F(CrossCutter, InputsOutsideTheirRangesAreRefused) {
