@@ -1,7 +1,9 @@
 // Profiles and a drive for the tests of the cam blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include <kvx10/actions.hpp>
@@ -69,6 +71,16 @@ class CamRig : public AxisRig {
                                       .DataType = ParType::I4});
   }
   std::int32_t written = 7;
+
+  /// From now on, the axis's largest move from one cycle to the next.
+  std::int32_t largest_step = 0;
+  void watch_steps() {
+    largest_step = 0;
+    each_cycle([this, last = axis.monitor.position]() mutable {
+      largest_step = std::max(largest_step, std::abs(axis.monitor.position - last));
+      last = axis.monitor.position;
+    });
+  }
 
   /// What the drive holds at a cam index, read back from it.
   host::Buffer uploaded(std::uint16_t index, std::size_t length, KVX10AXIS_typ& which) {

@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <cstdlib>
-
 #include <gmock/gmock.h>
 
 #include <kvx10/mc/cam_automat.hpp>
@@ -100,16 +97,11 @@ TEST_F(CamTransition, EveryCycleGainsTheSlaveIntervalInCamAndCompensation) {
 
   block.SlaveInterval = 900;
   block.Update = true;
-  std::int32_t last = axis.monitor.position;
-  std::int32_t largest_step = 0;
-  const auto no_jump = [&] {
-    largest_step = std::max(largest_step, std::abs(axis.monitor.position - last));
-    last = axis.monitor.position;
-  };
-  ASSERT_TRUE(run_until([&] { return no_jump(), block.UpdateDone || block.Error; }, 5s));
+  watch_steps();
+  ASSERT_TRUE(run_until([&] { return block.UpdateDone || block.Error; }, 5s));
   ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
-  ASSERT_TRUE(run_until([&] { return no_jump(), master.monitor.position % 1000 == 0; }, 5s));
-  ASSERT_TRUE(run_until([&] { return no_jump(), master.monitor.position % 1000 == 999; }, 5s));
+  ASSERT_TRUE(run_until([&] { return master.monitor.position % 1000 == 0; }, 5s));
+  ASSERT_TRUE(run_until([&] { return master.monitor.position % 1000 == 999; }, 5s));
   EXPECT_LE(largest_step, 4) << "no jump at the change";
   run_master_to_cycle_start();
   EXPECT_NEAR(follow(block, 2000).slave, 1800, 4) << "from the next cycle on";

@@ -1,8 +1,6 @@
 // The rig of the tests of the cam couplings: a slave and a master on two software drives.
 #pragma once
 
-#include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include <kvx10/mc/cam_coupling.hpp>
@@ -82,16 +80,6 @@ struct CamCoupling : CamRig {
     const std::int32_t master_from = master.monitor.position;
     EXPECT_TRUE(run_until([&] { return master.monitor.position - master_from >= distance; }, 20s));
     return axis.monitor.position - slave_from;
-  }
-
-  /// From now on, the slave's largest move from one cycle to the next.
-  std::int32_t largest_step = 0;
-  void watch_steps() {
-    largest_step = 0;
-    each_cycle([this, last = axis.monitor.position]() mutable {
-      largest_step = std::max(largest_step, std::abs(axis.monitor.position - last));
-      last = axis.monitor.position;
-    });
   }
 
   /// Where the cycle puts the master against its period.

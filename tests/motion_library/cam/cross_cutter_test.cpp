@@ -278,15 +278,8 @@ TEST_F(CrossCutter, WithModeRestartTheKnifeCarriesOnFromWhereTheHaltLeftIt) {
   ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
   block.Mode = 0x111;
   block.Execute = true;
-  std::int32_t last = axis.monitor.position;
-  std::int32_t largest_step = 0;
-  ASSERT_TRUE(run_until(
-      [&] {
-        largest_step = std::max(largest_step, std::abs(axis.monitor.position - last));
-        last = axis.monitor.position;
-        return block.CutCount >= 2 || block.Error;
-      },
-      30s));
+  watch_steps();
+  ASSERT_TRUE(run_until([&] { return block.CutCount >= 2 || block.Error; }, 30s));
   EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
   EXPECT_THAT(cut_distances(block, 2), testing::Each(3000));
   EXPECT_LE(largest_step, 10) << "no jump on the restart";

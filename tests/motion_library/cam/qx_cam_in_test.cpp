@@ -184,15 +184,8 @@ TEST_F(QxCamIn, RestartAfterAHaltCarriesOnFromWhereTheSlaveStandsWithoutAJump) {
   enable(block);
   EXPECT_FALSE(block.InCam) << "it stands";
   block.Restart = true;
-  std::int32_t last = axis.monitor.position;
-  std::int32_t largest_step = 0;
-  ASSERT_TRUE(run_until(
-      [&] {
-        largest_step = std::max(largest_step, std::abs(axis.monitor.position - last));
-        last = axis.monitor.position;
-        return block.InCam || block.Error || block.CommandAborted;
-      },
-      20s))
+  watch_steps();
+  ASSERT_TRUE(run_until([&] { return block.InCam || block.Error || block.CommandAborted; }, 20s))
       << to_underlying(block.ErrorID);
   ASSERT_TRUE(block.InCam) << to_underlying(block.ErrorID);
   EXPECT_EQ(slave_object().state, McAxisState::CamCoupled) << "InCam shows a coupled slave";
