@@ -107,6 +107,30 @@ TEST_F(QxCamIn, ADirectStartEntersTheCamWhereTheMasterStandsAndLeaveEndsItAtOnce
   EXPECT_TRUE(block.Active);
 }
 
+TEST_F(QxCamIn, EndOfProfilePulsesOnceAMainCamCycleAndNeverInTheLeadIn) {
+  start_master();
+  auto& block =
+      qx(QxCamMode::LeadInCam, {.LeadInMasterDistance = 1800, .LeadInSlaveDistance = 500});
+  enable(block);
+  block.Start = true;
+  ASSERT_TRUE(run_until_shown(block, &MC_QX_CamIn_typ::InLeadIn)) << to_underlying(block.ErrorID);
+  int in_lead_in = 0;
+  ASSERT_TRUE(run_until([&] {
+    in_lead_in += block.EndOfProfile ? 1 : 0;
+    return block.InCam || block.Error;
+  }));
+  EXPECT_EQ(in_lead_in, 0);
+  const std::int32_t from = master.monitor.position;
+  int ends = 0;
+  ASSERT_TRUE(run_until(
+      [&] {
+        ends += block.EndOfProfile ? 1 : 0;
+        return master.monitor.position - from >= 2 * period + period / 2;
+      },
+      20s));
+  EXPECT_EQ(ends, 2);
+}
+
 TEST_F(QxCamIn, UpdateChangesTheRunningCamOnlineAndSendsNothingWhenNothingChanged) {
   start_master();
   auto& block = qx(QxCamMode::Cam);
