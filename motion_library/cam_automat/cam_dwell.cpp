@@ -132,8 +132,8 @@ ErrorCode convert(const Instance& in, DwellUnits units, DwellValues& values) {
   const auto entry = master(in.MasterEntryDistance);
   const auto leave = master(in.LeaveDistance);
   const auto start = master(in.MasterStartPosition);
-  const auto master_factor = to_factor(in.MasterFactor, Rounding::PlusHalf);
-  const auto slave_factor = to_factor(in.SlaveFactor, Rounding::Nearest);
+  const auto master_factor = to_whole_number(in.MasterFactor, Rounding::PlusHalf);
+  const auto slave_factor = to_whole_number(in.SlaveFactor, Rounding::Nearest);
   if (!comp_master || !comp_slave || !entry || !leave || !start || !master_factor ||
       !slave_factor ||
       !convert_shared_values(in.StopMasterCompDistance, in.StopSlaveCompDistance, in.DwellDistance,

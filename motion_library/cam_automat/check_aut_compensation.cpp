@@ -73,8 +73,10 @@ Step convert(Instance& fb, const McObj& slave) {
   }
   const McModulo& master_units = master != nullptr ? master->modulo : par_id_units;
   const McModulo& slave_units = slave.modulo;
+  // Without a master axis the distance counts in drive units already, and is only made whole.
   const auto master_distance =
-      to_drive_position(master_units, fb.MasterCompDistance, Rounding::PlusHalf);
+      master != nullptr ? to_drive_position(master_units, fb.MasterCompDistance, Rounding::PlusHalf)
+                        : to_whole_number(fb.MasterCompDistance, Rounding::PlusHalf);
   const auto slave_distance = to_drive_position(slave_units, fb.SlaveCompDistance);
   if (!master_distance || !slave_distance) return fail(ErrorCode::InvalidInput);
   const SpeedsAndRamps& limits = own_limits(slave);

@@ -478,14 +478,6 @@ bool convert_shared_values(float stop_master, float stop_slave, float dwell, flo
   return true;
 }
 
-std::optional<std::int32_t> to_factor(float value, Rounding rounding) {
-  const double wide = value;
-  const double half = rounding == Rounding::Nearest && wide < 0 ? -0.5 : 0.5;
-  const double cut = std::trunc(wide + half);
-  if (!fits(cut)) return std::nullopt;
-  return static_cast<std::int32_t>(cut);
-}
-
 template <class Instance>
 void run_dwell(Instance& fb, const DwellKind<Instance>& kind) {
   if (!is_awake(&fb)) return;

@@ -162,10 +162,6 @@ inline constexpr std::int32_t standstill = to_underlying(AutProfile::Standstill)
                                          float max_master_speed, DwellUnits units,
                                          DwellValues& values);
 
-/// A factor of a cam state: the value plus a half, cut (`Rounding::PlusHalf`), or halves away from
-/// zero, in double precision. Nothing beyond 32 bits.
-[[nodiscard]] std::optional<std::int32_t> to_factor(float value, Rounding rounding);
-
 /// Runs one call of a dwell block.
 template <class Instance>
 void run_dwell(Instance& fb, const DwellKind<Instance>& kind);

@@ -12,6 +12,14 @@ std::optional<std::int32_t> to_drive_position(const McModulo& units, float value
   return fits(scaled) ? std::optional{saturate(scaled)} : std::nullopt;
 }
 
+std::optional<std::int32_t> to_whole_number(float value, Rounding rounding) {
+  const double wide = value;
+  const double half = rounding == Rounding::Nearest && wide < 0 ? -0.5 : 0.5;
+  const double cut = std::trunc(wide + half);
+  if (!fits(cut)) return std::nullopt;
+  return static_cast<std::int32_t>(cut);
+}
+
 std::optional<std::uint32_t> to_drive_interval(const McModulo& units, float value) {
   if (!std::isfinite(value)) return std::nullopt;
   const float scaled = units.to_drive(value + units.half_unit);

@@ -29,6 +29,10 @@ enum class Rounding : std::uint8_t {
 [[nodiscard]] std::optional<std::int32_t> to_drive_position(const McModulo& units, float value,
                                                             Rounding rounding = Rounding::Nearest);
 
+/// A number taken to a whole one in double precision, as factors are, and values that count in
+/// drive units already: nothing when it is no number or beyond 32 bits.
+[[nodiscard]] std::optional<std::int32_t> to_whole_number(float value, Rounding rounding);
+
 /// A start interval [units] in drive units: plus half a unit, cut, and never negative.
 [[nodiscard]] std::optional<std::uint32_t> to_drive_interval(const McModulo& units, float value);
 

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <kvx10/dfb.hpp>
 
 #include "motion_library/cam_automat/cam_automat_rig.hpp"
 
@@ -44,6 +47,20 @@ TEST_F(CheckAutCompensation, TheDriveComputesTheGearOfEachMode) {
     EXPECT_EQ(execute(block), Outcome::done()) << c.mode;
     EXPECT_NEAR(block.Result, c.result, 1) << c.mode;
   }
+}
+
+TEST_F(CheckAutCompensation, AMasterDistanceWithoutAMasterAxisIsMadeWholeInDoublePrecision) {
+  make_ready();
+  // Between 2^23 and 2^24 a float has no halves: adding 0.5 in single precision rounds up.
+  constexpr std::int32_t odd = (1 << 23) + 1;
+  auto& block = check(limits(Check::most_slave_distance_positive, float{odd}, 0));
+  EXPECT_EQ(execute(block), Outcome::done());
+  const auto sent = std::ranges::find_if(writes, [](const test::DriveWrite& write) {
+    const auto address = decode_dfb_par_id(write.par_id);
+    return address && address->par == DfbPar::CurveGearMasterDistance;
+  });
+  ASSERT_NE(sent, writes.end());
+  EXPECT_EQ(sent->value, odd);
 }
 
 TEST_F(CheckAutCompensation, ADistanceBeyondTheLimitsIsReported) {
