@@ -143,8 +143,8 @@ class TypedInstance final : public Instance {
   void (*block_)(Fb*);
   Draw draw_;
   Fb fb_{};
-  /// What an address input may point to: larger than any length that the inputs can name.
-  alignas(8) std::byte buffer_[1 << 17]{};
+  /// What an address input may point to: room for as many floats as a 16-bit count names.
+  alignas(8) std::byte buffer_[1 << 18]{};
 };
 
 /// A row of the table: an exported block and the inputs that an application sets.

@@ -102,9 +102,18 @@ class RandomApplication {
     std::unique_ptr<Instance> instance;
   };
 
+  /// KVX10_RANDOM_BLOCKS, a list of names split by commas, narrows a failure down to a few blocks.
+  static bool chosen(const BlockRow& row) {
+    const char* names = std::getenv("KVX10_RANDOM_BLOCKS");
+    if (names == nullptr) return true;
+    const std::string list = std::string{","} + names + ",";
+    return list.find(std::string{","} + row.name + ",") != std::string::npos;
+  }
+
   void start_programs() {
     std::mt19937 setup{seed_};
     for (const BlockRow& row : every_block()) {
+      if (!chosen(row)) continue;
       for (const host::TaskClass task_class : {fast_class, slow_class}) {
         instances_.push_back({task_class, row.make()});
         Instance& instance = *instances_.back().instance;
@@ -143,11 +152,11 @@ class RandomApplication {
     const auto program = plc_->add_program(fast_class, [=] { block(instance.get()); });
     const bool ended =
         plc_->run_until([&] { return Outcome::of(*instance) != Outcome::none(); }, timeout);
-    plc_->remove_program(program);
     const Outcome outcome = ended ? Outcome::of(*instance) : Outcome::none();
-    // One call with the input fallen lets the block end as an application would.
+    // A few calls with the input fallen let the block end as an application would.
     if constexpr (requires { instance->Execute; }) instance->Execute = false;
-    block(instance.get());
+    plc_->run_cycles(3);
+    plc_->remove_program(program);
     return outcome;
   }
 
@@ -156,10 +165,10 @@ class RandomApplication {
     MC_ReadParameter_typ read{.Axis = &axis, .ParameterNumber = number, .Enable = true};
     const auto program = plc_->add_program(fast_class, [&] { MC_ReadParameter(&read); });
     const bool valid = plc_->run_until([&] { return read.Valid || read.Error; }, 10s) && read.Valid;
-    plc_->remove_program(program);
     const float value = valid ? read.Value : NAN;
     read.Enable = false;
-    MC_ReadParameter(&read);
+    plc_->run_cycles(3);
+    plc_->remove_program(program);
     return value;
   }
 
@@ -208,7 +217,10 @@ class RandomApplication {
     const Outcome units_back =
         execute(MC_QX_InitModPos, {.Axis = &axis, .Period = 0, .Factor = units, .Execute = true});
     if (units_back != Outcome::done()) {
-      return "its units cannot be put back: " + to_string(units_back);
+      return "its units cannot be put back in state " +
+             std::to_string(to_underlying(axis.plcopen_state)) + " with movement " +
+             std::to_string(to_underlying(axis.movement.state)) + "/" +
+             std::to_string(to_underlying(axis.movement.detail)) + ": " + to_string(units_back);
     }
     // Two rounds: a limit may be refused while its partner still holds the application's value.
     std::string refused;

@@ -108,9 +108,16 @@ Step hold(Instance& fb, McObj& axis) {
   return rest();
 }
 
+/// A new edge starts the block afresh at once, unless that would leave behind an axis that it has
+/// taken: with another `Axis`, that one is brought to rest and given back first (see `hold`).
+bool restarts_now(const Instance& fb, State state) {
+  if (state == State::Holding || !is_new_edge(fb)) return false;
+  return state < State::Send || fb.Axis.word() == fb.StoredAxis.word();
+}
+
 Step pass(Instance& fb, McObj& axis) {
   const State state{fb.State};
-  if (state != State::Holding && is_new_edge(fb)) return restart();
+  if (restarts_now(fb, state)) return restart();
   switch (state) {
     case State::Idle: return start(fb, axis);
     case State::TakeAxis: return take_axis(fb, axis);

@@ -106,6 +106,29 @@ TEST_F(Power, AHeldStopRefusesMovesAndReleasesTheAxisWhenItFalls) {
   EXPECT_EQ(execute(MC_MoveAbsolute, move), Outcome::done());
 }
 
+TEST_F(Power, AStopStartedAnewOnAnotherAxisGivesTheFirstBackOnceItStands) {
+  use_virtual_axis();
+  make_ready();
+  auto& move = add(MC_MoveVelocity, {.Axis = &virtual_axis,
+                                     .Velocity = 100,
+                                     .Acceleration = 1000,
+                                     .Deceleration = 1000,
+                                     .Direction = Direction::Positive});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  auto& stop = add(MC_Stop, {.Axis = &virtual_axis, .Deceleration = 100});
+  trigger(stop);
+  ASSERT_TRUE(stop.Busy) << "the virtual axis takes a second to stand";
+  stop.Axis = &axis;
+  trigger(stop);
+  ASSERT_EQ(await(stop, 5s), Outcome::done());
+  stop.Execute = false;
+  run_cycles(2);
+
+  EXPECT_EQ(virtual_axis.plcopen_state, PlcopenState::StandStill);
+  EXPECT_EQ(execute(MC_Stop, {.Axis = &virtual_axis}), Outcome::done()) << "no stop holds it";
+}
+
 TEST_F(Power, ResetLeavesErrorStopOnlyWhenTheErrorsAreAcknowledged) {
   make_ready();
   EXPECT_EQ(execute(MC_Reset, {}), Outcome::done()) << "nothing to do";
