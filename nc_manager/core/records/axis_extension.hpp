@@ -112,6 +112,8 @@ struct AxisExtension : NcPlcopenExt {
   bool reads_errors = true;      ///< Fetches the drive's errors as soon as its status shows one.
   bool writes_overrides = true;  ///< Sends the overrides whenever they change.
   PlcopenState traced_axis_state{};
+  SequenceRun sequence;
+  SetupRun setup;
 
   /// The service block as it was when the running command was accepted. Its `data` is the list
   /// or the request that the command works on.
@@ -120,8 +122,6 @@ struct AxisExtension : NcPlcopenExt {
   KVX10AXIS_typ* requested_setup = nullptr;
 
   TransferRecord transfer;
-  SequenceRun sequence;
-  SetupRun setup;
 };
 
 }  // namespace kvx10::nc
