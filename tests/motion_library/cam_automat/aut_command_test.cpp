@@ -53,10 +53,13 @@ TEST_F(AutCommand, TheConfiguredProgramCouplesTheSlaveOncePerInterval) {
 }
 
 TEST_F(AutCommand, AHaltBrakesTheSlaveAndARestartCouplesItAgainWithoutAJump) {
+  command.Deceleration = 1000;
   start_program();
   run_master_to(1200);
+  const std::int32_t braking_from = slave_position();
   pulse(command.Halt);
   ASSERT_TRUE(run_until([&] { return slave().state == McAxisState::StandStill; }));
+  EXPECT_NEAR(slave_position() - braking_from, 500, 15) << "from 1000 units/s at 1000 units/s²";
   EXPECT_TRUE(command.Stopped);
   EXPECT_FALSE(command.Running);
   const std::int32_t halted_at = slave_position();
