@@ -129,6 +129,20 @@ TEST_F(Power, AStopStartedAnewOnAnotherAxisGivesTheFirstBackOnceItStands) {
   EXPECT_EQ(execute(MC_Stop, {.Axis = &virtual_axis}), Outcome::done()) << "no stop holds it";
 }
 
+TEST_F(Power, AStopWhoseDecelerationIsNoNumberStopsWithTheLimit) {
+  use_virtual_axis();
+  make_ready();
+  auto& move = add(MC_MoveVelocity, {.Axis = &virtual_axis,
+                                     .Velocity = 100,
+                                     .Acceleration = 1000,
+                                     .Deceleration = 1000,
+                                     .Direction = Direction::Positive});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  EXPECT_EQ(execute(MC_Stop, {.Axis = &virtual_axis, .Deceleration = NAN}), Outcome::done());
+  EXPECT_EQ(virtual_axis.monitor.speed, 0);
+}
+
 TEST_F(Power, ResetLeavesErrorStopOnlyWhenTheErrorsAreAcknowledged) {
   make_ready();
   EXPECT_EQ(execute(MC_Reset, {}), Outcome::done()) << "nothing to do";
