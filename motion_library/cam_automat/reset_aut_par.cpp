@@ -59,6 +59,8 @@ void write_reset(const Instance& fb, McObj& axis, ListWriter& list) {
 }
 
 Step send(Instance& fb, McObj& axis) {
+  // The selectors are read here again: the application may have changed them while it waited.
+  if (!selectors_valid(fb)) return fail(ErrorCode::InvalidInput);
   ListTransaction list{axis, fb.ListKey};
   if (!list) return retry();
   write_reset(fb, axis, list);

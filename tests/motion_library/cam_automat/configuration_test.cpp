@@ -92,6 +92,17 @@ TEST_F(Configuration, AResetSelectsItsParts) {
   EXPECT_EQ(slave().automat_owner, FbId::ResetAutPar);
 }
 
+TEST_F(Configuration, AResetChecksTheStateItResetsWhenItSendsIt) {
+  switch_controller_on();
+  auto& reset =
+      add(MC_QX_ResetAutPar,
+          {.GlobalReset = MC_QX_ResetAutPar_typ::reset_none, .StateReset = 3, .Execute = true});
+  run_cycles();
+  ASSERT_TRUE(reset.Busy) << "it waits for the axis";
+  reset.StateReset = 200;
+  EXPECT_EQ(await(reset, std::chrono::seconds{60}), Outcome::failed(ErrorCode::InvalidInput));
+}
+
 TEST_F(Configuration, ProgrammingIsRefusedDuringACoupling) {
   make_ready();
   axis.nc_object->mc_obj->state = McAxisState::Geared;
