@@ -60,8 +60,8 @@ struct GdvAxis {
   OutputStage output{};
   std::array<GdvEncoder, 2> encoders{};
   PositionLoop loop{};
-  DrvErrorFifo errors{real_axis_status_bits};
-  DrvErrorFifo virtual_errors{virtual_axis_status_bits};
+  DrvErrorFifo errors{real_axis_status_bits, status.error_fifo_bits};
+  DrvErrorFifo virtual_errors{virtual_axis_status_bits, status.error_fifo_bits};
   CyclicData cyclic_data{};
 
   ReceiveChannels receive{};

@@ -45,7 +45,7 @@ void update_status_cyclic_bits(GdvAxis& axis) {
                           axis.controller.ready_status | axis.position_encoder().homing_status |
                           axis.trace.status;
   bits.set(StatusBit::BrakeReleased, axis.brake.release_commanded);
-  axis.status.cyclic = bits.word() | axis.errors.status_bits() | axis.virtual_errors.status_bits();
+  axis.status.cyclic = bits.word() | axis.status.error_fifo_bits;
 }
 
 void send_to_other_axes(GdvAxis& axis, FromDriveFrame& frame) {

@@ -31,6 +31,9 @@ struct AxisStatus {
   Flags<GeneralBit> general;
   /// What the NC manager is sent, put together at the end of every cycle.
   std::uint32_t cyclic = 0;
+  /// The error and warning bits of the axis's two error FIFOs, which each keeps current in it, so
+  /// that the cycle reads one word here instead of a line of each FIFO.
+  std::uint32_t error_fifo_bits = 0;
 
   // Each is its input's bit while the input is active, else 0.
   std::uint32_t reference_switch = 0;

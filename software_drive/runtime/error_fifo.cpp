@@ -44,6 +44,7 @@ void DrvErrorFifo::read() {
 void DrvErrorFifo::update_status() {
   active_error = size_ > warnings_ ? error_bit_ : 0;
   active_warning = warnings_ > 0 ? warning_bit_ : 0;
+  *shown_ = (*shown_ & ~(error_bit_ | warning_bit_)) | status_bits();
 }
 
 void add_error_fifo_parameters(ParameterTable& table) {

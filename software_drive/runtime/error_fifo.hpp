@@ -14,8 +14,11 @@ class ParameterTable;
 
 class DrvErrorFifo {
  public:
-  explicit DrvErrorFifo(const AxisStatusBits& bits)
-      : error_bit_{to_underlying(bits.error)}, warning_bit_{to_underlying(bits.warning)} {}
+  /// Keeps its own two of `bits` current in `shown`, which it shares with the other FIFO.
+  DrvErrorFifo(const AxisStatusBits& bits, std::uint32_t& shown)
+      : error_bit_{to_underlying(bits.error)},
+        warning_bit_{to_underlying(bits.warning)},
+        shown_{&shown} {}
 
   /// The entry that fills the FIFO reports the overflow instead; later ones are dropped.
   void enter(DriveError error);
@@ -37,6 +40,7 @@ class DrvErrorFifo {
 
   std::uint32_t error_bit_;
   std::uint32_t warning_bit_;
+  std::uint32_t* shown_;
   std::size_t oldest_ = 0;
   std::size_t size_ = 0;
   std::size_t warnings_ = 0;
