@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "motion_library/cam_automat/cam_automat_rig.hpp"
 
 namespace kvx10::mc {
@@ -101,6 +103,8 @@ TEST_F(Configuration, AResetChecksTheStateItResetsWhenItSendsIt) {
   ASSERT_TRUE(reset.Busy) << "it waits for the axis";
   reset.StateReset = 200;
   EXPECT_EQ(await(reset, std::chrono::seconds{60}), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(std::ranges::count(writes, ParId::AutomatReset, &test::DriveWrite::par_id), 0)
+      << "nothing was sent";
 }
 
 TEST_F(Configuration, ProgrammingIsRefusedDuringACoupling) {
