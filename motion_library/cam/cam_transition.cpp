@@ -25,6 +25,7 @@
 #include "frame/block.hpp"
 #include "frame/cam/cam_table.hpp"
 #include "frame/cyclic/slots.hpp"
+#include "frame/dfb/automat_requests.hpp"
 #include "frame/dfb/network.hpp"
 
 namespace kvx10::mc {
@@ -75,11 +76,6 @@ constexpr DfbRun runs[] = {{Arith, 1}, {Cmp, 3},   {Mux, 1}, {Evwr, 4},
                            {Var, 1},   {Logic, 4}, {Pid, 1}};
 constexpr std::size_t runs_without_speed = std::size(runs) - 1;
 
-// A: the master's position within the cam. C0: past the leave threshold.
-constexpr DfbNetParam arith0[] = {{ArithInput2, net_axis(AxisPar::AutomatMasterOffset)},
-                                  {ArithMode, net_number(2)}};
-constexpr DfbNetParam cmp0[] = {{CmpInput, net_instance(Arith, 0, ArithResult)},
-                                {CmpMode, net_number(6)}};
 // M: one in states 1, 2 and 5 and above. L0: M in the cam part of its state.
 constexpr DfbNetParam mux0[] = {{MuxSelectorInput, net_axis(AxisPar::AutomatActualState)},
                                 {MuxMaxSelector, net_number(5)},
@@ -90,40 +86,6 @@ constexpr DfbNetParam mux0[] = {{MuxSelectorInput, net_axis(AxisPar::AutomatActu
 constexpr DfbNetParam logic0[] = {{LogicInput1, net_instance(Mux, 0, MuxOutput)},
                                   {LogicInput2, net_axis(AxisPar::AutomatActualCamType)},
                                   {LogicMode, net_number(2)}};
-// C1 and E0: a rise of the leave ParID requests the leave (variable 1).
-constexpr DfbNetParam cmp1[] = {{CmpThreshold, net_real(0)}, {CmpMode, net_number(4)}};
-constexpr DfbNetParam evwr0[] = {{EvwrEventInput, net_instance(Cmp, 1, CmpResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantOne)},
-                                 {EvwrTarget, net_instance(Var, 0, VarInteger0 + 1)}};
-// L1: a leave request before the threshold (event 3); L2: one past it (event 2), which E1 and E2
-// then clear.
-constexpr DfbNetParam logic1[] = {{LogicInput1, net_instance(Var, 0, VarInteger0)},
-                                  {LogicInput2, net_instance(Var, 0, VarInteger0 + 1)},
-                                  {LogicInput3, net_instance(Cmp, 0, CmpResult)},
-                                  {LogicInput4, net_instance(Logic, 0, LogicResult)},
-                                  {LogicMode, net_number(0x0E00)}};
-constexpr DfbNetParam logic2[] = {{LogicInput1, net_instance(Cmp, 0, CmpResult)},
-                                  {LogicInput2, net_instance(Logic, 0, LogicResult)},
-                                  {LogicInput3, net_instance(Var, 0, VarInteger0)},
-                                  {LogicInput4, net_instance(Var, 0, VarInteger0 + 1)},
-                                  {LogicMode, net_number(0x8880)}};
-constexpr DfbNetParam evwr1[] = {{EvwrEventInput, net_instance(Logic, 2, LogicResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantZero)},
-                                 {EvwrTarget, net_instance(Var, 0, VarInteger0)}};
-constexpr DfbNetParam evwr2[] = {{EvwrEventInput, net_instance(Logic, 2, LogicResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantZero)},
-                                 {EvwrTarget, net_instance(Var, 0, VarInteger0 + 1)}};
-// L3: the start request (event 1), from the start ParID or variable 0 I2, which E3 clears as soon
-// as the automat has left state 0.
-constexpr DfbNetParam logic3[] = {{LogicInput2, net_instance(Var, 0, VarShort0)},
-                                  {LogicMode, net_number(14)}};
-constexpr DfbNetParam cmp2[] = {{CmpInput, net_axis(AxisPar::AutomatActualState)},
-                                {CmpThreshold, net_real(0)},
-                                {CmpMode, net_number(4)}};
-constexpr DfbNetParam evwr3[] = {{EvwrEventInput, net_instance(Cmp, 2, CmpResult)},
-                                 {EvwrInput, net_par_id(ParId::ConstantZero)},
-                                 {EvwrTarget, net_instance(Var, 0, VarShort0)},
-                                 {EvwrMode, net_number(2)}};
 // P: the master's speed, for the master factor in mode 1 with a master ParID.
 constexpr DfbNetParam pid0[] = {{PidInput, net_given(0)},
                                 {PidGain, net_real(1.0f)},
@@ -131,12 +93,30 @@ constexpr DfbNetParam pid0[] = {{PidInput, net_given(0)},
                                 {PidDerivativeTime, net_real(1.0f)},
                                 {PidEnableInput, net_par_id(ParId::ConstantOne)}};
 
+using namespace automat_requests;
+
 constexpr DfbNetInstance instances[] = {
-    {Var, 0, VarInteger0},      {Arith, 0, ArithMode, arith0}, {Cmp, 0, CmpMode, cmp0},
-    {Mux, 0, MuxMode, mux0},    {Logic, 0, LogicMode, logic0}, {Cmp, 1, CmpMode, cmp1},
-    {Evwr, 0, EvwrMode, evwr0}, {Logic, 1, LogicMode, logic1}, {Logic, 2, LogicMode, logic2},
-    {Evwr, 1, EvwrMode, evwr1}, {Evwr, 2, EvwrMode, evwr2},    {Logic, 3, LogicMode, logic3},
-    {Cmp, 2, CmpMode, cmp2},    {Evwr, 3, EvwrMode, evwr3},    {Pid, 0, PidEnableInput, pid0}};
+    {Var, 0, VarInteger0},
+    // A: the master's position within the cam. C0: past the leave threshold.
+    {Arith, 0, ArithMode, master_in_state},
+    {Cmp, 0, CmpMode, past_threshold},
+    {Mux, 0, MuxMode, mux0},
+    {Logic, 0, LogicMode, logic0},
+    // C1 and E0: a rise of the leave ParID requests the leave (variable 1).
+    {Cmp, 1, CmpMode, above_zero},
+    {Evwr, 0, EvwrMode, trigger_stop<1>},
+    // L1: a leave request before the threshold (event 3); L2: one past it (event 2), which E1 and
+    // E2 then clear.
+    {Logic, 1, LogicMode, leave_at_end<Logic, 0, LogicResult>},
+    {Logic, 2, LogicMode, leave_now<Logic, 0, LogicResult>},
+    {Evwr, 1, EvwrMode, stop_spent<2, 0>},
+    {Evwr, 2, EvwrMode, stop_spent<2, 1>},
+    // L3: the start request (event 1), from the start ParID or variable 0 I2, which E3 clears as
+    // soon as the automat has left state 0.
+    {Logic, 3, LogicMode, requested_start},
+    {Cmp, 2, CmpMode, beyond_basis_state},
+    {Evwr, 3, EvwrMode, start_spent<2>},
+    {Pid, 0, PidEnableInput, pid0}};
 constexpr std::size_t instances_without_speed = std::size(instances) - 1;
 
 constexpr DfbFollowUp follow_ups[] = {
@@ -359,17 +339,9 @@ class CamTransition {
 
   // The preparation of the drive.
 
-  [[nodiscard]] Obstacle still_announced() const {
-    if (slave_.state == McAxisState::ErrorStop) {
-      return fail(ErrorCode::SynchronizedMovementNotPossible);
-    }
-    if (slave_.last != Command{kind.id, engine_.command()}) return aborted(slave_.last.fb);
-    return {};
-  }
-
   Step build() {
     if (!fb_.Execute) return idle();
-    if (const auto obstacle = still_announced()) return *obstacle;
+    if (const auto obstacle = engine_.check_announced()) return *obstacle;
     ListTransaction list{slave_, fb_.ListKey};
     if (!list) return retry();
     if (const auto obstacle = claim_network(slave_, net(), fb_.Instances)) return *obstacle;
@@ -548,7 +520,7 @@ class CamTransition {
 
   Step program() {
     if (!fb_.Execute) return idle();
-    if (const auto obstacle = still_announced()) return *obstacle;
+    if (const auto obstacle = engine_.check_announced()) return *obstacle;
     const auto fill = [&](AutomatWriter& writer) { write_program(writer); };
     if (const auto obstacle = engine_.send_program({.max_master_speed = v_.MaxMasterSpeed}, fill)) {
       return *obstacle;

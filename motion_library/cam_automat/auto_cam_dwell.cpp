@@ -29,6 +29,7 @@ constexpr DfbNetParam logic0[] = {{LogicInput1, net_instance(Mux, 0, MuxOutput)}
                                   {LogicInput4, net_par_id(ParId::ConstantOne)},
                                   {LogicMode, net_number(0xA8A8)}};
 
+using namespace automat_requests;
 using namespace dwell_rows;
 
 constexpr DfbNetInstance instances[] = {{Var, 0, VarInteger0},
@@ -38,7 +39,7 @@ constexpr DfbNetInstance instances[] = {{Var, 0, VarInteger0},
                                         {Logic, 0, LogicMode, logic0},
                                         {Evwr, 1, EvwrMode, stop_spent<0, 0>},
                                         {Evwr, 2, EvwrMode, stop_spent<0, 1>},
-                                        {Logic, 1, LogicMode, start_request},
+                                        {Logic, 1, LogicMode, requested_start},
                                         {Cmp, 1, CmpMode, beyond_basis_state},
                                         {Evwr, 3, EvwrMode, start_spent<1>}};
 

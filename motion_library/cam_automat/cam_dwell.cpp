@@ -23,36 +23,20 @@ using enum DfbPar;
 
 constexpr DfbRun runs[] = {{Arith, 1}, {Cmp, 3}, {Mux, 1}, {Evwr, 4}, {Var, 1}, {Logic, 3}};
 
-constexpr DfbNetParam arith0[] = {{ArithInput2, net_axis(AxisPar::AutomatMasterOffset)},
-                                  {ArithMode, net_number(2)}};
-constexpr DfbNetParam cmp0[] = {{CmpInput, net_instance(Arith, 0, ArithResult)},
-                                {CmpMode, net_number(6)}};
-// Leave at the end of the state: a stop request in a cam state short of `LeaveDistance`.
-constexpr DfbNetParam logic0[] = {{LogicInput1, net_instance(Var, 0, VarInteger0)},
-                                  {LogicInput2, net_instance(Var, 0, VarInteger0 + 1)},
-                                  {LogicInput3, net_instance(Cmp, 0, CmpResult)},
-                                  {LogicInput4, net_instance(Mux, 0, MuxOutput)},
-                                  {LogicMode, net_number(0x0E00)}};
-// Leave now: a stop request in a cam state past `LeaveDistance`.
-constexpr DfbNetParam logic1[] = {{LogicInput1, net_instance(Cmp, 0, CmpResult)},
-                                  {LogicInput2, net_instance(Mux, 0, MuxOutput)},
-                                  {LogicInput3, net_instance(Var, 0, VarInteger0)},
-                                  {LogicInput4, net_instance(Var, 0, VarInteger0 + 1)},
-                                  {LogicMode, net_number(0x8880)}};
-
+using namespace automat_requests;
 using namespace dwell_rows;
 
 constexpr DfbNetInstance instances[] = {{Var, 0, VarInteger0},
-                                        {Arith, 0, ArithMode, arith0},
-                                        {Cmp, 0, CmpMode, cmp0},
+                                        {Arith, 0, ArithMode, master_in_state},
+                                        {Cmp, 0, CmpMode, past_threshold},
                                         {Mux, 0, MuxMode, in_movement},
                                         {Cmp, 1, CmpMode, above_zero},
                                         {Evwr, 0, EvwrMode, trigger_stop<1>},
-                                        {Logic, 0, LogicMode, logic0},
-                                        {Logic, 1, LogicMode, logic1},
+                                        {Logic, 0, LogicMode, leave_at_end<Mux, 0, MuxOutput>},
+                                        {Logic, 1, LogicMode, leave_now<Mux, 0, MuxOutput>},
                                         {Evwr, 1, EvwrMode, stop_spent<1, 0>},
                                         {Evwr, 2, EvwrMode, stop_spent<1, 1>},
-                                        {Logic, 2, LogicMode, start_request},
+                                        {Logic, 2, LogicMode, requested_start},
                                         {Cmp, 2, CmpMode, beyond_basis_state},
                                         {Evwr, 3, EvwrMode, start_spent<2>}};
 

@@ -25,6 +25,7 @@
 
 #include "frame/automat/coupling.hpp"
 #include "frame/automat/units.hpp"
+#include "frame/dfb/automat_requests.hpp"
 #include "frame/dfb/network.hpp"
 
 namespace kvx10::mc {
@@ -102,12 +103,10 @@ struct DwellKind {
   void (*show)(Instance&, const DwellStatus&);
 };
 
-/// The rows that the two networks share. VAR0 holds the requests: variable 0 I2 the block's start,
-/// variable 0 I4 the block's stop, variable 1 I4 the stop of the trigger ParID.
+/// What the two blocks' networks and programs share besides the rows of `automat_requests`.
 namespace dwell_rows {
 
 using enum DfbPar;
-inline constexpr DfbType cmp = DfbType::Cmp, logic = DfbType::Logic, var = DfbType::Var;
 
 /// M0: one in the automat's movement states 1, 3 and above.
 inline constexpr DfbNetParam in_movement[] = {
@@ -116,36 +115,6 @@ inline constexpr DfbNetParam in_movement[] = {
     {MuxInput0 + 1, net_par_id(ParId::ConstantOne)},
     {MuxInput0 + 3, net_par_id(ParId::ConstantOne)},
     {MuxMode, net_number(1)}};
-/// One while the input, which follows the block's inputs, is above 0.
-inline constexpr DfbNetParam above_zero[] = {{CmpThreshold, net_real(0)}, {CmpMode, net_number(4)}};
-/// One while the automat is beyond its basis state.
-inline constexpr DfbNetParam beyond_basis_state[] = {
-    {CmpInput, net_axis(AxisPar::AutomatActualState)},
-    {CmpThreshold, net_real(0)},
-    {CmpMode, net_number(4)}};
-/// The start request: the start trigger (input 1, which follows the block's inputs) or the block's.
-inline constexpr DfbNetParam start_request[] = {{LogicInput2, net_instance(var, 0, VarShort0)},
-                                                {LogicMode, net_number(14)}};
-/// The rise of the trigger that comparator `trigger` watches requests a stop.
-template <std::uint8_t trigger>
-inline constexpr DfbNetParam trigger_stop[] = {
-    {EvwrEventInput, net_instance(cmp, trigger, CmpResult)},
-    {EvwrInput, net_par_id(ParId::ConstantOne)},
-    {EvwrTarget, net_instance(var, 0, VarInteger0 + 1)}};
-/// The rise of the leave that LOGIC `leave` raises clears the stop request in variable `request`.
-template <std::uint8_t leave, std::uint8_t request>
-inline constexpr DfbNetParam stop_spent[] = {
-    {EvwrEventInput, net_instance(logic, leave, LogicResult)},
-    {EvwrInput, net_par_id(ParId::ConstantZero)},
-    {EvwrTarget, net_instance(var, 0, VarInteger0 + request)}};
-/// Keeps the block's start request cleared while comparator `beyond` sees the automat beyond its
-/// basis state, so that a request starts one movement cycle.
-template <std::uint8_t beyond>
-inline constexpr DfbNetParam start_spent[] = {
-    {EvwrEventInput, net_instance(cmp, beyond, CmpResult)},
-    {EvwrInput, net_par_id(ParId::ConstantZero)},
-    {EvwrTarget, net_instance(var, 0, VarShort0)},
-    {EvwrMode, net_number(2)}};
 
 /// The compensation mode of the states that begin with a compensation into their profile.
 inline constexpr std::int32_t compensation_into_cam = 30;
