@@ -61,7 +61,13 @@ enum class EncoderFault : std::uint32_t {
 };
 
 struct GdvEncoder {
+  // What every cycle reads comes first.
   IntFlo position;
+  std::uint32_t in_error = 1;
+  std::uint32_t error_reported = 1;  ///< Also the error flag of inputs that follow the encoder.
+  std::uint32_t home_valid = 0;
+  Flags<StatusBit> homing_status;
+
   IntFlo filtered_position;
   IntFlo offset;  ///< Set by homing.
   EncoderScaling scaling;
@@ -78,11 +84,6 @@ struct GdvEncoder {
   std::int64_t revolution_remainder = 0;  ///< In 1 / R units.
   std::int32_t last_latch_counter = 0;
   std::uint32_t reference_pulse = 0;  ///< 1 in the cycle of a new pulse.
-
-  std::uint32_t in_error = 1;
-  std::uint32_t error_reported = 1;  ///< Also the error flag of inputs that follow the encoder.
-  std::uint32_t home_valid = 0;
-  Flags<StatusBit> homing_status;
 
   float simulated_fraction = 0;  ///< Of an increment.
   CountingRange range;
