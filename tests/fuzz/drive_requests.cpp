@@ -1,7 +1,10 @@
 // What the software drive takes from the NC manager: the input is a series of steps, each one of
 // a whole cyclic frame (parameter request and set values), a frame on the acyclic channel, a data
-// block downloaded in segments to a ParID, or cycles without news. It may begin by switching the
-// drive on, so that requests also meet a running controller.
+// block downloaded in segments to a ParID, or cycles without news. Most ParIDs are chosen among
+// the catalogued ones. It may begin by switching the drive on, so that requests also meet a
+// running controller.
+#include <iterator>
+
 #include <kvx10/actions.hpp>
 #include <kvx10/drive_frames.hpp>
 
@@ -12,6 +15,20 @@ namespace kvx10::fuzz {
 namespace {
 
 constexpr int cycle_limit = 3000;
+
+/// Every catalogued ParID, so that most requests name one that the drive knows.
+constexpr ParId catalogued[] = {
+#define KVX10_PAR_ID(name, ...) ParId::name,
+#include <kvx10/catalogue/par_ids.def>
+#undef KVX10_PAR_ID
+};
+
+/// A byte that says how, then two: a catalogued ParID by its place, or any number.
+ParId par_id(Input& input) {
+  const bool any = (input.byte() & 1) != 0;
+  const auto word = input.le<std::uint16_t>();
+  return any ? ParId{word} : catalogued[word % std::size(catalogued)];
+}
 
 class DriveClient {
  public:
@@ -46,8 +63,10 @@ class DriveClient {
     }
   }
 
-  void cyclic_frame(Bytes frame) {
-    copy_bytes(mutable_bytes_of(drive_.to_drive), frame);
+  /// The request's ParID, then the rest of the frame.
+  void cyclic_frame(ParId par_id, Bytes rest) {
+    drive_.to_drive.request.par_id = par_id;
+    copy_bytes(mutable_bytes_of(drive_.to_drive).subspan(sizeof(ParId)), rest);
     run(1);
   }
 
@@ -86,15 +105,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   while (!input.empty() && client.has_time()) {
     switch (Step{static_cast<std::uint8_t>(input.byte() % 4)}) {
-      case Step::CyclicFrame: client.cyclic_frame(input.take(sizeof(ToDriveFrame))); break;
+      case Step::CyclicFrame: {
+        const ParId par_id = fuzz::par_id(input);
+        client.cyclic_frame(par_id, input.take(sizeof(ToDriveFrame) - sizeof(ParId)));
+        break;
+      }
       case Step::Mailbox: {
         const std::uint8_t code = input.byte();
-        const auto par_id = ParId{input.le<std::uint16_t>()};
+        const ParId par_id = fuzz::par_id(input);
         client.mailbox(code, par_id, input.piece());
         break;
       }
       case Step::Download: {
-        const auto par_id = ParId{input.le<std::uint16_t>()};
+        const ParId par_id = fuzz::par_id(input);
         client.download(par_id, input.take(input.le<std::uint16_t>()));
         break;
       }
