@@ -24,20 +24,31 @@ Step send(Instance& fb, McObj& axis) {
   const auto rule = Reprogramming::NotACouplingOrRunning;
   if (const auto obstacle = fail_on(check_reprogramming(axis, rule))) return *obstacle;
   // Plain entries, as given: nothing is compared with the shadow, and nothing is left out.
-  list.add(AxisPar::AutomatStateIndex, fb.StateIndex);
-  list.add(AxisPar::AutomatEventIndex, fb.EventIndex);
-  list.add(AxisPar::AutomatEventType, fb.EventType);
-  list.add(AxisPar::AutomatEventAttribute, fb.Attribute);
-  list.add(AxisPar::AutomatEventAction, fb.Action);
-  list.add(AxisPar::AutomatNextState, fb.NextState);
+  list.add(AxisPar::AutomatStateIndex, fb.StateIndexValue);
+  list.add(AxisPar::AutomatEventIndex, fb.EventIndexValue);
+  list.add(AxisPar::AutomatEventType, fb.EventTypeValue);
+  list.add(AxisPar::AutomatEventAttribute, fb.AttributeValue);
+  list.add(AxisPar::AutomatEventAction, fb.ActionValue);
+  list.add(AxisPar::AutomatNextState, fb.NextStateValue);
   if (!list.send(kind.id)) return retry();
   axis.automat_owner = kind.id;
   return next_call(State::AwaitList);
 }
 
+/// The slot as the edge found it.
+Step start(Instance& fb) {
+  fb.StateIndexValue = fb.StateIndex;
+  fb.EventIndexValue = fb.EventIndex;
+  fb.EventTypeValue = fb.EventType;
+  fb.AttributeValue = fb.Attribute;
+  fb.ActionValue = fb.Action;
+  fb.NextStateValue = fb.NextState;
+  return go_to(State::Send);
+}
+
 Step pass(Instance& fb, McObj& axis) {
   switch (State{fb.State}) {
-    case State::Idle: return go_to(State::Send);
+    case State::Idle: return start(fb);
     case State::Send: return send(fb, axis);
     case State::AwaitList:
       if (axis_changed(fb)) return fail(ErrorCode::AxisChanged);

@@ -54,11 +54,20 @@ Step start(Instance& fb, const McObj& slave) {
     return fail(ErrorCode::InvalidInput);
   }
   fb.MasterParIDValue = fb.MasterParID;
+  fb.StateIndexValue = fb.StateIndex;
+  fb.CamDataIndexValue = fb.CamDataIndex;
+  fb.MasterFactorValue = fb.MasterFactor;
+  fb.SlaveFactorValue = fb.SlaveFactor;
+  fb.InitialRepeatCountValue = fb.InitialRepeatCount;
+  fb.RepeatCountValue = fb.RepeatCount;
+  fb.CompensationModeValue = fb.CompensationMode;
+  fb.CompensationLimitsValue = fb.CompensationLimits;
+  fb.JoltTimeValue = fb.JoltTime;
   return go_to(State::Send);
 }
 
 void write_limits(const Instance& fb, AutomatWriter& program) {
-  const unsigned s = fb.StateIndex;
+  const unsigned s = fb.StateIndexValue;
   constexpr Force always = Force::Always;
   program.state(s, AxisPar::AutomatMinMasterDistance, fb.MinCompMasterValue, always);
   program.state(s, AxisPar::AutomatMinSlaveDistance, fb.MinCompSlaveValue, always);
@@ -67,28 +76,28 @@ void write_limits(const Instance& fb, AutomatWriter& program) {
   program.state(s, AxisPar::AutomatMaxSlaveSpeed, fb.MaxSlaveVelocityValue, always);
   program.state(s, AxisPar::AutomatMaxSlaveAcceleration1, fb.MaxSlaveAccel1Value, always);
   program.state(s, AxisPar::AutomatMaxSlaveAcceleration2, fb.MaxSlaveAccel2Value, always);
-  program.state(s, AxisPar::AutomatJoltTime, fb.JoltTime, always);
+  program.state(s, AxisPar::AutomatJoltTime, fb.JoltTimeValue, always);
 }
 
 /// The state's entries. While the automat runs the writer leaves out its master and its
 /// compensation mode, which the drive refuses then.
 void write_state(const Instance& fb, AutomatWriter& program, bool running) {
-  const unsigned s = fb.StateIndex;
+  const unsigned s = fb.StateIndexValue;
   constexpr Force always = Force::Always;
   program.state(s, AxisPar::AutomatStateMaster, fb.MasterParIDValue, always);
-  program.state(s, AxisPar::AutomatRepeatCount, fb.RepeatCount, always);
-  program.state(s, AxisPar::AutomatInitialRepeatCount, fb.InitialRepeatCount, always);
-  program.state(s, AxisPar::AutomatCamIndex, fb.CamDataIndex, always);
-  program.state(s, AxisPar::AutomatMasterFactor, fb.MasterFactor, always);
-  program.state(s, AxisPar::AutomatSlaveFactor, fb.SlaveFactor, always);
+  program.state(s, AxisPar::AutomatRepeatCount, fb.RepeatCountValue, always);
+  program.state(s, AxisPar::AutomatInitialRepeatCount, fb.InitialRepeatCountValue, always);
+  program.state(s, AxisPar::AutomatCamIndex, fb.CamDataIndexValue, always);
+  program.state(s, AxisPar::AutomatMasterFactor, fb.MasterFactorValue, always);
+  program.state(s, AxisPar::AutomatSlaveFactor, fb.SlaveFactorValue, always);
   // Back to mode 0 the writer sends the entry distance 0 first: the drive refuses mode 0 behind a
   // lead-in. While the automat runs the mode is left out, and the distance follows as for a mode.
-  program.compensation_mode(s, fb.CompensationMode, always);
+  program.compensation_mode(s, fb.CompensationModeValue, always);
   program.state(s, AxisPar::AutomatCompensationMasterDistance, fb.CompMasterValue, always);
   program.state(s, AxisPar::AutomatCompensationSlaveDistance, fb.CompSlaveValue, always);
-  const bool entry_written = fb.CompensationMode == 0 && !running;
+  const bool entry_written = fb.CompensationModeValue == 0 && !running;
   if (!entry_written) program.state(s, AxisPar::AutomatLeadInDistance, 0, always);
-  if (Limits{fb.CompensationLimits} == Limits::Written) write_limits(fb, program);
+  if (Limits{fb.CompensationLimitsValue} == Limits::Written) write_limits(fb, program);
 }
 
 Step send(Instance& fb, McObj& slave) {
@@ -103,8 +112,8 @@ Step send(Instance& fb, McObj& slave) {
   const bool running = slave.state == McAxisState::AutomatRunning;
   AutomatWriter program{slave, list, {.running = running, .on_can = slave.channel->on_can()}};
   // The basis state has no parameters: its index alone selects it for the event blocks.
-  if (fb.StateIndex == 0) {
-    program.command(AxisPar::AutomatStateIndex, fb.StateIndex);
+  if (fb.StateIndexValue == 0) {
+    program.command(AxisPar::AutomatStateIndex, fb.StateIndexValue);
   } else {
     write_state(fb, program, running);
   }

@@ -58,6 +58,28 @@ TEST_F(Configuration, AStateLeavesItsCompensationBehindALeadIn) {
             Outcome::done());
 }
 
+TEST_F(Configuration, AStateAndASlotAreWrittenAsTheirEdgeFoundThem) {
+  make_ready();
+  std::uint8_t key = 0;
+  ASSERT_TRUE(slave_object().list.lock.lock(key)) << "another block's list";
+  auto& state = add(MC_QX_InitAutState, {.Master = &virtual_axis,
+                                         .Slave = &axis,
+                                         .StateIndex = 1,
+                                         .CamDataIndex = 0xFFFF,
+                                         .MasterFactor = 1000,
+                                         .SlaveFactor = 2000,
+                                         .Execute = true});
+  auto& slot = add(MC_QX_InitAutEvent, {.StateIndex = 1, .EventType = 12, .Execute = true});
+  run_cycles(3);
+  ASSERT_TRUE(state.Busy && slot.Busy) << "they wait for the list";
+  state.StateIndex = slot.StateIndex = 200;
+  state.MasterFactor = 0;
+  slot.EventType = 99;
+  slave_object().list.lock.unlock(key);
+  EXPECT_EQ(await(state), Outcome::done());
+  EXPECT_EQ(await(slot), Outcome::done());
+}
+
 TEST_F(Configuration, TheDriveRefusesAnEventThatItDoesNotKnow) {
   make_ready();
   EXPECT_EQ(execute(MC_QX_InitAutEvent, {.StateIndex = 1, .EventIndex = 3, .EventType = 15}),

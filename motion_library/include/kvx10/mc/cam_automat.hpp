@@ -80,8 +80,12 @@ struct MC_QX_InitAutState_typ {
   std::int32_t MinCompMasterValue{}, MinCompSlaveValue{}, MaxCompSlaveValue{};
   float MinSlaveVelocityValue{}, MaxSlaveVelocityValue{};  ///< [slave drive units/s]
   float MaxSlaveAccel1Value{}, MaxSlaveAccel2Value{};      ///< [slave drive units/s²]
+  std::int32_t MasterFactorValue{}, SlaveFactorValue{};
+  float JoltTimeValue{};  ///< [s]
+  std::uint16_t CamDataIndexValue{}, InitialRepeatCountValue{}, RepeatCountValue{};
   kvx10::ParId MasterParIDValue{};
   kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t StateIndexValue{}, CompensationModeValue{}, CompensationLimitsValue{};
   std::uint8_t State{}, ListKey{};
 
   bool Execute{};
@@ -90,9 +94,9 @@ struct MC_QX_InitAutState_typ {
   // Internal
   bool LastExecute{};
 };
-KVX10_ASSERT_LAYOUT(MC_QX_InitAutState_typ, 132, (CamDataIndex, 10), (CompMasterDistance, 28),
+KVX10_ASSERT_LAYOUT(MC_QX_InitAutState_typ, 152, (CamDataIndex, 10), (CompMasterDistance, 28),
                     (CompensationLimits, 36), (MasterParID, 72), (ErrorID, 74), (StoredMaster, 76),
-                    (Execute, 126));
+                    (Execute, 147));
 
 /// Writes one event slot of a state. The drive checks the values.
 struct MC_QX_InitAutEvent_typ {
@@ -108,7 +112,10 @@ struct MC_QX_InitAutEvent_typ {
 
   // Internal
   kvx10::AxisRef StoredAxis;
+  std::uint32_t ActionValue{};
   kvx10::ErrorCode InternalErrorID{};
+  std::uint8_t StateIndexValue{}, EventIndexValue{}, EventTypeValue{}, AttributeValue{};
+  std::uint8_t NextStateValue{};
   std::uint8_t State{}, ListKey{};
 
   bool Execute{};
@@ -117,8 +124,8 @@ struct MC_QX_InitAutEvent_typ {
   // Internal
   bool LastExecute{};
 };
-KVX10_ASSERT_LAYOUT(MC_QX_InitAutEvent_typ, 32, (Action, 8), (NextState, 12), (ErrorID, 14),
-                    (StoredAxis, 16), (Execute, 24));
+KVX10_ASSERT_LAYOUT(MC_QX_InitAutEvent_typ, 40, (Action, 8), (NextState, 12), (ErrorID, 14),
+                    (StoredAxis, 16), (Execute, 33));
 
 /// Resets the global part and states of the automat to the drive's defaults.
 struct MC_QX_ResetAutPar_typ {
