@@ -11,28 +11,13 @@
 namespace kvx10::mc {
 namespace {
 
-enum class State : std::uint8_t {
-  Idle = 0,
-  Send = 1,
-  AwaitList = 2,
-  RequestTarget = 3,  ///< An absolute move within a period asks the drive where it ends.
-  AwaitTarget = 4,
-  Running = 5,
-  AtVelocity = 6,  ///< A velocity move stays here until it loses the axis.
-  Ended = 7,
-};
-
+using State = BasisMoveState;
 using Record = BasisMoveRecord;
 using Variant = BasisMoveVariant;
 
 constexpr McAxisState state_while_running(const Variant& variant) {
   if (variant.motion == Motion::Halt) return McAxisState::Halting;
   return variant.is_continuous() ? McAxisState::ContinuousMotion : McAxisState::DiscreteMotion;
-}
-
-constexpr Step not_possible(const Variant& variant) {
-  return fail(variant.is_continuous() ? ErrorCode::ContinuousMovementNotPossible
-                                      : ErrorCode::DiscreteMovementNotPossible);
 }
 
 constexpr bool may_start_in(McAxisState state, const Variant& variant) {
@@ -56,7 +41,7 @@ Step send(Record& fb, const Variant& variant, McObj& axis) {
   if (is_new_edge(fb)) return restart();
   if (const auto obstacle = check(fb, axis, ready_to_move | Check::AxisUnchanged)) return *obstacle;
   if (is_one_of(axis.state, Stopping, Disabled, Homing)) return aborted();
-  if (axis.state == ErrorStop) return not_possible(variant);
+  if (axis.state == ErrorStop) return basis_move::not_possible(variant);
   if (variant.motion == Motion::LeaveCoupling && axis.state != variant.coupling) return aborted();
 
   ListTransaction list{axis, fb.ListKey};
@@ -70,11 +55,6 @@ Step send(Record& fb, const Variant& variant, McObj& axis) {
   fb.PrevCommandNumber = fb.CommandNumber;
   fb.CommandNumber = announce_command(axis, variant.id, state_while_running(variant));
   return next_call(State::AwaitList);
-}
-
-/// Of a velocity move that has been sent [drive units/s].
-float signed_speed(const Record& fb) {
-  return fb.DirectionValue == Direction::Negative ? -fb.VelocityValue : fb.VelocityValue;
 }
 
 void note_target(McObj& axis, PeriodPosition target) {
@@ -95,7 +75,7 @@ void note_command(const Record& fb, Motion motion, McObj& axis) {
     SpeedsAndRamps& shadows = axis.basis_shadows;
     const bool negative = fb.DirectionValue == Direction::Negative;
     (negative ? shadows.negative_speed : shadows.positive_speed) = fb.VelocityValue;
-    speed = signed_speed(fb);
+    speed = basis_move::signed_speed(fb);
   }
   axis.parameters.commanded_velocity = speed / static_cast<float>(axis.modulo.factor);
 }
@@ -152,66 +132,6 @@ Step await_target(Record& fb, McObj& axis) {
   }
 }
 
-bool is_at_velocity(const Record& fb, const McObj& axis) {
-  // The drive's speed has been through a few roundings.
-  constexpr double relative_tolerance = 4.76e-7;
-  const auto tolerance =
-      static_cast<float>(std::max(0.5, static_cast<double>(fb.VelocityValue) * relative_tolerance));
-  const float speed = axis.app->monitor.speed;
-  return speed >= signed_speed(fb) - tolerance && speed <= signed_speed(fb) + tolerance;
-}
-
-Step watch_velocity(Record& fb, const McObj& axis) {
-  if (is_in(fb, State::AtVelocity)) {
-    fb.InVelocityLatch = fb.Execute;
-    return stay();
-  }
-  fb.InVelocityLatch = is_at_velocity(fb, axis);
-  return fb.InVelocityLatch ? next_call(State::AtVelocity) : stay();
-}
-
-Step watch_halt(McObj& axis) {
-  if (axis.is_moving()) return stay();
-  if (axis.state == McAxisState::Halting) axis.state = resting_state(axis);
-  axis.parameters.commanded_position = axis.modulo.position;
-  return done();
-}
-
-Step watch_positioning(McObj& axis) {
-  using enum McAxisState;
-  if (axis.is_moving() || axis.app->basis.in_position == 0) return stay();
-  if (is_one_of(axis.state, DiscreteMotion, DiscreteEventMove, ContinuousMotion,
-                ContinuousEventMove)) {
-    axis.state = StandStill;
-  }
-  axis.parameters.commanded_velocity = 0;
-  return done();
-}
-
-Step watch_own_movement(Record& fb, const Variant& variant, McObj& axis) {
-  if (axis.state == McAxisState::ErrorStop) return not_possible(variant);
-  if (variant.motion == Motion::LeaveCoupling) return done();
-  if (variant.motion == Motion::Halt) return watch_halt(axis);
-  if (variant.motion == Motion::Velocity && !variant.trigger_stop) return watch_velocity(fb, axis);
-  return watch_positioning(axis);
-}
-
-Step watch(Record& fb, const Variant& variant, McObj& axis) {
-  if (is_new_edge(fb) || (fb.StartRequest && is_in(fb, State::Running))) return restart();
-  if (axis_changed(fb)) return fail(ErrorCode::AxisChanged);
-  const McObjLock lock{axis};
-  if (!lock) return retry();
-
-  if (axis.owner != Command{variant.id, fb.CommandNumber}) {
-    // The blocks that leave a coupling have no `CommandAborted`.
-    return variant.motion == Motion::LeaveCoupling ? fail(ErrorCode::AbortedByOtherBlock)
-                                                   : aborted();
-  }
-  const Step step = watch_own_movement(fb, variant, axis);
-  if (step.is_end()) release_axis(axis);
-  return step;
-}
-
 /// A block that is started anew and fails leaves its old movement running with nobody to watch it.
 /// The frame then has to notice its end.
 Step before_sending(Step step, const Record& fb, McObj& axis) {
@@ -231,7 +151,8 @@ Step pass(Record& fb, const Variant& variant, McObj& axis) {
     case State::RequestTarget: return request_target(fb, variant, axis);
     case State::AwaitTarget: return await_target(fb, axis);
     case State::Running:
-    case State::AtVelocity: return watch(fb, variant, axis);
+    case State::AtVelocity:
+      return basis_move::restarts(fb) ? restart() : basis_move::watch(fb, variant, axis);
     default: return idle();
   }
 }
@@ -241,10 +162,31 @@ Step pass(Record& fb, const Variant& variant, McObj& axis) {
 void BasisMove(Record& fb, const Variant& variant) {
   // An edge that comes while a list is under way is served when the drive has answered.
   fb.StartRequest |= is_new_edge(fb);
-  run_block(fb, BlockKind<ListLock>{.id = variant.id, .finished = State::Ended},
+  run_block(fb, basis_move_kind(variant),
             [&](Record&, McObj& axis) { return pass(fb, variant, axis); });
-  fb.InVelocityLatch &= is_in(fb, State::AtVelocity);
-  fb.InVelocity = fb.InVelocityLatch;
+  basis_move::show_in_velocity(fb);
 }
+
+namespace basis_move {
+
+Step watch_halt(McObj& axis) {
+  if (axis.is_moving()) return stay();
+  if (axis.state == McAxisState::Halting) axis.state = resting_state(axis);
+  axis.parameters.commanded_position = axis.modulo.position;
+  return done();
+}
+
+Step watch_positioning(McObj& axis) {
+  using enum McAxisState;
+  if (axis.is_moving() || axis.app->basis.in_position == 0) return stay();
+  if (is_one_of(axis.state, DiscreteMotion, DiscreteEventMove, ContinuousMotion,
+                ContinuousEventMove)) {
+    axis.state = StandStill;
+  }
+  axis.parameters.commanded_velocity = 0;
+  return done();
+}
+
+}  // namespace basis_move
 
 }  // namespace kvx10::mc

@@ -1,6 +1,8 @@
 // The engine of all blocks that start one movement of the drive's basis-movement generator.
 #pragma once
 
+#include <algorithm>
+
 #include <kvx10/mc/move.hpp>
 
 #include "frame/block.hpp"
@@ -113,12 +115,124 @@ struct BasisMoveRecord {
   }
 };
 
+/// The states of every block of this engine.
+enum class BasisMoveState : std::uint8_t {
+  Idle = 0,
+  Send = 1,
+  AwaitList = 2,
+  RequestTarget = 3,  ///< An absolute move within a period asks the drive where it ends.
+  AwaitTarget = 4,
+  Running = 5,
+  AtVelocity = 6,  ///< A velocity move stays here until it loses the axis.
+  Ended = 7,
+};
+
+constexpr BlockKind<ListLock> basis_move_kind(const BasisMoveVariant& variant) {
+  return {.id = variant.id, .finished = BasisMoveState::Ended};
+}
+
+// Watching a movement that the drive has accepted: most of a block's calls. The functions take the
+// shared record as well as an instance, so that a call of a running block need not copy one into
+// the other.
+namespace basis_move {
+
+constexpr Step not_possible(const BasisMoveVariant& variant) {
+  return fail(variant.is_continuous() ? ErrorCode::ContinuousMovementNotPossible
+                                      : ErrorCode::DiscreteMovementNotPossible);
+}
+
+/// Whether a running block starts afresh with its present inputs.
+[[nodiscard]] constexpr bool restarts(const auto& fb) {
+  bool requested = false;
+  if constexpr (requires { fb.StartRequest; }) requested = fb.StartRequest;
+  return is_new_edge(fb) || (requested && is_in(fb, BasisMoveState::Running));
+}
+
+/// Of a velocity move that has been sent [drive units/s].
+[[nodiscard]] constexpr float signed_speed(const auto& fb) {
+  return fb.DirectionValue == Direction::Negative ? -fb.VelocityValue : fb.VelocityValue;
+}
+
+[[nodiscard]] inline bool is_at_velocity(const auto& fb, const McObj& axis) {
+  // The drive's speed has been through a few roundings.
+  constexpr double relative_tolerance = 4.76e-7;
+  const auto tolerance =
+      static_cast<float>(std::max(0.5, static_cast<double>(fb.VelocityValue) * relative_tolerance));
+  const float speed = axis.app->monitor.speed;
+  return speed >= signed_speed(fb) - tolerance && speed <= signed_speed(fb) + tolerance;
+}
+
+inline Step watch_velocity(auto& fb, const McObj& axis) {
+  if (is_in(fb, BasisMoveState::AtVelocity)) {
+    fb.InVelocityLatch = fb.Execute;
+    return stay();
+  }
+  fb.InVelocityLatch = is_at_velocity(fb, axis);
+  return fb.InVelocityLatch ? next_call(BasisMoveState::AtVelocity) : stay();
+}
+
+[[nodiscard]] Step watch_halt(McObj& axis);
+[[nodiscard]] Step watch_positioning(McObj& axis);
+
+inline Step watch_own_movement(auto& fb, const BasisMoveVariant& variant, McObj& axis) {
+  if (axis.state == McAxisState::ErrorStop) return not_possible(variant);
+  if (variant.motion == Motion::LeaveCoupling) return done();
+  if (variant.motion == Motion::Halt) return watch_halt(axis);
+  // Only the blocks that show `InVelocity` run a velocity move without a trigger stop.
+  if constexpr (requires { fb.InVelocityLatch; }) {
+    if (variant.motion == Motion::Velocity && !variant.trigger_stop) {
+      return watch_velocity(fb, axis);
+    }
+  }
+  return watch_positioning(axis);
+}
+
+/// The pass of the states `Running` and `AtVelocity`, unless the block `restarts`.
+inline Step watch(auto& fb, const BasisMoveVariant& variant, McObj& axis) {
+  if (axis_changed(fb)) return fail(ErrorCode::AxisChanged);
+  const McObjLock lock{axis};
+  if (!lock) return retry();
+
+  if (axis.owner != Command{variant.id, fb.CommandNumber}) {
+    // The blocks that leave a coupling have no `CommandAborted`.
+    return variant.motion == Motion::LeaveCoupling ? fail(ErrorCode::AbortedByOtherBlock)
+                                                   : aborted();
+  }
+  const Step step = watch_own_movement(fb, variant, axis);
+  if (step.is_end()) release_axis(axis);
+  return step;
+}
+
+inline void show_in_velocity(auto& fb) {
+  if constexpr (requires { fb.InVelocityLatch; }) {
+    fb.InVelocityLatch &= is_in(fb, BasisMoveState::AtVelocity);
+    fb.InVelocity = fb.InVelocityLatch;
+  }
+}
+
+/// One call of a block whose movement runs, on its instance.
+template <class Fb>
+void watch_running(Fb& fb, const BasisMoveVariant& variant) {
+  run_block(fb, basis_move_kind(variant),
+            [&](Fb&, McObj& axis) { return watch(fb, variant, axis); });
+  show_in_velocity(fb);
+}
+
+}  // namespace basis_move
+
 void BasisMove(BasisMoveRecord& fb, const BasisMoveVariant& variant);
 
-/// One call of a block of this engine.
+/// One call of a block of this engine. The calls that watch a running movement work on the
+/// instance; those that start one, a few in a movement's life, copy it into the shared record.
 template <class Fb>
 void run_basis_move(Fb* fb, const BasisMoveVariant& variant) {
-  if (is_awake(fb)) run_shared_engine(BasisMove, *fb, variant);
+  if (!is_awake(fb)) return;
+  const bool runs = is_in(*fb, BasisMoveState::Running) || is_in(*fb, BasisMoveState::AtVelocity);
+  if (runs && !basis_move::restarts(*fb)) {
+    basis_move::watch_running(*fb, variant);
+  } else {
+    run_shared_engine(BasisMove, *fb, variant);
+  }
 }
 
 }  // namespace kvx10::mc
