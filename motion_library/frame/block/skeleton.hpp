@@ -123,7 +123,7 @@ void show_outputs(Fb& fb, const Kind& kind, bool busy) {
 }
 
 template <class Fb>
-[[nodiscard]] bool has_lost_network(const Fb& fb) {
+[[nodiscard, gnu::always_inline]] inline bool has_lost_network(const Fb& fb) {
   bool at_work = fb.Busy;
   if constexpr (requires { fb.Active; }) at_work |= fb.Active;
   const auto lost = [](AxisRef stored) {
@@ -139,7 +139,7 @@ template <class Fb>
 
 /// A pass of a block that is not in an end state, from its start input to its own states.
 template <class Fb, class Kind, class Pass>
-Step work(Fb& fb, const Kind& kind, Pass& pass) {
+[[gnu::always_inline]] inline Step work(Fb& fb, const Kind& kind, Pass& pass) {
   const bool starts = is_in(fb, CommonState::Idle);
   if (starts ? !take_start(fb) : kind.ends_with_enable && !start_input(fb)) return idle();
   if constexpr (std::is_invocable_v<Pass, Fb&>) {
@@ -203,7 +203,7 @@ std::optional<Step> run_states(Fb& fb, const BlockKind<Kept...>& kind, Pass pass
 template <class Fb, class... Kept, class Pass>
   requires FitsKindOf<Fb, Kept...>
 std::optional<Step> run_block(Fb& fb, const BlockKind<Kept...>& kind, Pass pass) {
-  return run_states(fb, kind, [&](Fb&) {
+  return run_states(fb, kind, [&](Fb&) [[gnu::always_inline]] {
     const bool has_ended =
         is_in(fb, CommonState::Failed) || is_in(fb, kind.finished) || is_in(fb, kind.aborted);
     return has_ended ? hold_result(fb, kind) : skeleton::work(fb, kind, pass);
