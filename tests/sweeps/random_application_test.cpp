@@ -100,9 +100,11 @@ class RandomApplication {
   struct Entry {
     host::TaskClass task_class;
     std::unique_ptr<Instance> instance;
+    bool called;
   };
 
   /// KVX10_RANDOM_BLOCKS, a list of names split by commas, narrows a failure down to a few blocks.
+  /// The others draw their inputs all the same, so that the chosen ones draw what they drew before.
   static bool chosen(const BlockRow& row) {
     const char* names = std::getenv("KVX10_RANDOM_BLOCKS");
     if (names == nullptr) return true;
@@ -113,9 +115,8 @@ class RandomApplication {
   void start_programs() {
     std::mt19937 setup{seed_};
     for (const BlockRow& row : every_block()) {
-      if (!chosen(row)) continue;
       for (const host::TaskClass task_class : {fast_class, slow_class}) {
-        instances_.push_back({task_class, row.make()});
+        instances_.push_back({task_class, row.make(), chosen(row)});
         Instance& instance = *instances_.back().instance;
         Inputs inputs{setup, axis_pointers_, instance.buffer()};
         instance.draw(inputs);
@@ -129,7 +130,7 @@ class RandomApplication {
           Instance& instance = *entry.instance;
           Inputs inputs{*random, axis_pointers_, instance.buffer()};
           if (drawing_ && inputs.chance(0.05)) instance.draw(inputs);
-          instance.call();
+          if (entry.called) instance.call();
         }
       }));
     }

@@ -50,8 +50,9 @@ float CopyDecelLimit(const McObj& axis, float requested) {
   const bool negative = chosen != LimitSet::None && axis.last_speed < 0;
   const float maximum = deceleration_of(axis.app->limits.maximum, negative);
   const bool has_maximum = chosen == LimitSet::Maximum || !axis.is_virtual();
-  // A deceleration that is no number is none: it takes the limit as 0 does, so that a stop stops.
-  if (!is_unset_ramp(requested) && !std::isnan(requested)) {
+  // A deceleration that is no number or infinite is none: it takes the limit as 0 does, so that a
+  // stop ends.
+  if (!is_unset_ramp(requested) && std::isfinite(requested)) {
     return has_maximum && !(requested <= maximum) ? maximum : requested;
   }
   const bool takes_maximum = has_maximum && chosen != LimitSet::Basis;

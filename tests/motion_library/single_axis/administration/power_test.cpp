@@ -129,7 +129,7 @@ TEST_F(Power, AStopStartedAnewOnAnotherAxisGivesTheFirstBackOnceItStands) {
   EXPECT_EQ(execute(MC_Stop, {.Axis = &virtual_axis}), Outcome::done()) << "no stop holds it";
 }
 
-TEST_F(Power, AStopWhoseDecelerationIsNoNumberStopsWithTheLimit) {
+TEST_F(Power, AStopWhoseDecelerationIsNoNumberOrInfiniteStopsWithTheLimit) {
   use_virtual_axis();
   make_ready();
   auto& move = add(MC_MoveVelocity, {.Axis = &virtual_axis,
@@ -137,10 +137,15 @@ TEST_F(Power, AStopWhoseDecelerationIsNoNumberStopsWithTheLimit) {
                                      .Acceleration = 1000,
                                      .Deceleration = 1000,
                                      .Direction = Direction::Positive});
-  trigger(move);
-  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
-  EXPECT_EQ(execute(MC_Stop, {.Axis = &virtual_axis, .Deceleration = NAN}), Outcome::done());
-  EXPECT_EQ(virtual_axis.monitor.speed, 0);
+  for (const float deceleration : {NAN, INFINITY}) {
+    trigger(move);
+    ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+    auto& stop = add(MC_Stop, {.Axis = &virtual_axis, .Deceleration = deceleration});
+    EXPECT_EQ(execute(stop), Outcome::done()) << deceleration;
+    EXPECT_EQ(virtual_axis.monitor.speed, 0);
+    stop.Execute = false;
+    run_cycles(2);
+  }
 }
 
 TEST_F(Power, ResetLeavesErrorStopOnlyWhenTheErrorsAreAcknowledged) {
