@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <kvx10/dfb.hpp>
@@ -20,6 +21,12 @@ constexpr double edge_tolerance = 0.5;
 
 struct Cam {
   float on, off;
+};
+
+/// The record that a load went to, and the number of cams that the drive has for it.
+struct Loaded {
+  unsigned record, cams;
+  friend bool operator==(Loaded, Loaded) = default;
 };
 
 double in_period(double position) {
@@ -168,6 +175,71 @@ TEST_F(CamSwitch, NewCamsTakeEffectAtThePeriodBoundary) {
   EXPECT_FALSE(fb.Error) << Outcome::of(fb);
 }
 
+TEST_F(CamSwitch, LoadsGoRoundTheSpareRecordsAndAlwaysWriteTheCount) {
+  make_ready(300);
+  auto& fb = cam_switch({{10, 20}, {100, 200}});
+  enable(fb);
+  const ParId edited = dfb_par_id(DfbPar::CamconEditedRecord, 15);
+  const ParId count = dfb_par_id(DfbPar::CamconCamCount, 15);
+  // Which record the load went to, and the count that the drive has for it. The drive takes an
+  // entry every few cycles, and the block a request only while it runs.
+  const auto load = [&](int cams) {
+    fb.LoadSwitches = false;
+    run_for(100ms);
+    fb.Switches = {};
+    for (int cam = 0; cam < cams; ++cam) {
+      fb.Switches.OnPosition[cam] = 20.0f * static_cast<float>(cam) + 2;
+      fb.Switches.OffPosition[cam] = 20.0f * static_cast<float>(cam) + 12;
+    }
+    fb.LoadSwitches = true;
+    run_for(300ms);
+    EXPECT_FALSE(fb.Error) << Outcome::of(fb);
+    return Loaded{drive().read<std::uint8_t>(edited), drive().read<std::uint32_t>(count)};
+  };
+  const auto move_to = [&](float position) -> MC_MoveAbsolute_typ& {
+    return trigger(add(MC_MoveAbsolute, {.Position = position,
+                                         .Velocity = 360,
+                                         .Acceleration = 3600,
+                                         .Deceleration = 3600,
+                                         .Direction = Direction::Positive}));
+  };
+  // Over the next period boundary, where the drive takes the record loaded last, and back to 300.
+  const auto cross = [&] {
+    auto& move = move_to(30);
+    EXPECT_TRUE(run_until([&] { return fb.SwitchesLoaded || fb.Error; }, 2s)) << Outcome::of(fb);
+    EXPECT_EQ(await(move), Outcome::done());
+    EXPECT_EQ(await(move_to(300)), Outcome::done());
+  };
+
+  for (const unsigned record : {1U, 2U, 3U}) {
+    EXPECT_EQ(load(1), (Loaded{record, 1}));
+    cross();
+  }
+  // The drive runs record 3 now. A full list has no end to mark its count, and record 0 had 2.
+  EXPECT_EQ(load(16), (Loaded{0, 16}));
+  EXPECT_EQ(load(1), (Loaded{1, 1}));
+  EXPECT_EQ(load(1), (Loaded{2, 1}));
+  EXPECT_EQ(load(1), (Loaded{4, 1})) << "3 is the one that runs";
+  EXPECT_EQ(load(2), (Loaded{0, 2}));
+  cross();
+  EXPECT_TRUE(fb.InOperation);
+}
+
+TEST_F(CamSwitch, ATrackThatFailsWhileItRegistersItsReadIsSwitchedOffFirst) {
+  use_virtual_axis();
+  make_ready(15);
+  auto& fb = cam_switch({{10, 20}});
+  fb.Enable = true;
+  // State 6: it registers the cyclic read of the track's active record.
+  ASSERT_TRUE(run_until([&] { return fb.State == 6 || fb.Error; })) << Outcome::of(fb);
+  fb.Axis = &virtual_axis;
+  EXPECT_EQ(await(fb), Outcome::failed(ErrorCode::AxisChanged));
+  run_for(300ms);  // The switch-off list is under way still.
+  EXPECT_EQ(drive().read<std::uint32_t>(dfb_par_id(DfbPar::DioOutputSource1, 2)),
+            to_underlying(ParId::ConstantZero));
+  EXPECT_EQ(drive().read<std::uint16_t>(dfb_par_id(DfbPar::CamconMode, 15)), 0);
+}
+
 TEST_F(CamSwitch, AZeroMaskHoldsTheOutputOff) {
   make_ready(15);
   auto& read = output();
@@ -211,6 +283,18 @@ TEST_F(CamSwitch, AnEmptyListSwitchesTheOutputOffAndFails) {
   run_cycles();
   EXPECT_FALSE(fb.Error);
   EXPECT_FALSE(fb.Busy);
+
+  // The same for an empty list loaded into the running track.
+  set_cams(fb.Switches, {{10, 20}});
+  enable(fb);
+  ASSERT_TRUE(run_until([&] { return read.Value; }, 1s));
+  set_cams(fb.Switches, {});
+  fb.LoadSwitches = true;
+  EXPECT_EQ(await(fb), Outcome::failed(ErrorCode::InvalidInput));
+  run_for(20ms);
+  EXPECT_FALSE(read.Value);
+  EXPECT_EQ(drive().read<std::uint32_t>(dfb_par_id(DfbPar::DioOutputSource1, 2)),
+            to_underlying(ParId::ConstantZero));
 }
 
 TEST_F(CamSwitch, AVendorTrackGatesOntoAnOutputAndAParID) {
@@ -326,6 +410,26 @@ struct QxCamSwitch : CamSwitchRig {
     return add(MC_QX_DigitalCamSwitch, *fb);
   }
 
+  /// Five records of 64 cams each, 2 units long every 5 units; record r lies r units further on.
+  static void fill_records(MC_QX_DigitalCamSwitch_typ& fb) {
+    for (int record = 0; record < 5; ++record) {
+      for (int cam = 0; cam < 64; ++cam) {
+        const float at = 5.0f * static_cast<float>(cam) + static_cast<float>(record);
+        fb.Records[record].OnPosition[cam] = at + 1;
+        fb.Records[record].OffPosition[cam] = at + 3;
+      }
+    }
+  }
+
+  /// A watch of the record's cams, of which it has 64.
+  static TrackWatch watch_of(const MC_CamRecord_typ& record) {
+    TrackWatch watch;
+    for (int cam = 0; cam < 64; ++cam) {
+      watch.cams.push_back({record.OnPosition[cam], record.OffPosition[cam]});
+    }
+    return watch;
+  }
+
   void enable(std::initializer_list<MC_QX_DigitalCamSwitch_typ*> tracks) {
     for (auto* fb : tracks) fb->Enable = true;
     ASSERT_TRUE(run_until([&] {
@@ -402,15 +506,8 @@ TEST_F(QxCamSwitch, ALoadedRecordIsSelectedAtTheIntervalBoundary) {
 TEST_F(QxCamSwitch, FullRecordsTravelInSeveralLists) {
   make_ready();
   auto& fb = track({});
-  TrackWatch expected;
-  for (int record = 0; record < 5; ++record) {
-    for (int cam = 0; cam < 64; ++cam) {
-      const Cam at{5.0f * static_cast<float>(cam) + 1, 5.0f * static_cast<float>(cam) + 3};
-      fb.Records[record].OnPosition[cam] = at.on + static_cast<float>(record);
-      fb.Records[record].OffPosition[cam] = at.off + static_cast<float>(record);
-      if (record == 4) expected.cams.push_back({at.on + 4, at.off + 4});
-    }
-  }
+  fill_records(fb);
+  TrackWatch expected = watch_of(fb.Records[4]);
   fb.RecordNumber = 4;
   enable({&fb});
   EXPECT_EQ(fb.ActiveRecord, 4);
@@ -419,6 +516,88 @@ TEST_F(QxCamSwitch, FullRecordsTravelInSeveralLists) {
   EXPECT_EQ(expected.mismatches, 0);
   EXPECT_GE(expected.switches, 2 * 64);
 }
+
+TEST_F(QxCamSwitch, TracksOnTheAxisAndItsVirtualAxisShareTheDrivesBits) {
+  use_virtual_axis();
+  make_ready();
+  // The real and the virtual axis have a list each: the short track's network goes to the drive
+  // while the long track's records are still under way, and takes its inputs on the BITs first.
+  auto& long_track = track({});
+  fill_records(long_track);
+  auto& short_track = track({180, 270});
+  short_track.OutputAxis = &virtual_axis;
+  enable({&long_track, &short_track});
+
+  TrackWatch short_watch{.cams = {{180, 270}}};
+  TrackWatch long_watch = watch_of(long_track.Records[0]);
+  move_at(track_speed);
+  const auto until = plc().now() + 11s;
+  while (plc().now() < until) {
+    run_cycles();
+    short_watch.see(axis.monitor.position, short_track.TrackState);
+    long_watch.see(axis.monitor.position, long_track.TrackState);
+  }
+  EXPECT_EQ(short_watch.mismatches, 0);
+  EXPECT_EQ(long_watch.mismatches, 0);
+  EXPECT_GE(short_watch.switches, 2);
+  EXPECT_GE(long_watch.switches, 2 * 64);
+}
+
+TEST_F(QxCamSwitch, ATrackBackOnAnotherSlotGetsACamconOfItsOwn) {
+  make_ready();
+  auto& first = track({20, 90});
+  auto& second = track({180, 270});
+  enable({&first});
+  first.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !first.Busy; }));
+  enable({&second});  // On the slot that the first has left, with its CAMCON.
+  enable({&first});
+
+  TrackWatch first_watch{.cams = {{20, 90}}};
+  TrackWatch second_watch{.cams = {{180, 270}}};
+  move_at(track_speed);
+  const auto until = plc().now() + 11s;
+  while (plc().now() < until) {
+    run_cycles();
+    first_watch.see(axis.monitor.position, first.TrackState);
+    second_watch.see(axis.monitor.position, second.TrackState);
+  }
+  EXPECT_EQ(first_watch.mismatches, 0);
+  EXPECT_EQ(second_watch.mismatches, 0);
+  EXPECT_GE(first_watch.switches, 2);
+  EXPECT_GE(second_watch.switches, 2);
+}
+
+struct QxRefusedCase {
+  const char* what;
+  float period, start_position;
+  std::uint8_t module = 0, number = 0;
+  bool no_cams = false;
+};
+
+class QxCamSwitchRefusal : public QxCamSwitch, public testing::WithParamInterface<QxRefusedCase> {};
+
+TEST_P(QxCamSwitchRefusal, EndsWithInvalidInput) {
+  make_ready();
+  auto& fb = track(GetParam().no_cams ? Cam{0, 0} : Cam{20, 90});
+  fb.Period = GetParam().period;
+  fb.StartPosition = GetParam().start_position;
+  fb.OutputModule = GetParam().module;
+  fb.OutputNumber = GetParam().number;
+  fb.Enable = true;
+  EXPECT_EQ(await(fb), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_FALSE(fb.InOperation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QxCamSwitch, QxCamSwitchRefusal,
+    testing::Values(QxRefusedCase{"PeriodInfinite", std::numeric_limits<float>::infinity(), 0},
+                    QxRefusedCase{"StartPositionNoNumber", period, std::nanf("")},
+                    QxRefusedCase{"StartPositionBeyond32Bits", period, 3e9f},
+                    QxRefusedCase{"ModuleBeyondFour", period, 0, 5, 1},
+                    // The drive refuses to run a record whose only cam ends at 0.
+                    QxRefusedCase{"FirstRecordEmpty", period, 0, 0, 0, true}),
+    [](const auto& info) { return std::string{info.param.what}; });
 
 /// The position axis on a second software-drive node: its position reaches the track's drive over
 /// the network.
@@ -464,6 +643,10 @@ TEST_F(QxCamSwitch, ANinthTrackOnTheDriveFindsNoSlot) {
   auto& ninth = track({20, 90});
   ninth.Enable = true;
   EXPECT_EQ(await(ninth), Outcome::failed(ErrorCode::DfbNotAvailable));
+  // Its end gives back no slot, for it held none: it fails again.
+  ninth.Enable = false;
+  run_cycles();
+  EXPECT_EQ(execute(ninth), Outcome::failed(ErrorCode::DfbNotAvailable));
   for (auto* fb : tracks) EXPECT_TRUE(fb->InOperation);
 }
 
