@@ -219,26 +219,23 @@ std::uint8_t next_record(std::uint8_t loaded, std::uint8_t active) {
   return record;
 }
 
-/// Takes a rising `LoadSwitches`. False when its cams do not fit the drive.
-bool take_switches(Instance& fb, const McModulo& units, std::uint8_t active) {
+/// Takes a rising `LoadSwitches`: only its cams, for the interval stays as the track began.
+void take_switches(Instance& fb, std::uint8_t active) {
   fb.SwitchesPending = true;
-  if (!fits_drive(fb.Switches, units)) return false;
   fb.SwitchesValue = fb.Switches;
   fb.LoadedRecord = next_record(fb.LoadedRecord, active);
-  return true;
+  add(fb, TrackChange::Switches);
 }
 
 /// The request inputs: what is to be sent next, if anything.
-std::optional<State> requests(Instance& fb, const McModulo& units, std::uint8_t active,
-                              bool& invalid) {
+std::optional<State> requests(Instance& fb, std::uint8_t active) {
   std::optional<State> next;
   if (!fb.Enable) {
     next = State::SwitchOff;
   } else if (fb.EnableMask != fb.EnableMaskValue) {
     next = State::WriteMask;
   } else if (fb.LoadSwitches && !fb.SwitchesPending) {
-    invalid = !take_switches(fb, units, active);
-    add(fb, TrackChange::Switches);
+    take_switches(fb, active);
     next = State::Load;
   }
   if (fb.LoadOptions && !fb.OptionsPending) {
@@ -258,10 +255,7 @@ Step run(Instance& fb, McObj& master, McObj& slave) {
     return switch_off_then_fail(fb, *obstacle);
   }
   const auto active = cyclic_value<std::uint8_t>(*slave.channel, fb.RecordPosition);
-  bool invalid = false;
-  const auto next = requests(fb, master.modulo, active, invalid);
-  if (invalid) return switch_off_then_fail(fb, ErrorCode::InvalidInput);
-  if (next) return go_to(*next);
+  if (const auto next = requests(fb, active)) return go_to(*next);
   if (active == fb.LoadedRecord && active != fb.ConfirmedRecord) {
     fb.ConfirmedRecord = active;
     fb.SwitchesLoaded = true;
