@@ -369,6 +369,22 @@ TEST_F(RemoteOutputCamSwitch, TheOutputFollowsAnAxisOnAnotherDrive) {
   EXPECT_TRUE(fb.InOperation);
 }
 
+TEST_F(RemoteOutputCamSwitch, AFailureWhileThePositionIsBeingSentGivesTheChannelsBack) {
+  make_ready();
+  make_ready(0, &remote);
+  auto& fb = cam_switch({{10, 20}});
+  fb.Axis = &remote;
+  fb.Enable = true;
+  // State 2: it brings the position to the output's drive, holding both drives' channel tables.
+  ASSERT_TRUE(run_until([&] { return fb.State == 2 || fb.Error; })) << Outcome::of(fb);
+  fb.Axis = &axis;
+  EXPECT_EQ(await(fb), Outcome::failed(ErrorCode::AxisChanged));
+
+  auto& second = cam_switch({{10, 20}});
+  second.Axis = &remote;
+  enable(second);
+}
+
 struct RefusedCase {
   const char* what;
   std::uint8_t module, number;
