@@ -132,8 +132,7 @@ Step connect(Instance& fb, McObj& master, McObj& slave) {
   return go_to(State::Build);
 }
 
-// The track
-// ----------------------------------------------------------------------------------------
+// The track ---------------------------------------------------------------------------------------
 
 void add_options(const Instance& fb, ListWriter& list, const McModulo& units) {
   const Dfb track = camcon(fb);
@@ -209,8 +208,7 @@ Step register_read(Instance& fb, McObj& master, McObj& slave) {
   return go_to(State::Running);
 }
 
-// Running
-// -------------------------------------------------------------------------------------------
+// Running -----------------------------------------------------------------------------------------
 
 /// The next spare record: never the one that the drive runs.
 std::uint8_t next_record(std::uint8_t loaded, std::uint8_t active) {
@@ -312,8 +310,7 @@ Step await_load(Instance& fb, McObj& slave) {
   return go_to(State::Running);
 }
 
-// Switching off
-// -------------------------------------------------------------------------------------
+// Switching off -----------------------------------------------------------------------------------
 
 Step switch_off(Instance& fb, McObj& slave) {
   fb.InOperation = fb.Programmed;

@@ -4,9 +4,9 @@
 // digital output. The drive's cam-switch table (`CamSwitchTable`) keeps which slot, CAMCON and BIT
 // inputs each track has.
 //
-//   Idle ─> Connect ─> TrackSlot ─> Gates ─> Records ─> (Network) ─> AwaitList ─> Register ─>
-//   Running Running ─> Change ─> (Records) ─> AwaitList ─> Running Running ─> Stop ─> AwaitList ─>
-//   Idle
+//   Idle ─> Connect ─> TrackSlot ─> Gates ─> Records ─> (Network) ─> AwaitList ─> Register
+//   Register ─> Running ─> Change ─> (Records) ─> AwaitList ─> Running
+//   Running ─> Stop ─> AwaitList ─> Idle
 //
 // The cams travel in lists of at most `list_entries`; the network follows the last record in the
 // same list when it fits.
@@ -135,8 +135,7 @@ Step send(Instance& fb, ListTransaction& list, Phase next) {
   return next_call(State::AwaitList);
 }
 
-// Start
-// ---------------------------------------------------------------------------------------------
+// Start -------------------------------------------------------------------------------------------
 
 void take_options(Instance& fb) {
   fb.OnDelayValue = fb.OnDelay;
@@ -190,8 +189,7 @@ Step connect(Instance& fb, McObj& master, McObj& slave) {
   return go_to(State::TrackSlot);
 }
 
-// The drive's table
-// ----------------------------------------------------------------------------------
+// The drive's table -------------------------------------------------------------------------------
 
 /// The first free slot, with the CAMCON that it keeps or a new one.
 Step claim_track(Instance& fb, McObj& master, McObj& slave) {
@@ -262,8 +260,7 @@ void withdraw_new_inputs(Instance& fb, McObj& slave) {
   fb.NewInputs = 0;
 }
 
-// Lists
-// ---------------------------------------------------------------------------------------------
+// Lists -------------------------------------------------------------------------------------------
 
 /// The records from `NextRecord` to `LastRecord`, as far as they fit. True when all are in.
 bool add_records(Instance& fb, ListWriter& list, const McModulo& units) {
@@ -308,6 +305,9 @@ void add_destination(Instance& fb, ListWriter& list, McObj& slave, Gate gate, Pa
   }
 }
 
+/// The BITs are the drive's, shared by its tracks, and each track writes its own input of them at
+/// every build, whether the BIT is new or not: so they are no network of the block's own
+/// (`build_network`), whose fixed parameters go with a creation.
 void add_gates(Instance& fb, ListWriter& list, McObj& slave) {
   for (std::uint8_t index = 0; index < fb.Gates; ++index) {
     const Gate gate = gate_of(fb, index);
@@ -420,8 +420,7 @@ Step register_reads(Instance& fb, McObj& slave) {
   return go_to(State::Running);
 }
 
-// Running
-// -------------------------------------------------------------------------------------------
+// Running -----------------------------------------------------------------------------------------
 
 std::uint8_t active_record(const Instance& fb, const McObj& slave) {
   return cyclic_value<std::uint8_t>(*slave.channel, fb.RecordPosition);
