@@ -109,10 +109,13 @@ Step start(Instance& fb) {
   fb.Programmed = fb.SwitchesPending = fb.OptionsPending = false;
   fb.PendingErrorID = ErrorCode::None;
   fb.Link = {};
+  const McObj* before = stored_axis(fb);
   if (const auto obstacle = accept_axis(fb.OutputAxis, fb.StoredSlave)) return *obstacle;
   if (const auto obstacle = accept_axis(fb.Axis, fb.StoredMaster)) return *obstacle;
   const McObj& master = *stored_master(fb);
   McObj& slave = *stored_axis(fb);
+  // The owner's number is one of the drive that gave it: on another it may be another block's.
+  if (before != nullptr && before->channel != slave.channel) fb.Owner = 0;
   // Which pins the drive has is known only once it has been identified.
   if (const auto obstacle = initDone(master)) return *obstacle;
   if (const auto obstacle = initDone(slave)) return *obstacle;

@@ -369,6 +369,39 @@ TEST_F(RemoteOutputCamSwitch, TheOutputFollowsAnAxisOnAnotherDrive) {
   EXPECT_TRUE(fb.InOperation);
 }
 
+TEST_F(RemoteOutputCamSwitch, ASwitchMovedToAnotherDriveGetsATrackOfItsOwnThere) {
+  make_ready();
+  make_ready(0, &remote);
+  auto& moved = cam_switch({{10, 20}, {100, 200}});
+  auto& there = cam_switch({{250, 300}});
+  there.OutputAxis = &remote;
+  enable(moved);
+  enable(there);
+  moved.Enable = false;
+  ASSERT_TRUE(run_until([&] { return !moved.Busy; }));
+  moved.OutputAxis = &remote;
+  moved.OutputNumber = 2;
+  enable(moved);
+
+  auto& moved_output =
+      add(MC_ReadDigitalOutput, {.Axis = &remote, .Output = {2, 2}, .Enable = true});
+  auto& there_output =
+      add(MC_ReadDigitalOutput, {.Axis = &remote, .Output = {2, 1}, .Enable = true});
+  move_at(track_speed);
+  TrackWatch moved_track{.cams = {{10, 20}, {100, 200}}};
+  TrackWatch there_track{.cams = {{250, 300}}};
+  const auto until = plc().now() + 11s;
+  while (plc().now() < until) {
+    run_cycles();
+    moved_track.see(axis.monitor.position, moved_output.Value);
+    there_track.see(axis.monitor.position, there_output.Value);
+  }
+  EXPECT_EQ(moved_track.mismatches, 0);
+  EXPECT_EQ(there_track.mismatches, 0);
+  EXPECT_GE(moved_track.switches, 4);
+  EXPECT_GE(there_track.switches, 2);
+}
+
 TEST_F(RemoteOutputCamSwitch, AFailureWhileThePositionIsBeingSentGivesTheChannelsBack) {
   make_ready();
   make_ready(0, &remote);
