@@ -58,6 +58,7 @@ void SpfRecord::begin(bool filtered, bool keep_filter) {
   }
   filter_on = filtered && filter_.length() > 1;
   settling_cycles_ = filtered ? filter_.length() : 0;
+  lost_speed_change_ = 0;
   cut_at_positive_end_ = cut_at_negative_end_ = false;
 }
 
@@ -87,7 +88,7 @@ StepResult SpfRecord::spf_cycle() {
   }
 
   const float speed_change = std::clamp(desired - speed, -change.fall, change.rise);
-  speed += speed_change;
+  change_speed(speed_change);
   position += speed;
   write_output(speed_change);
 
@@ -148,6 +149,22 @@ float SpfRecord::limit_at_ends(float desired, SpeedChange& change) {
     return -end_stop_speed_;
   }
   return desired;
+}
+
+void SpfRecord::change_speed(float speed_change) {
+  if (lost_speed_change_ == 0) {
+    const float changed = speed + speed_change;
+    if (changed != speed || speed_change == 0) {
+      speed = changed;
+      return;
+    }
+  }
+  // At a high speed a small acceleration step vanishes in the rounding, and the ramp would never
+  // end. What rounding takes away is carried into the next step, so that the steps add up.
+  const double step = double{speed_change} + lost_speed_change_;
+  const float changed = static_cast<float>(double{speed} + step);
+  lost_speed_change_ = step - (double{changed} - double{speed});
+  speed = changed;
 }
 
 void SpfRecord::write_output(float speed_change) {

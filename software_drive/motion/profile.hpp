@@ -117,6 +117,7 @@ class SpfRecord {
   float speed_to_standing_target(SpeedChange& change);
   float speed_to_moving_target();
   float limit_at_ends(float desired, SpeedChange& change);
+  void change_speed(float speed_change);
   void write_output(float speed_change);
   bool at_rest_for_good() const;
   StepResult finish();
@@ -125,6 +126,7 @@ class SpfRecord {
   bool cut_at_positive_end_ = false;
   bool cut_at_negative_end_ = false;
   std::int32_t settling_cycles_ = 0;  ///< Of standstill, until the filter has caught up.
+  double lost_speed_change_ = 0;      ///< Of the steps that rounding took from `speed`.
   JoltFilter filter_;
 };
 

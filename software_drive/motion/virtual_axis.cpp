@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "axis.hpp"
+#include "motion/move_checks.hpp"
 
 namespace kvx10::gdv {
 namespace {
@@ -49,6 +50,8 @@ template <int direction>
 DriveError start_speed_move(GdvAxis& axis, VirtualAxis& vax, float speed) {
   if (auto error = check_range_fl(speed, 0.0f, max_real)) return error;
   vax.basis.*rates_in_direction(direction).speed = speed;
+  // Kept as the basis speed all the same; not run if a cycle's travel would not fit a position.
+  if (auto error = check_speed_range(axis, speed)) return error;
   return start(axis, {Move::Speed, direction * speed * axis.cycle.seconds}, vax.basis);
 }
 

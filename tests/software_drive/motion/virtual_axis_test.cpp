@@ -28,6 +28,25 @@ TEST_F(VirtualAxis, AStopUsesItsRampAndRefusesStartsUntilItHasEnded) {
   EXPECT_NEAR(run_virtual_to_end() + 1, 10, 1);
 }
 
+TEST_F(VirtualAxis, ASpeedBeyondWhatAPositionTakesInACycleIsRefusedButKept) {
+  EXPECT_EQ(write(ParId::VirtualStartPositiveMove, 1e30).code, ErrorCode::RealAboveMaximum);
+  EXPECT_EQ(write(ParId::VirtualStartNegativeMove, 3e12).code, ErrorCode::RealAboveMaximum);
+  EXPECT_FALSE(has(StatusBit::VirtualMoveActive));
+  EXPECT_EQ(peek(ParId::VirtualPositiveSpeed), 1e30f);
+  EXPECT_EQ(peek(ParId::VirtualNegativeSpeed), 3e12f);
+}
+
+TEST_F(VirtualAxis, AStopBrakesEvenWhereItsStepIsBelowTheRoundingOfTheSpeed) {
+  // 1e8 units per cycle, whose float steps are 8: a step of 1 is lost unless it is carried over.
+  set(ParId::VirtualPositiveAcceleration, 1e13);
+  set(ParId::VirtualStartPositiveMove, 1e11);
+  run(20);
+  ASSERT_EQ(peek(ParId::VirtualSpeed), 1e11f);
+  set(ParId::VirtualStopWithDeceleration, 1e6);
+  run(1000);
+  EXPECT_NEAR(peek(ParId::VirtualSpeed), 1e11 - 1e6, 2e4);
+}
+
 TEST_F(VirtualAxis, AHaltFollowsTheOverrideAndLeavesTheParametersAlone) {
   cruise_virtual();
   set(ParId::VirtualOverride, 10000, 5000);
