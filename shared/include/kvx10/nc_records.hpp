@@ -131,12 +131,13 @@ struct ChannelCyclicData {
   /// Written by the library at its start: it wants the user data of this channel.
   bool requested = false;
   std::uint8_t task_class = 0;  ///< The class that exchanges the data; 0 is the NC task class.
+  /// The drive has switched that send channel off. The library clears the mark. Beside the task
+  /// class and the frames, which the library's cycle also reads.
+  std::array<bool, 8> send_channel_released{};
   CyclicDataPoint to_drive;
   CyclicDataPoint from_drive;
   CyclicDataPoint monitor;
   CyclicDataPoint drive_to_drive;
-  /// The drive has switched that send channel off. The library clears the mark.
-  std::array<bool, 8> send_channel_released{};
   DriveStatus status;  ///< The status word that the channel sent last.
 };
 
