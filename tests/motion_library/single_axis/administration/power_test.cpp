@@ -122,9 +122,13 @@ TEST_F(Power, AStopStartedAnewOnAnotherAxisGivesTheFirstBackOnceItStands) {
   stop.Axis = &axis;
   trigger(stop);
   ASSERT_EQ(await(stop, 5s), Outcome::done());
-  stop.Execute = false;
   run_cycles(2);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::Stopping) << "the stop holds the axis it was given";
+  EXPECT_EQ(virtual_axis.plcopen_state, PlcopenState::StandStill);
+  stop.Execute = false;
+  run_for(50ms);
 
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
   EXPECT_EQ(virtual_axis.plcopen_state, PlcopenState::StandStill);
   EXPECT_EQ(execute(MC_Stop, {.Axis = &virtual_axis}), Outcome::done()) << "no stop holds it";
 }
