@@ -13,6 +13,9 @@
 namespace kvx10::mc {
 namespace {
 
+/// The records of the axes and channels start on a line of the cache each (see `McObj`).
+constexpr std::size_t cache_line = 64;
+
 /// How many records of each kind the machine needs.
 struct Census {
   std::size_t modules = 0;
@@ -20,8 +23,10 @@ struct Census {
   std::size_t can_nets = 0;
 
   [[nodiscard]] std::size_t bytes() const {
+    // Each of the five spans may start up to a line behind the previous one's end.
     return sizeof(McList) + modules * sizeof(McObjRecord) +
-           channels * (sizeof(McAxisData) + 2 * sizeof(McObj)) + can_nets * sizeof(McCanNet);
+           channels * (sizeof(McAxisData) + 2 * sizeof(McObj)) + can_nets * sizeof(McCanNet) +
+           5 * cache_line;
   }
 };
 
@@ -39,11 +44,12 @@ Census take_census(const NcList& nc_list) {
   return census;
 }
 
-/// Constructs `count` records at `memory` and moves it on behind them.
+/// Constructs `count` records from the next line at `memory` on, and moves it on behind them.
 template <class Record>
 std::span<Record> carve(void*& memory, std::size_t count) {
-  static_assert(std::is_trivially_destructible_v<Record> && alignof(Record) == alignof(McList));
-  auto* first = static_cast<Record*>(memory);
+  static_assert(std::is_trivially_destructible_v<Record> && alignof(Record) <= cache_line);
+  const auto address = reinterpret_cast<std::uintptr_t>(memory);
+  auto* first = reinterpret_cast<Record*>((address + cache_line - 1) / cache_line * cache_line);
   memory = std::uninitialized_value_construct_n(first, count);
   return {first, count};
 }

@@ -77,7 +77,8 @@ struct SequenceRecordCounts {
   [[nodiscard]] std::uint16_t& of(std::uint16_t index) { return counts[index - first_index]; }
 };
 
-struct McAxisData {
+/// Starts on a line of the cache, as `McObj` does.
+struct alignas(64) McAxisData {
   McObjRecord* module = nullptr;
   McObj* axis = nullptr;
   McObj* virtual_axis = nullptr;

@@ -104,7 +104,9 @@ struct CouplingMaster {
 /// Room for one value that the NC manager reads or writes on the library's behalf.
 using ServiceCell = std::array<std::uint8_t, sizeof(ParValue)>;
 
-struct McObj {
+/// Starts on a line of the cache, so that what the cycle reads of an axis, from `app` to `endless`,
+/// takes as few lines as it can.
+struct alignas(64) McObj {
   KVX10AXIS_typ* app = nullptr;  ///< The application's structure.
   NcObj* nc_object = nullptr;
   McAxisData* channel = nullptr;
@@ -129,8 +131,8 @@ struct McObj {
   std::uint8_t rebases = 0;
   bool cyclic_period_off = false;  ///< Cyclic set positions are no longer taken as periodic.
   float last_speed = 0;            ///< The last actual speed that was not 0 [drive units/s].
-  MonitorData::Motion monitor;     ///< Only from a cyclic-data task class of its own.
   PlcopenParameters parameters;
+  MonitorData::Motion monitor;  ///< Only from a cyclic-data task class of its own.
   EndlessAxis endless;
 
   // What the application has set.

@@ -18,6 +18,9 @@ struct PlcopenParameters {
   /// The `stop_setting` that stops with the block's own deceleration.
   static constexpr std::uint8_t stop_with_block_deceleration = 255;
 
+  // The two that the cycle writes come first, on the line of the axis's position.
+  float actual_velocity = 0;               // 10
+  float commanded_velocity = 0;            // 11, before the override
   float commanded_position = 0;            // 1
   float positive_software_limit = 0;       // 2
   float negative_software_limit = 0;       // 3
@@ -27,8 +30,6 @@ struct PlcopenParameters {
   float max_position_lag = 0;              // 7
   float max_velocity_system = 0;           // 8
   float max_velocity_application = 0;      // 9
-  float actual_velocity = 0;               // 10
-  float commanded_velocity = 0;            // 11, before the override
   float max_acceleration_system = 0;       // 12
   float max_acceleration_application = 0;  // 13
   float max_deceleration_system = 0;       // 14
