@@ -61,6 +61,33 @@ INSTANTIATE_TEST_SUITE_P(
                     Loss{"FiveLostFrames", [](LostDriveRig& rig) { rig.lose_frames(5); }}),
     [](const auto& info) { return std::string{info.param.name}; });
 
+TEST_F(LostDriveRig, AVirtualAxisThatRanOnIsStoppedAsWell) {
+  use_emulated_drive();
+  use_virtual_axis();
+  make_ready(0, &virtual_axis);
+  auto& move = add(MC_MoveVelocity, {.Axis = &virtual_axis,
+                                     .Velocity = 50,
+                                     .Acceleration = 500,
+                                     .Deceleration = 500,
+                                     .Direction = Direction::Positive,
+                                     .Execute = true});
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  unplug_for(100ms);
+  ASSERT_TRUE(run_until([&] { return virtual_axis.network.initialised != 0; }, 60s));
+  ASSERT_NE(drive().read<float>(ParId::VirtualSpeed), 0) << "it has run on";
+
+  bool moved_in_standstill = false;
+  each_cycle([&] {
+    moved_in_standstill |= virtual_axis.plcopen_state == PlcopenState::StandStill &&
+                           drive().read<float>(ParId::VirtualSpeed) != 0;
+  });
+  ASSERT_EQ(execute(MC_Reset, {.Axis = &virtual_axis}), Outcome::done());
+  run_cycles();
+  EXPECT_EQ(drive().read<float>(ParId::VirtualSpeed), 0);
+  EXPECT_EQ(virtual_axis.plcopen_state, PlcopenState::StandStill);
+  EXPECT_FALSE(moved_in_standstill);
+}
+
 struct LostDriveOnItsOwn : LostDriveRig {};
 
 /// The drive's life-sign monitor of the frames to it is off unless the application sets it.
