@@ -101,6 +101,9 @@ struct Generator {
   Move move = Move::Positioning;
   Flags<StatusBit> movement_active;
   std::uint32_t event_start_status = 0;  ///< 1 while armed.
+  /// The profile begins with its output position and speed, which every cycle reads; here they
+  /// share a line with the state above instead of lying behind the settings below.
+  SpfRecord spf;
 
   SpeedsAndRamps basis = default_rates;
   ProfileLimits planned;  ///< Of the running movement, per cycle and without override.
@@ -119,8 +122,6 @@ struct Generator {
 
   std::int32_t stop_event_remaining_us = 0;
   CycFctElement stop_event_element;
-
-  SpfRecord spf;
 };
 
 DrvErrorFifo& errors_of(GdvAxis& axis, const Generator& generator);
