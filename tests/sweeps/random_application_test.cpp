@@ -6,6 +6,7 @@
 
 #include "sweeps/random_application.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <sstream>
@@ -72,7 +73,11 @@ class RandomApplication {
     plc_->run_cycles(cycles);
     drawing_ = false;
     for (auto& instance : instances_) instance.instance->release();
+    // As an application does, the blocks are called until they have ended: a stop with a small
+    // deceleration that the application drew may take far longer than a few seconds.
     plc_->run_for(2s);
+    (void)plc_->run_until([&] { return std::ranges::none_of(instances_, is_busy); }, 120s);
+    plc_->run_for(100ms);  // A block that has just ended gives its axis back in its next call.
     for (const platform::ProgramId program : programs_) plc_->remove_program(program);
     plc_->remove_program(observer);
     for (const Entry& entry : instances_) {
@@ -102,6 +107,7 @@ class RandomApplication {
     std::unique_ptr<Instance> instance;
     bool called;
   };
+  static bool is_busy(const Entry& entry) { return entry.instance->busy(); }
 
   /// KVX10_RANDOM_BLOCKS, a list of names split by commas, narrows a failure down to a few blocks.
   /// The others draw their inputs all the same, so that the chosen ones draw what they drew before.
@@ -197,8 +203,9 @@ class RandomApplication {
   }
 
   std::string recover(KVX10AXIS_typ& axis) {
-    // A movement that the application started runs on without its block: stop it first.
-    (void)execute(MC_Stop, {.Axis = &axis, .Execute = true}, 30s);
+    // A movement that the application started runs on without its block: stop it first. With the
+    // application's deceleration that can take a minute.
+    (void)execute(MC_Stop, {.Axis = &axis, .Execute = true}, 120s);
     bool reset = false;
     Outcome outcome;
     for (int attempt = 0; attempt < 5 && !reset; ++attempt) {
@@ -271,7 +278,7 @@ class RandomApplication {
 std::vector<unsigned> seeds() {
   const unsigned only = from_environment("KVX10_RANDOM_SEED", 0);
   if (only != 0) return {only};
-  return {1, 2, 3};
+  return {1, 2, 3, 37};  // 37: a stop with a small deceleration outlasts the wind-down.
 }
 
 struct RandomRun : testing::TestWithParam<unsigned> {};

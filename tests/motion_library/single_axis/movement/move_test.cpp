@@ -159,6 +159,20 @@ TEST_F(Move, PositionsThatNoDrivePositionMatchesAreRefusedBeforeAnythingIsSent) 
       << "without a period the position is not used";
 }
 
+TEST_F(Move, AVirtualAxisRefusesASpeedThatItsPositionCannotFollowAndStaysAtRest) {
+  use_virtual_axis();
+  make_ready(0, &virtual_axis);
+  MC_MoveVelocity_typ move{
+      .Axis = &virtual_axis, .Velocity = 1e30F, .Acceleration = 1000, .Deceleration = 1000};
+  EXPECT_EQ(execute(MC_MoveVelocity, move), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(virtual_axis.plcopen_state, PlcopenState::StandStill);
+  move.Velocity = 100;
+  auto& running = add(MC_MoveVelocity, move);
+  trigger(running);
+  EXPECT_TRUE(run_until([&] { return running.InVelocity; }));
+  EXPECT_EQ(execute(MC_Stop, {.Axis = &virtual_axis}), Outcome::done());
+}
+
 TEST_F(Move, AnAdditiveMoveAddsToTheTargetOfTheRunningOne) {
   make_ready();
   const float velocity = 50, ramp = 100;
