@@ -154,13 +154,14 @@ float SpfRecord::limit_at_ends(float desired, SpeedChange& change) {
 void SpfRecord::change_speed(float speed_change) {
   if (lost_speed_change_ == 0) {
     const float changed = speed + speed_change;
-    if (changed != speed || speed_change == 0) {
+    if (double{changed} - double{speed} == double{speed_change}) {
       speed = changed;
       return;
     }
   }
-  // At a high speed a small acceleration step vanishes in the rounding, and the ramp would never
-  // end. What rounding takes away is carried into the next step, so that the steps add up.
+  // At a high speed an acceleration step is rounded to the float steps of the speed, or vanishes,
+  // and the ramp would never end. What rounding takes away or adds is carried into the next step,
+  // so that the steps add up.
   const double step = double{speed_change} + lost_speed_change_;
   const float changed = static_cast<float>(double{speed} + step);
   lost_speed_change_ = step - (double{changed} - double{speed});

@@ -36,16 +36,21 @@ TEST_F(VirtualAxis, ASpeedBeyondWhatAPositionTakesInACycleIsRefusedButKept) {
   EXPECT_EQ(peek(ParId::VirtualNegativeSpeed), 3e12f);
 }
 
-TEST_F(VirtualAxis, AStopBrakesEvenWhereItsStepIsBelowTheRoundingOfTheSpeed) {
-  // 1e8 units per cycle, whose float steps are 8: a step of 1 is lost unless it is carried over.
+// 1e8 units per cycle, whose float steps are 8: a step of 1 units/cycle² would be lost, one of 5
+// taken as 8, unless what rounding takes or adds is carried over.
+struct HighSpeedStop : VirtualAxis, testing::WithParamInterface<double> {};
+
+TEST_P(HighSpeedStop, BrakesWithItsDecelerationWhereItsStepIsBelowTheRoundingOfTheSpeed) {
   set(ParId::VirtualPositiveAcceleration, 1e13);
   set(ParId::VirtualStartPositiveMove, 1e11);
   run(20);
   ASSERT_EQ(peek(ParId::VirtualSpeed), 1e11f);
-  set(ParId::VirtualStopWithDeceleration, 1e6);
+  set(ParId::VirtualStopWithDeceleration, GetParam());
   run(1000);
-  EXPECT_NEAR(peek(ParId::VirtualSpeed), 1e11 - 1e6, 2e4);
+  EXPECT_NEAR(peek(ParId::VirtualSpeed), 1e11 - GetParam(), 2e4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Decelerations, HighSpeedStop, testing::Values(1e6, 5e6));
 
 TEST_F(VirtualAxis, AHaltFollowsTheOverrideAndLeavesTheParametersAlone) {
   cruise_virtual();
