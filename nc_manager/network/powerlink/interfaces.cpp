@@ -52,7 +52,7 @@ Result<> read_timing(const NcList& list, PlkIfRecord& interface, PlIdent ident) 
   const platform::Status answer = stack.ask(ident, prescale);
   interface.can_multiplex = answer != status::action_not_supported;
   if (!interface.can_multiplex) {
-    log_missing_feature("'Multiplexed' not implemented",
+    log_stack_lacks("'Multiplexed' not implemented",
                         "Powerlink Library Info:", interface.bus_number);
   } else if (answer != status::ok) {
     return stack_failure(name, "plAction(GET_IF_MUXPRESCALE) (see info)",

@@ -28,8 +28,11 @@ inline ErrorRecord stack_failure(std::string_view subject, std::string_view call
   return error_of(number, status);
 }
 
-/// Says that the stack is too old for a feature, which is no error.
-inline void log_missing_feature(std::string_view feature, std::string_view where,
+/// Tells the operator that the controller's POWERLINK stack answered "action not supported" for a
+/// feature (multiplexed stations, acyclic broadcast). The manager goes on without that feature:
+/// no station is multiplexed, or parameters go to each drive on its own channel. It is no error,
+/// so the three lines are warnings; `feature` is the logger's text for what the stack lacks.
+inline void log_stack_lacks(std::string_view feature, std::string_view where,
                                 std::uint32_t number) {
   for (const std::string_view line :
        {std::string_view{"Upgrade library if required"}, feature, where}) {

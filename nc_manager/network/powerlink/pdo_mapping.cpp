@@ -59,6 +59,7 @@ const char* reason_for_basic_mapping(const NcMod& mod) {
   if (mod.list->flags.has(ManagerFlag::NoPdoMapping)) return "PDO mapping disabled";
   platform::PlPdoInfo first{.object_index = first_object_to_drive, .sub_index = 1};
   switch (ask_for_object(mod, first)) {
+    // The stack offers no object-dictionary access: the drive keeps the basic mapping.
     case status::action_not_supported: return "PDO mapping function not implemented";
     case status::no_pdo_mapping: return "No PDO mapping defined";
     case status::station_not_active: return "PDO mapping: Station not active";
