@@ -91,13 +91,23 @@ struct CamSwitchRig : AxisRig {
     return move;
   }
 
-  /// Runs for `time`, watching the output against the cams in every cycle.
-  void watch(TrackWatch& track, const bool& is_on, host::Duration time) {
+  /// A track's watch and the output that it checks.
+  struct Watched {
+    TrackWatch& track;
+    const bool& is_on;
+  };
+
+  /// Runs for `time`, watching each output against its cams in every cycle.
+  void watch(std::initializer_list<Watched> tracks, host::Duration time) {
     const auto until = plc().now() + time;
     while (plc().now() < until) {
       run_cycles();
-      track.see(axis.monitor.position, is_on);
+      for (const auto& watched : tracks) watched.track.see(axis.monitor.position, watched.is_on);
     }
+  }
+
+  void watch(TrackWatch& track, const bool& is_on, host::Duration time) {
+    watch({{track, is_on}}, time);
   }
 };
 
@@ -497,12 +507,7 @@ TEST_F(QxCamSwitch, TracksOnOneDriveFollowTheirOwnCams) {
   TrackWatch first_watch{.cams = {{20, 90}}};
   TrackWatch second_watch{.cams = {{180, 270}}};
   move_at(track_speed);
-  const auto until = plc().now() + 11s;
-  while (plc().now() < until) {
-    run_cycles();
-    first_watch.see(axis.monitor.position, first.TrackState);
-    second_watch.see(axis.monitor.position, second.TrackState);
-  }
+  watch({{first_watch, first.TrackState}, {second_watch, second.TrackState}}, 11s);
   EXPECT_EQ(first_watch.mismatches, 0);
   EXPECT_EQ(second_watch.mismatches, 0);
   EXPECT_GE(first_watch.switches, 2);
@@ -580,12 +585,7 @@ TEST_F(QxCamSwitch, TracksOnTheAxisAndItsVirtualAxisShareTheDrivesBits) {
   TrackWatch short_watch{.cams = {{180, 270}}};
   TrackWatch long_watch = watch_of(long_track.Records[0]);
   move_at(track_speed);
-  const auto until = plc().now() + 11s;
-  while (plc().now() < until) {
-    run_cycles();
-    short_watch.see(axis.monitor.position, short_track.TrackState);
-    long_watch.see(axis.monitor.position, long_track.TrackState);
-  }
+  watch({{short_watch, short_track.TrackState}, {long_watch, long_track.TrackState}}, 11s);
   EXPECT_EQ(short_watch.mismatches, 0);
   EXPECT_EQ(long_watch.mismatches, 0);
   EXPECT_GE(short_watch.switches, 2);
@@ -605,12 +605,7 @@ TEST_F(QxCamSwitch, ATrackBackOnAnotherSlotGetsACamconOfItsOwn) {
   TrackWatch first_watch{.cams = {{20, 90}}};
   TrackWatch second_watch{.cams = {{180, 270}}};
   move_at(track_speed);
-  const auto until = plc().now() + 11s;
-  while (plc().now() < until) {
-    run_cycles();
-    first_watch.see(axis.monitor.position, first.TrackState);
-    second_watch.see(axis.monitor.position, second.TrackState);
-  }
+  watch({{first_watch, first.TrackState}, {second_watch, second.TrackState}}, 11s);
   EXPECT_EQ(first_watch.mismatches, 0);
   EXPECT_EQ(second_watch.mismatches, 0);
   EXPECT_GE(first_watch.switches, 2);
