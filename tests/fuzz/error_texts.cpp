@@ -58,11 +58,6 @@ class TextReader {
 }  // namespace
 }  // namespace kvx10::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kvx10::fuzz::load_libraries();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kvx10;
   using namespace std::chrono_literals;

@@ -2,11 +2,6 @@
 // drives.
 #include "rig.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kvx10::fuzz::load_libraries();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kvx10;
   using namespace std::chrono_literals;
