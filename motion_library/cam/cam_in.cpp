@@ -506,12 +506,8 @@ Step refuse(Instance& fb, McObj& slave, ErrorCode error) {
 }
 
 Step start(Instance& fb, McObj& slave) {
+  if (const auto obstacle = accept_master(fb)) return *obstacle;
   const bool par_id_master = fb.MasterParID != ParId::None;
-  if (par_id_master && fb.Master == AxisRef{}) {
-    fb.StoredMaster = fb.StoredSlave;
-  } else if (const auto obstacle = accept_axis(fb.Master, fb.StoredMaster)) {
-    return par_id_master ? fail(ErrorCode::AxisInvalid) : *obstacle;
-  }
   McObj& master = *stored_master(fb);
   if (const ErrorCode error = take_inputs(fb, master, slave, par_id_master);
       error != ErrorCode::None) {

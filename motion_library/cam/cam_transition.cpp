@@ -753,12 +753,7 @@ class CamTransition {
 };
 
 Step start(Instance& fb, McObj& slave) {
-  const bool par_id_master = fb.MasterParID != ParId::None;
-  if (par_id_master && fb.Master == AxisRef{}) {
-    fb.StoredMaster = fb.StoredSlave;
-  } else if (const auto obstacle = accept_axis(fb.Master, fb.StoredMaster)) {
-    return par_id_master ? fail(ErrorCode::AxisInvalid) : *obstacle;
-  }
+  if (const auto obstacle = accept_master(fb)) return *obstacle;
   McObj& master = *stored_master(fb);
   if (!axesLinkable(master, slave)) return fail(ErrorCode::AxisInvalid);
   if (fb.Options > 7 || fb.Mode > 1) return fail(ErrorCode::InvalidInput);

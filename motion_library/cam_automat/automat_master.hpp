@@ -6,17 +6,6 @@
 
 namespace kvx10::mc {
 
-/// With a master ParID on the slave's drive the `Master` input may be 0, and the slave stands in
-/// for it; without one it must be a valid axis. Stores the choice in `stored`.
-[[nodiscard]] inline Obstacle choose_master(AxisRef master, AxisRef slave, ParId master_par_id,
-                                            AxisRef& stored) {
-  if (master_par_id != ParId::None && master == AxisRef{}) {
-    stored = slave;
-    return {};
-  }
-  return accept_axis(master, stored);
-}
-
 /// The units in which master values count: the master axis's, or a ParID's.
 [[nodiscard]] inline const McModulo& master_units(const McObj& master, ParId master_par_id) {
   return master_par_id != ParId::None ? par_id_units : master.modulo;

@@ -414,11 +414,7 @@ class Dwell {
 
 template <class Instance>
 Step start(Instance& fb, McObj& slave, const DwellKind<Instance>& kind) {
-  const bool par_id_master = fb.MasterParID != ParId::None;
-  if (const auto obstacle =
-          choose_master(fb.Master, fb.StoredSlave, fb.MasterParID, fb.StoredMaster)) {
-    return par_id_master ? fail(ErrorCode::AxisInvalid) : *obstacle;
-  }
+  if (const auto obstacle = accept_master(fb)) return *obstacle;
   McObj* master = stored_master(fb);
   if (master == nullptr) return fail(ErrorCode::AxisInvalid);
   const McModulo& units = master_units(*master, fb.MasterParID);

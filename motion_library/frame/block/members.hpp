@@ -98,6 +98,28 @@ template <class Fb>
   }
 }
 
+/// With a master ParID the `Master` input may be 0, and the slave stands in for it; without one
+/// it must be a valid axis. Stores the choice in `stored`.
+[[nodiscard]] inline Obstacle choose_master(AxisRef master, AxisRef slave, ParId master_par_id,
+                                            AxisRef& stored) {
+  if (master_par_id != ParId::None && master == AxisRef{}) {
+    stored = slave;
+    return {};
+  }
+  return accept_axis(master, stored);
+}
+
+/// Chooses the master of a coupling block at its start, the accepted slave standing in for a 0
+/// `Master` beside a master ParID. With a master ParID any fault of the `Master` input is
+/// `AxisInvalid`.
+template <class Fb>
+[[nodiscard]] Obstacle accept_master(Fb& fb) {
+  const Obstacle obstacle =
+      choose_master(fb.Master, fb.StoredSlave, fb.MasterParID, fb.StoredMaster);
+  if (obstacle && fb.MasterParID != ParId::None) return fail(ErrorCode::AxisInvalid);
+  return obstacle;
+}
+
 template <class Fb>
 [[nodiscard]] constexpr bool axis_changed(const Fb& fb) {
   if constexpr (requires { fb.StoredAxis; }) {
