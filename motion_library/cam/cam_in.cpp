@@ -242,15 +242,12 @@ class CamIn {
       fb_.MasterStartValue = master_.modulo.actual.absolute();
       return go_to(State::Program);
     }
-    MasterValueRead read{.type = fb_.MasterValueType, .value = fb_.MasterStartValue};
-    const Obstacle obstacle = read_master_value({.master = master_,
-                                                 .list_key = fb_.MasterListKey,
-                                                 .par_id = fb_.StoredMasterParID,
-                                                 .fb = kind.id},
-                                                read);
-    fb_.MasterValueType = read.type;
-    fb_.MasterStartValue = read.value;
-    return obstacle.value_or(go_to(State::Program));
+    const MasterValueRequest request{.master = master_,
+                                     .list_key = fb_.MasterListKey,
+                                     .par_id = fb_.StoredMasterParID,
+                                     .fb = kind.id};
+    return read_master_value(request, fb_.MasterValueType, fb_.MasterStartValue)
+        .value_or(go_to(State::Program));
   }
 
   [[nodiscard]] std::int32_t start_value() const {

@@ -541,15 +541,12 @@ class QxCamIn {
       fb_.MasterStartValue = master_.app->monitor.position;
       return go_to(State::Command);
     }
-    MasterValueRead read{.type = fb_.MasterValueType, .value = fb_.MasterStartValue};
-    const Obstacle obstacle = read_master_value({.master = master_,
-                                                 .list_key = fb_.MasterListKey,
-                                                 .par_id = fb_.StoredMasterParID,
-                                                 .fb = kind.id},
-                                                read);
-    fb_.MasterValueType = read.type;
-    fb_.MasterStartValue = read.value;
-    return obstacle.value_or(go_to(State::Command));
+    const MasterValueRequest request{.master = master_,
+                                     .list_key = fb_.MasterListKey,
+                                     .par_id = fb_.StoredMasterParID,
+                                     .fb = kind.id};
+    return read_master_value(request, fb_.MasterValueType, fb_.MasterStartValue)
+        .value_or(go_to(State::Command));
   }
 
   /// Why the pending commands cannot be sent; each refusal withdraws its edge.

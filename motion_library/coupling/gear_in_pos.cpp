@@ -198,15 +198,13 @@ class GearInPosPass {
       fb_.MasterSnapshot = master->app->monitor.position;
       return go_to(State::Program);
     }
-    MasterValueRead value{.type = fb_.MasterType, .value = fb_.MasterSnapshot};
     const MasterValueRequest request{.master = master_,
                                      .list_key = fb_.MasterListKey,
                                      .par_id = fb_.StoredMasterParID,
                                      .fb = coupling.fb};
-    const Obstacle obstacle = read_master_value(request, value);
-    fb_.MasterType = value.type;
-    fb_.MasterSnapshot = value.value;
-    if (obstacle) return *obstacle;
+    if (const auto obstacle = read_master_value(request, fb_.MasterType, fb_.MasterSnapshot)) {
+      return *obstacle;
+    }
     if (const auto unreachable = fail_on(check_reachable(fb_.MasterSnapshot))) return *unreachable;
     return go_to(State::Program);
   }

@@ -27,4 +27,14 @@ struct MasterValueRead {
 /// a data block, or none at all) and for an answer that is not the ParID's.
 [[nodiscard]] Obstacle read_master_value(const MasterValueRequest& request, MasterValueRead& read);
 
+/// The same read, kept in two members of the block's instance: the data type and the value.
+[[nodiscard]] inline Obstacle read_master_value(const MasterValueRequest& request, ParType& type,
+                                                std::int32_t& value) {
+  MasterValueRead read{.type = type, .value = value};
+  const Obstacle obstacle = read_master_value(request, read);
+  type = read.type;
+  value = read.value;
+  return obstacle;
+}
+
 }  // namespace kvx10::mc
