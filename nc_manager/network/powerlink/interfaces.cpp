@@ -53,7 +53,7 @@ Result<> read_timing(const NcList& list, PlkIfRecord& interface, PlIdent ident) 
   interface.can_multiplex = answer != status::action_not_supported;
   if (!interface.can_multiplex) {
     log_stack_lacks("'Multiplexed' not implemented",
-                        "Powerlink Library Info:", interface.bus_number);
+                    "Powerlink Library Info:", interface.bus_number);
   } else if (answer != status::ok) {
     return stack_failure(name, "plAction(GET_IF_MUXPRESCALE) (see info)",
                          ErrorCode::PlkMuxPrescaleFailed, answer);

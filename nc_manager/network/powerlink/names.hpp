@@ -33,7 +33,7 @@ inline ErrorRecord stack_failure(std::string_view subject, std::string_view call
 /// no station is multiplexed, or parameters go to each drive on its own channel. It is no error,
 /// so the three lines are warnings; `feature` is the logger's text for what the stack lacks.
 inline void log_stack_lacks(std::string_view feature, std::string_view where,
-                                std::uint32_t number) {
+                            std::uint32_t number) {
   for (const std::string_view line :
        {std::string_view{"Upgrade library if required"}, feature, where}) {
     log_warning(line, number);

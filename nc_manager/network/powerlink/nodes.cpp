@@ -80,7 +80,7 @@ Result<> open_broadcast_channels(NcMod& mod) {
   if (try_to_open(mod, drives, interface.broadcast_channel) != status::ok) {
     interface.lacks_broadcast = true;
     log_stack_lacks("'AcycBroadcast' not implemented",
-                        "Powerlink Library Info:", interface.bus_number);
+                    "Powerlink Library Info:", interface.bus_number);
     return {};
   }
   interface.broadcast_owner = &mod;
@@ -94,8 +94,7 @@ Result<bool> is_multiplexed(const NcMod& mod) {
   const auto answer = mod.list->net.powerlink.functions.ask(mod.net.powerlink.ident, flags);
   if (answer == status::ok) return (flags.value & platform::pl_multiplexed_station) != 0;
   if (answer == status::action_not_supported) {
-    log_stack_lacks("'Multiplexed' not implemented",
-                        "Powerlink Library Info (Node):", mod.node);
+    log_stack_lacks("'Multiplexed' not implemented", "Powerlink Library Info (Node):", mod.node);
     return false;
   }
   log_error("NodeNr (see info)", mod.node);
