@@ -29,19 +29,25 @@ Status retry(const void* subject, std::uint32_t timeout_us, Attempt attempt) {
   return result;
 }
 
-Status try_enter(CriticalSection& section, const host::Task& task) {
-  if (section.owner != nullptr && section.owner != &task) {
-    section.contended = true;
-    return status::timed_out;
-  }
-  section.owner = &task;
-  ++section.depth;
-  return status::ok;
+/// The way of a task that finds the section held. It lies out of line, so that entering a free
+/// section, which nearly every call does, saves no registers and sets up no wait.
+[[gnu::noinline]] Status wait_to_enter(CriticalSection& section, const host::Task& task) {
+  return retry(&section, wait_forever,
+               [&] { return section.try_enter(task) ? status::ok : status::timed_out; });
+}
+
+/// Out of line for the same reason.
+[[gnu::noinline]] void wake_waiters(CriticalSection& section) {
+  section.contended = false;
+  runtime().scheduler.signal(&section);
 }
 
 void set_free(CriticalSection& section) {
-  if (section.contended) runtime().scheduler.signal(&section);
-  section = {};
+  section.owner = nullptr;
+  section.depth = 0;
+  if (section.contended) [[unlikely]] {
+    wake_waiters(section);
+  }
 }
 
 }  // namespace
@@ -183,20 +189,19 @@ Status RtkCreateCriticalSection(const char* name, CriticalSectionId& section) {
   return runtime().objects.add(name, CriticalSection{}, section);
 }
 
+// `find` refuses `None` as well: its index lies beyond every object.
 Status RtkEnterCriticalSection(CriticalSectionId section) {
   if (const Status fault = injected_fault(__func__)) return fault;
-  if (section == CriticalSectionId::None) return status::not_found;
   auto* lock = runtime().objects.find<CriticalSection>(section);
   if (lock == nullptr) return status::not_found;
   const host::Task& caller = runtime().scheduler.current();
-  if (try_enter(*lock, caller) == status::ok) [[likely]] {
+  if (lock->try_enter(caller)) [[likely]] {
     return status::ok;
   }
-  return retry(lock, wait_forever, [&] { return try_enter(*lock, caller); });
+  return wait_to_enter(*lock, caller);
 }
 
 Status RtkLeaveCriticalSection(CriticalSectionId section) {
-  if (section == CriticalSectionId::None) return status::not_found;
   auto* lock = runtime().objects.find<CriticalSection>(section);
   if (lock == nullptr) return status::not_found;
   if (lock->owner != &runtime().scheduler.current()) return status::invalid_argument;

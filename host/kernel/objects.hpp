@@ -30,10 +30,22 @@ struct Semaphore {
   std::uint32_t maximum = 0;
 };
 
+/// Held by one task at a time, which may enter it again.
 struct CriticalSection {
   const Task* owner = nullptr;
   std::uint32_t depth = 0;
-  bool contended = false;
+  bool contended = false;  ///< Another task has found it held, and waits to be told it is free.
+
+  /// Enters unless another task is inside.
+  bool try_enter(const Task& task) {
+    if (owner != nullptr && owner != &task) {
+      contended = true;
+      return false;
+    }
+    owner = &task;
+    ++depth;
+    return true;
+  }
 };
 
 /// An id is an object's position counted from 1, and is never given out twice.
