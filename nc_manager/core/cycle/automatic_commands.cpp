@@ -1,6 +1,7 @@
 #include "core/cycle/automatic_commands.hpp"
 
 #include "core/commands/queues.hpp"
+#include "core/cycle/axis_status.hpp"
 #include "core/records/records.hpp"
 
 namespace kvx10::nc {
@@ -20,18 +21,18 @@ void arm_live_sign(NcObj& object) {
   }
 }
 
-bool override_is_due(NcObj& object) {
-  AxisExtension& extension = object.extension();
+bool override_is_due(AxisExtension& extension, const KVX10AXIS_typ& axis) {
   return has_run_down(extension.last_sent.override_pause) &&
-         object.axis().basis.override != extension.last_sent.overrides &&
-         extension.writes_overrides && !extension.setup.overrides_reset;
+         axis.basis.override != extension.last_sent.overrides && extension.writes_overrides &&
+         !extension.setup.overrides_reset;
 }
 
 }  // namespace
 
-void queue_automatic_commands(NcObj& object, DriveStatus status) {
+void queue_automatic_commands(NcObj& object, const KVX10AXIS_typ& axis,
+                              const AxisSignals& signals) {
   AxisExtension& extension = object.extension();
-  if (object.status_bits().show_message(status) && extension.reads_errors) {
+  if (signals.show_message() && extension.reads_errors) {
     try_queue(object, NcCmdState::ReadDriveError);
   }
   if (object.mod().live_sign_due && &object == object.mod().channels.front().axis) {
@@ -41,7 +42,7 @@ void queue_automatic_commands(NcObj& object, DriveStatus status) {
       try_queue(object, NcCmdState::ReadHomingStatus)) {
     extension.homing = HomingStatus::ReadQueued;
   }
-  if (override_is_due(object)) try_queue(object, NcCmdState::WriteOverride);
+  if (override_is_due(extension, axis)) try_queue(object, NcCmdState::WriteOverride);
   if (extension.setup.running && has_run_down(extension.setup.poll_countdown)) {
     try_queue(object, NcCmdState::PollSetup);
   }

@@ -2,13 +2,14 @@
 /// results, sends changed overrides and watches a running setup.
 #pragma once
 
-#include <kvx10/drive_status.hpp>
+#include <kvx10/axis.hpp>
 
 namespace kvx10::nc {
 
+struct AxisSignals;
 struct NcObj;
 
 /// For an axis or a virtual axis. What finds the object busy is tried again in the next cycle.
-void queue_automatic_commands(NcObj& object, DriveStatus status);
+void queue_automatic_commands(NcObj& object, const KVX10AXIS_typ& axis, const AxisSignals& signals);
 
 }  // namespace kvx10::nc

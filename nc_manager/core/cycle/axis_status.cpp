@@ -24,22 +24,21 @@ constexpr InputRow inputs[] = {
 };
 
 /// After a homing start the axis counts as homed only once the results have been read.
-void follow_homing(NcObj& object, DriveStatus status) {
-  HomingStatus& homing = object.extension().homing;
+void follow_homing(HomingStatus& homing, KVX10AXIS_typ& axis, DriveStatus status) {
   if (!status.has(StatusBit::Homed)) {
-    object.axis().homing.homed = false;
+    axis.homing.homed = false;
   } else if (homing == HomingStatus::Idle) {
-    object.axis().homing.homed = true;
+    axis.homing.homed = true;
   } else if (homing == HomingStatus::AwaitingDrive) {
     homing = HomingStatus::ReadRequested;
   }
 }
 
-void show_movement(KVX10AXIS_typ& axis, DriveStatus status, const AxisStatusBits& bits) {
-  axis.basis.in_position = status.has(bits.in_position);
-  if (status.has(bits.stopped_by_drive)) {
+void show_movement(KVX10AXIS_typ& axis, AxisSignals signals) {
+  axis.basis.in_position = signals.in_position;
+  if (signals.stopped_by_drive) {
     axis.movement = {MovementState::Stop, MovementDetail::StoppedByDrive};
-  } else if (!status.has(bits.move_active)) {
+  } else if (!signals.move_active) {
     axis.movement = {};
   } else if (axis.movement.state == MovementState::None) {
     axis.movement = {MovementState::ByDrive, MovementDetail::None};
@@ -74,8 +73,7 @@ PlcopenState derived_state(const KVX10AXIS_typ& axis) {
   return axis.controller.on ? state_of_movement(axis.movement) : PlcopenState::Disabled;
 }
 
-PlcopenState library_state(NcObj& object) {
-  AxisExtension& extension = object.extension();
+PlcopenState library_state(NcObj& object, AxisExtension& extension) {
   const PlcopenState state = plcopen_state(*extension.axis_state);
   if (std::exchange(extension.traced_axis_state, state) != state) {
     write_info_net_trace(object, TraceInfo::PlcopenState, {to_underlying(state)});
@@ -95,35 +93,32 @@ void show_drive_signals(const Channel& channel) {
   axis.simulation.on = status.has(StatusBit::Simulation);
 }
 
-void show_error_indicators(const NcObj& object, DriveStatus status) {
-  KVX10AXIS_typ& axis = object.axis();
-  const AxisStatusBits& bits = object.status_bits();
-  axis.monitor.error = status.has(bits.error) || axis.message.error_count != 0;
-  axis.monitor.warning = status.has(bits.warning) || axis.message.warning_count != 0;
+void show_error_indicators(KVX10AXIS_typ& axis, AxisSignals signals) {
+  axis.monitor.error = signals.error || axis.message.error_count != 0;
+  axis.monitor.warning = signals.warning || axis.message.warning_count != 0;
 }
 
-void follow_movement(NcObj& object, DriveStatus status) {
+void follow_movement(NcObj& object, KVX10AXIS_typ& axis, DriveStatus status, AxisSignals signals) {
   AxisExtension& extension = object.extension();
-  const AxisStatusBits& bits = object.status_bits();
-  if (object.is_real_axis()) object.axis().monitor.lag_warning = status.has(StatusBit::LagWarning);
+  const bool is_real_axis = object.is_real_axis();
+  if (is_real_axis) axis.monitor.lag_warning = status.has(StatusBit::LagWarning);
 
   if (extension.marks.held) {
     release_hold_when_through(extension.marks);
   } else {
-    if (object.is_real_axis()) follow_homing(object, status);
-    show_movement(object.axis(), status, bits);
+    if (is_real_axis) follow_homing(extension.homing, axis, status);
+    show_movement(axis, signals);
   }
-  if (extension.sequence.started)
-    follow_sequence(extension.sequence, status.has(bits.sequence_done));
+  if (extension.sequence.started) follow_sequence(extension.sequence, signals.sequence_done);
 }
 
-void set_PLCopen_AxState(NcObj& object, LibraryKind library) {
-  KVX10AXIS_typ& axis = object.axis();
+void set_PLCopen_AxState(NcObj& object, KVX10AXIS_typ& axis, LibraryKind library) {
   const bool is_shown = library == LibraryKind::MotionLibrary ||
                         (library == LibraryKind::None && axis.nc_test.link.taken_over());
   if (!is_shown) return;
+  AxisExtension& extension = object.extension();
   axis.plcopen_state =
-      object.extension().axis_state != nullptr ? library_state(object) : derived_state(axis);
+      extension.axis_state != nullptr ? library_state(object, extension) : derived_state(axis);
 }
 
 }  // namespace kvx10::nc

@@ -62,6 +62,17 @@ bool take_frame(NcMod& mod, Channel& channel) {
   return true;
 }
 
+/// The per-object steps of an axis or a virtual axis.
+void follow_axis(NcMod& mod, NcObj& object, DriveStatus status, const AxisStatusBits& bits,
+                 bool has_new_frame) {
+  KVX10AXIS_typ& axis = object.axis();
+  const AxisSignals signals{status, bits};
+  show_error_indicators(axis, signals);
+  if (has_new_frame) follow_movement(object, axis, status, signals);
+  if (mod.shown.initialised) queue_automatic_commands(object, axis, signals);
+  set_PLCopen_AxState(object, axis, mod.list->library);
+}
+
 void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
   show_network_status(channel, mod.shown);
   const bool status_changed = has_new_frame && take_frame(mod, channel);
@@ -69,12 +80,8 @@ void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
   const CriticalSection section{mod.list->locks.variables};
   run_command_queues(channel);
   if (status_changed) show_drive_signals(channel);
-  for (NcObj* object : channel.axes()) {
-    show_error_indicators(*object, channel.status);
-    if (has_new_frame) follow_movement(*object, channel.status);
-    if (mod.shown.initialised) queue_automatic_commands(*object, channel.status);
-    set_PLCopen_AxState(*object, mod.list->library);
-  }
+  follow_axis(mod, *channel.axis, channel.status, real_axis_status_bits, has_new_frame);
+  follow_axis(mod, *channel.virtual_axis, channel.status, virtual_axis_status_bits, has_new_frame);
   mod_command_execute(channel);
 }
 
