@@ -18,9 +18,14 @@ template <class T>
   array = {};
   if (count == 0) return platform::status::ok;
 
+  // A record that keeps what a cycle touches on cache lines of its own asks for more than the
+  // platform's alignment. The memory is never given back, so its start simply moves up.
+  constexpr std::size_t slack = alignof(T) > alignof(std::max_align_t) ? alignof(T) - 1 : 0;
+  std::size_t size = count * sizeof(T) + slack;
   void* memory = nullptr;
-  const platform::Status status = platform::SM_malloc(count * sizeof(T), memory);
+  const platform::Status status = platform::SM_malloc(size, memory);
   if (status != platform::status::ok) return status;
+  std::align(alignof(T), count * sizeof(T), memory, size);
   array = {static_cast<T*>(memory), count};
   std::uninitialized_value_construct(array.begin(), array.end());
   return platform::status::ok;

@@ -101,7 +101,9 @@ struct SetupRun {
   bool overrides_reset = false;  ///< It has set the drive's overrides to 100 %.
 };
 
-struct AxisExtension : NcPlcopenExt {
+/// Starts on a line of the cache: what the NC task reads of it in every cycle lies in the first
+/// two.
+struct alignas(64) AxisExtension : NcPlcopenExt {
   MovementMarks marks;
   /// What the axis structure showed before a start or stop, for the case that the drive refuses it.
   Movement saved_movement{};

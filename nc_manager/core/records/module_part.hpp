@@ -32,10 +32,10 @@ struct ModulePart {
     friend bool operator==(const Pending&, const Pending&) = default;
   };
 
+  Pending pending;  ///< First, for the NC task's test in every cycle.
   Outcome normal;
   Outcome high_priority;
   TransferRecord* transfer = nullptr;  ///< Of the high-priority command.
-  Pending pending;
 
   std::uint32_t status_countdown = 0;
   TraceUpload upload;

@@ -61,9 +61,14 @@ struct ErrorFifo {
   }
 };
 
-struct NcObj : kvx10::NcObj {
+/// Starts on a line of the cache: what the NC task reads of an object in every cycle (its
+/// structure, type and extension, then its two commands) lies in its first two lines.
+struct alignas(64) NcObj : kvx10::NcObj {
   /// Of an object that the deployment does not name.
   enum class Use : std::uint8_t { Unused, Allocated, Checked };
+
+  Command command;
+  Command high_priority;
 
   const DeploymentRecord* deployment = nullptr;
   std::uint16_t structure_size = 0;
@@ -75,8 +80,6 @@ struct NcObj : kvx10::NcObj {
   bool blocked = false;          ///< By the network phase.
   bool enabled_by_link = false;  ///< Only because a commissioning tool has it.
   ObjectLink test_link;
-  Command command;
-  Command high_priority;
   ErrorRecord idle_error;  ///< What the idle task has to report of its work for `command`.
 
   MessageBlock* message = nullptr;  ///< Inside `structure`; null when it has none.
@@ -124,31 +127,36 @@ struct CommandQueue {
 };
 
 /// One channel of a drive: its three objects, their commands and its cyclic frames.
-struct Channel {
+///
+/// What the NC task reads and writes of it in every cycle comes first and starts on a line of
+/// the cache: the objects, the status words and the queues, then the frames that the drive
+/// exchanges with it, then the module part, which begins with its waiting commands. Together
+/// they take three lines.
+struct alignas(64) Channel {
   static constexpr DriveStatus unknown_status{0xFFFF'FFFF};
 
-  std::uint8_t number = 0;        ///< Counted from 0.
-  bool present = true;            ///< Until the drive turns out to have fewer.
-  bool has_virtual_axis = false;  ///< One is deployed or has an INIT parameter module.
   NcObj* axis = nullptr;
   NcObj* virtual_axis = nullptr;
   NcObj* module_part = nullptr;
-
-  ToDriveFrame to_drive;
-  FromDriveFrame from_drive;
-  CyclicChannel cyclic;
-  DriveStatus received_status = unknown_status;  ///< The last word that arrived.
-  DriveStatus status;  ///< The same, less the error bits whose reading has failed.
-
-  CommandQueue normal;
-  CommandQueue high_priority;
+  std::uint8_t number = 0;        ///< Counted from 0.
+  bool present = true;            ///< Until the drive turns out to have fewer.
+  bool has_virtual_axis = false;  ///< One is deployed or has an INIT parameter module.
   /// A normal command is using the parameter slot, and high-priority commands must wait for it.
   bool pass_active = false;
+  DriveStatus received_status = unknown_status;  ///< The last word that arrived.
+  DriveStatus status;  ///< The same, less the error bits whose reading has failed.
+  CommandQueue normal;
+  CommandQueue high_priority;
+
+  FromDriveFrame from_drive;
+  ToDriveFrame to_drive;
+  ModulePart part;
+
+  CyclicChannel cyclic;
   ErrorRecord error;  ///< Of the running command.
   InternalParList list;
   ListTransfer transfer;
   ServiceTransfer service;
-  ModulePart part;
 
   Bytes config_parameters;  ///< Its binary table in `kvx10cfg`.
   ChannelNetwork net;
