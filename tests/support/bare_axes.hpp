@@ -113,7 +113,8 @@ class BareAxes {
     points.from_drive = {true, 0, basic_cyclic_data_size, drive.from_drive.data()};
     points.drive_to_drive.created = true;
 
-    data = {.module = &drive.module, .axis = &object, .data_points = &points, .valid = true};
+    data = {.axis = &object, .data_points = &points, .valid = true};
+    data.module = &drive.module;
     data.cyclic.to_drive_length = data.cyclic.from_drive_length = 18;
     object = {&drive.app, &drive.object, &data, &axis_par_ids, {InitState::Running, true}};
     object.list.header.transferred = 1;

@@ -132,6 +132,7 @@ struct SlotSetup {
   std::uint8_t fresh_from = 0;
 };
 
+/// Every frame reads the members up to the first write slots, so they lead.
 struct CyclicData {
   CyclicState state{};
   ReadReady read_ready{};

@@ -77,19 +77,21 @@ struct SequenceRecordCounts {
   [[nodiscard]] std::uint16_t& of(std::uint16_t index) { return counts[index - first_index]; }
 };
 
-/// Starts on a line of the cache, as `McObj` does.
+/// Starts on a line of the cache, as `McObj` does. What the begin of cycle reads and writes of a
+/// running channel lies in its first two lines: the members up to `cyclic`, whose state, exchange
+/// and frame ring come first, followed by the write slots that each frame packs.
 struct alignas(64) McAxisData {
-  McObjRecord* module = nullptr;
   McObj* axis = nullptr;
-  McObj* virtual_axis = nullptr;
   ChannelCyclicData* data_points = nullptr;  ///< The NC manager's.
   bool unusable = false;  ///< One of the two axes is not for the library, and so neither is.
   bool valid = false;     ///< The cyclic data run.
   /// An external encoder has been given a record; until then the cycle need not look at them.
   bool encoder_attached = false;
-  ChannelLocks locks;
-
   CyclicData cyclic;
+
+  McObjRecord* module = nullptr;
+  McObj* virtual_axis = nullptr;
+  ChannelLocks locks;
   std::array<ExternalEncoder, 4> encoders{};  ///< The virtual encoder, then encoders 1 to 3.
   SendChannels send_channels{};
   ReceiveEntries receive_entries{};
