@@ -41,44 +41,52 @@ struct GdvAxisHdr {
 };
 
 /// An axis never moves in memory and is never destroyed, so its members may point to each other.
-/// What every cycle touches comes first, large buffers last.
-struct GdvAxis {
+///
+/// What every cycle reads and writes of a resting or moving axis comes first and lies on a few
+/// cache lines: with many axes, an axis's lines have left the cache by its next cycle, and each
+/// line that it touches costs a read from memory. The small records follow in the order of the
+/// cycle, then the large ones, each of which begins with what the cycle reads of it; what
+/// start-up, parameters, lists and texts use lies behind.
+struct alignas(64) GdvAxis {
   KernelState& kernel;
-  const GdvAxisHdr header;
   const CycleTime cycle;
   /// The axis has no hardware variable, and can only run in simulation.
   bool simulated = false;
-
   AxisStatus status{};
-  CyclicList cyclic{};
-  Exchange exchange{};
-  IoInterfaces io{};
-  DigitalInputs inputs{};
   Controller controller{};
+  /// What the cycle reads of it, the exchange buffers' addresses, lies at its end.
+  const GdvAxisHdr header;
+  CyclicList cyclic{};
+  alignas(64) IoInterfaces io{};
+  alignas(64) Exchange exchange{};
+  DigitalInputs inputs{};
   Brake brake{};
-  Stop stop{};
-  OutputStage output{};
+  /// Its state and status bits lead, and its ring of samples ends it.
+  StatusTrace trace{};
+
   std::array<GdvEncoder, 2> encoders{};
   PositionLoop loop{};
-  DrvErrorFifo errors{real_axis_status_bits, status.error_fifo_bits};
-  DrvErrorFifo virtual_errors{virtual_axis_status_bits, status.error_fifo_bits};
+  // The generators begin on a line, which then holds their state, their automat and the profile's
+  // output.
+  alignas(64) AxisGenerator generator{automat};
+  alignas(64) VirtualAxis virtual_axis{virtual_automat};
+  CamAutData automat{};
+  CamAutData virtual_automat{};
+  ReceiveChannels receive{};
   CyclicData cyclic_data{};
 
-  ReceiveChannels receive{};
+  DrvErrorFifo errors{real_axis_status_bits, status.error_fifo_bits};
+  DrvErrorFifo virtual_errors{virtual_axis_status_bits, status.error_fifo_bits};
+  Stop stop{};
+  OutputStage output{};
   Homing homing{};
-  AxisGenerator generator{automat};
-  VirtualAxis virtual_axis{virtual_automat};
-
   GeneralValues values{};
   EncoderReports encoder_reports{};
   Crosslink crosslink{};
   BlockTransfer transfer{};
   ParameterSequences sequences{};
-  CamAutData automat{};
-  CamAutData virtual_automat{};
   CamDataTable cam_profiles{};
   FunctionBlockInstances function_blocks{};
-  StatusTrace trace{};
   void* extension = nullptr;
 
   /// Encoder 1: both the position encoder and the motor encoder.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <string>
@@ -13,15 +14,22 @@ namespace {
 constexpr std::size_t pool_base_size = 25600;
 constexpr std::size_t pool_size_per_axis = 5120;
 
-/// Room for `count` records, which are yet to be constructed.
+/// Room for `count` records, which are yet to be constructed. The platform aligns its memory for
+/// any scalar; a record that asks for more, such as an axis that begins on a cache line, gets the
+/// room to be moved up to its alignment.
 template <class Record>
 Record* gdv_alloc_glob_memory(KernelServices& services, std::size_t count) {
-  const std::size_t size = std::max<std::size_t>(count, 1) * sizeof(Record);
+  constexpr std::size_t padding =
+      alignof(Record) > alignof(std::max_align_t) ? alignof(Record) - 1 : 0;
+  const std::size_t records_size = std::max<std::size_t>(count, 1) * sizeof(Record);
+  std::size_t size = records_size + padding;
   const auto allocation = services.allocate(size, KernelServices::MemoryUse::Records);
   if (!allocation.memory) {
     services.log("Error RtkAllocateMemory", static_cast<std::uint32_t>(allocation.status));
+    return nullptr;
   }
-  return static_cast<Record*>(allocation.memory);
+  void* memory = allocation.memory;
+  return static_cast<Record*>(std::align(alignof(Record), records_size, memory, size));
 }
 
 bool create_interfaces(KernelState& kernel, std::span<const GdvIfCfg> configs) {
@@ -52,8 +60,8 @@ bool gdv_init_function(KernelState& kernel, GdvIfRec& interface) {
   if (!interface.axes) return false;
 
   for (const GdvAxisCfg& config : interface.config->axes) {
-    GdvAxis& axis = *new (&interface.axes[interface.axis_count++])
-                        GdvAxis{kernel, {interface, config}, CycleTime{kernel.cycle_us}};
+    GdvAxis& axis = *new (&interface.axes[interface.axis_count++]) GdvAxis{
+        .kernel = kernel, .cycle = CycleTime{kernel.cycle_us}, .header = {interface, config}};
     auto& stations = interface.axis_number_of_station;
     if (config.node < stations.size() && interface.axis_count < stations.size()) {
       stations[config.node] = static_cast<std::uint8_t>(interface.axis_count);

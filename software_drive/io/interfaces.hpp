@@ -75,11 +75,13 @@ struct DigitalIoInterface {
   bool monitored = false;
 };
 
+/// The triggers and the drive's head lead, which share a line: the cycle of a simulated axis reads
+/// them too, and nothing else of the interfaces.
 struct IoInterfaces {
-  std::array<EncoderInterface, 2> encoders{};
-  DriveInterface drive;
   std::array<TriggerInterface, 2> triggers{};
+  DriveInterface drive;
   DigitalIoInterface digital;
+  std::array<EncoderInterface, 2> encoders{};
 
   /// Sets the drive's enable output, and monitors the modules while it is set.
   void enable(bool on);

@@ -50,6 +50,13 @@ TEST(Kernel, ThePoolGrowsWithTheNumberOfAxes) {
   EXPECT_EQ(drive.write(ParId::SequenceData, 61440), ok);
 }
 
+TEST(Kernel, EveryAxisBeginsOnACacheLine) {
+  DriveBench drive{{.axes = 3}};
+  for (std::size_t index = 0; index < 3; ++index) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&drive.axis(index).state()) % 64, 0U) << index;
+  }
+}
+
 TEST(Kernel, AnOverlongCycleIsLoggedOnce) {
   DriveBench drive;
   drive.services.computing_time = 1500;
