@@ -326,11 +326,24 @@ class Fleet {
   int samples_ = 0;
 };
 
-void report(benchmark::State& state, Clock::duration spent, std::int64_t cycles, Fleet& fleet) {
-  const double axis_cycles = static_cast<double>(cycles) * fleet.size();
-  state.counters["ns_per_axis_cycle"] =
-      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()) /
-      axis_cycles;
+constexpr int cycles_per_batch = 100;
+
+/// `ns_per_axis_cycle` takes all batches, `batch_median_ns_per_axis_cycle` the median batch: a
+/// batch that other work on the machine interrupts falls out of the median but not out of the
+/// sum, and a batch of 8 axes (under a millisecond) is hit far more often in part than wholly.
+void report(benchmark::State& state, std::vector<Clock::duration>& batches, Fleet& fleet) {
+  const double axis_cycles = static_cast<double>(batches.size()) * cycles_per_batch * fleet.size();
+  const auto per_axis_cycle = [&](Clock::duration time, double cycles) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time).count();
+    return static_cast<double>(ns) / cycles;
+  };
+  Clock::duration spent{};
+  for (const Clock::duration batch : batches) spent += batch;
+  const auto median = batches.begin() + static_cast<std::ptrdiff_t>(batches.size() / 2);
+  std::ranges::nth_element(batches, median);
+  state.counters["ns_per_axis_cycle"] = per_axis_cycle(spent, axis_cycles);
+  state.counters["batch_median_ns_per_axis_cycle"] =
+      per_axis_cycle(*median, static_cast<double>(cycles_per_batch) * fleet.size());
   state.counters["axis_cycles"] = axis_cycles;  // what `scripts/bench --count` divides by
   state.counters["platform_KiB_per_axis"] =
       static_cast<double>(fleet.plc().memory_use().bytes) / 1024.0 / fleet.size();
@@ -342,16 +355,15 @@ void run_cycles(benchmark::State& state, Load load) {
   fleet.plc().run_for(1s);  // moves and the automat are under way
   fleet.prepare_samples();
   fleet.sample();
-  Clock::duration spent{};
-  std::int64_t cycles = 0;
+  std::vector<Clock::duration> batches;
+  batches.reserve(static_cast<std::size_t>(state.max_iterations));
   for (auto _ : state) {
     const auto began = Clock::now();
-    fleet.plc().run_cycles(100);
-    spent += Clock::now() - began;
-    cycles += 100;
+    fleet.plc().run_cycles(cycles_per_batch);
+    batches.push_back(Clock::now() - began);
     fleet.sample();
   }
-  report(state, spent, cycles, fleet);
+  report(state, batches, fleet);
   if (const std::string fault = fleet.fault(); !fault.empty()) state.SkipWithError(fault.c_str());
 }
 

@@ -1,17 +1,79 @@
 #include "kernel/memory.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <utility>
 
 #include <kvx10/platform/memory.hpp>
 
 #include "runtime/runtime.hpp"
 
 namespace kvx10::host {
+namespace {
+
+constexpr std::size_t cache_line = 64;
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+/// From this size on a block gets huge pages of its own; a smaller one would waste most of one.
+constexpr std::size_t least_mapped_block = huge_page / 2;
+
+constexpr std::size_t rounded_up(std::size_t size, std::size_t unit) {
+  return (size + unit - 1) / unit * unit;
+}
+
+/// Zeroed pages that start on a huge page, and the kernel's advice to back them by huge pages.
+/// The mapping is taken a huge page longer and trimmed, since `mmap` aligns only to 4 KiB.
+void* map_pages(std::size_t length) {
+  const std::size_t reserved = length + huge_page;
+  void* const mapping = mmap(nullptr, reserved, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  char* const start = static_cast<char*>(mapping);
+  const auto address = reinterpret_cast<std::uintptr_t>(mapping);
+  char* const pages = start + (rounded_up(address, huge_page) - address);
+  char* const end = pages + length;
+  if (pages != start) munmap(start, static_cast<std::size_t>(pages - start));
+  munmap(end, static_cast<std::size_t>(start + reserved - end));
+  madvise(pages, length, MADV_HUGEPAGE);  // only advice: without huge pages the block works as well
+  return pages;
+}
+
+}  // namespace
+
+MemoryPool::Block::Block(std::size_t size) : size_{size} {
+  if (size >= least_mapped_block) {
+    mapped_ = rounded_up(size, huge_page);
+    memory_ = map_pages(mapped_);
+    if (memory_ == nullptr) mapped_ = 0;
+    return;
+  }
+  const std::size_t length = rounded_up(std::max<std::size_t>(size, 1), cache_line);
+  memory_ = std::aligned_alloc(cache_line, length);
+  if (memory_ != nullptr) std::memset(memory_, 0, length);
+}
+
+MemoryPool::Block::Block(Block&& other) noexcept
+    : memory_{std::exchange(other.memory_, nullptr)},
+      size_{other.size_},
+      mapped_{std::exchange(other.mapped_, 0)} {}
+
+MemoryPool::Block::~Block() {
+  if (mapped_ != 0) {
+    munmap(memory_, mapped_);
+  } else {
+    std::free(memory_);
+  }
+}
 
 platform::Status MemoryPool::allocate(std::size_t size, void*& memory) {
-  memory = size <= largest_block ? std::calloc(std::max<std::size_t>(size, 1), 1) : nullptr;
-  if (memory == nullptr) return platform::status::out_of_memory;
-  blocks_[memory] = {std::unique_ptr<void, Release>{memory}, size};
+  memory = nullptr;
+  if (size > largest_block) return platform::status::out_of_memory;
+  Block block{size};
+  if (block.memory() == nullptr) return platform::status::out_of_memory;
+  memory = block.memory();
+  blocks_.emplace(memory, std::move(block));
   use_.bytes += size;
   ++use_.allocations;
   return platform::status::ok;
@@ -20,7 +82,7 @@ platform::Status MemoryPool::allocate(std::size_t size, void*& memory) {
 platform::Status MemoryPool::free(void* memory) {
   const auto block = blocks_.find(memory);
   if (block == blocks_.end()) return platform::status::not_found;
-  use_.bytes -= block->second.size;
+  use_.bytes -= block->second.size();
   blocks_.erase(block);
   return platform::status::ok;
 }
