@@ -78,6 +78,7 @@ AxisPlant::AxisPlant(GdvIfType drive_type, const Mechanics& settings)
     : mechanics{settings},
       position_{settings.start_position},
       previous_position_{settings.start_position},
+      wide_output_{is_one_of(drive_type, GdvIfType::Stepper32, GdvIfType::StepperWithLoop32)},
       hardware_{.DrvIf_Typ = drive_type, .DiDoIf_Typ = GdvIfType::DigitalIo} {}
 
 std::vector<Variable> AxisPlant::connect(const std::string& hardware_name) {
@@ -137,10 +138,6 @@ GdvDriveSignals AxisPlant::signals() const {
   return has_wide_output() ? wide_drive_.signals : narrow_drive_.signals;
 }
 
-bool AxisPlant::has_wide_output() const {
-  return is_one_of(hardware_.DrvIf_Typ, GdvIfType::Stepper32, GdvIfType::StepperWithLoop32);
-}
-
 void AxisPlant::operate_brake(Duration cycle) {
   if (!mechanics.brake) return;
   const bool release = signals().release_brake != 0;
@@ -196,7 +193,9 @@ void AxisPlant::present_drive() {
 }
 
 void AxisPlant::present_digital_io() {
-  for (std::uint8_t& counter : digital_.life_counters) show_life(counter, faults.digital_io_silent);
+  if (!faults.digital_io_silent) {
+    for (std::uint8_t& counter : digital_.life_counters) ++counter;
+  }
   digital_.drive_ready = !faults.drive_not_ready;
   digital_.positive_end_switch = position_ >= mechanics.positive_end_switch.value_or(Zone::endless);
   digital_.negative_end_switch =

@@ -104,7 +104,7 @@ class KVX10_EXPORT AxisPlant : public Plant {
   /// How far the last output moves a free motor in `seconds`. Called in every cycle.
   virtual double commanded_travel(double seconds) = 0;
 
-  [[nodiscard]] bool has_wide_output() const;
+  [[nodiscard]] bool has_wide_output() const { return wide_output_; }
 
  private:
   struct Encoder {
@@ -132,6 +132,7 @@ class KVX10_EXPORT AxisPlant : public Plant {
   double speed_ = 0;
   double pushed_ = 0;
   bool brake_open_ = false;
+  const bool wide_output_;
   Duration brake_moving_{};
 
   GdvHardwarePv hardware_;
