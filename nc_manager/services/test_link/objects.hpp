@@ -18,4 +18,11 @@ inline NcObj& linked_object(NcList& list, std::size_t index) {
   return list.modules[module].objects[index % NcMod::object_count];
 }
 
+/// The index of one of a drive's objects in the link table.
+inline std::size_t linked_index(const NcObj& object) {
+  const NcMod& mod = object.mod();
+  const auto in_module = static_cast<std::size_t>(&object - mod.objects.data());
+  return mod.index * NcMod::object_count + in_module;
+}
+
 }  // namespace kvx10::nc

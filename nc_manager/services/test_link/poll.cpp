@@ -9,23 +9,27 @@
 namespace kvx10::nc {
 namespace {
 
-bool is_due(NcObj& object) {
-  const NcLinkArea* area = link_area(object);
+bool is_due(const NcLinkArea* area) {
   return area != nullptr && (area->LinkCommand != 0 || area->ActionRequest != 0);
+}
+
+/// The first entry from `begin` on, short of `end`, whose area a tool has written; else `end`.
+std::size_t find_due(std::span<NcLinkArea* const> areas, std::size_t begin, std::size_t end) {
+  while (begin < end && !is_due(areas[begin])) ++begin;
+  return begin;
 }
 
 /// The next due object in cyclic order, beginning where the last poll ended.
 NcObj* next_due(NcList& list) {
   NcLink& link = list.test_link;
-  const std::size_t count = link.entries.size();
-  for (std::size_t passed = 0; passed < count; ++passed) {
-    const std::size_t index = (link.next + passed) % count;
-    NcObj& object = linked_object(list, index);
-    if (!is_due(object)) continue;
-    link.next = (index + 1) % count;
-    return &object;
+  const std::size_t count = link.areas.size();
+  std::size_t index = find_due(link.areas, link.next, count);
+  if (index == count) {
+    index = find_due(link.areas, 0, link.next);
+    if (index == link.next) return nullptr;
   }
-  return nullptr;
+  link.next = (index + 1) % count;
+  return &linked_object(list, index);
 }
 
 void post_command(NcList& list) {
@@ -46,6 +50,7 @@ bool is_busy(const NcObj& object) {
 /// again when it gives the copy back.
 void switch_structure(NcObj& object) {
   std::swap(object.structure, object.test_link.other_structure);
+  object.list().test_link.areas[linked_index(object)] = link_area(object);
   object.message = &object.axis().message;
   if (object.test_link.requested == LinkSwitch::ToTestCopy) {
     if (!object.enabled) {

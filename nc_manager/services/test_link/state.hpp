@@ -31,6 +31,9 @@ struct ObjectLink {
 struct NcLink {
   NcLinkHeader* header = nullptr;  ///< Null until there is a table.
   std::span<NcLinkEntry> entries;
+  /// The command area of each entry's object in the structure that it works on now, which the
+  /// poll reads without going through the objects.
+  std::span<NcLinkArea*> areas;
   std::span<KVX10AXIS_typ> buffers;
   std::array<bool, link_buffer_count> buffer_in_use{};
 

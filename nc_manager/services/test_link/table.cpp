@@ -8,6 +8,7 @@
 #include "core/platform/memory.hpp"
 #include "services/services.hpp"
 #include "services/test_link/objects.hpp"
+#include "services/test_link/test_link.hpp"
 
 namespace kvx10::nc {
 namespace {
@@ -50,6 +51,7 @@ platform::Status allocate_link(NcLink& link, std::size_t count) {
   if (const platform::Status status = allocate_array(link.buffers, link_buffer_count)) {
     return status;
   }
+  if (const platform::Status status = allocate_array(link.areas, count)) return status;
   return allocate_table(link, count);
 }
 
@@ -61,7 +63,9 @@ void fill(NcList& list) {
                   .startup_error = startup_error_of(list.status.startup_error),
                   .count = static_cast<std::uint16_t>(link.entries.size())};
   for (std::size_t i = 0; i < link.entries.size(); ++i) {
-    link.entries[i] = entry_of(linked_object(list, i));
+    NcObj& object = linked_object(list, i);
+    link.entries[i] = entry_of(object);
+    link.areas[i] = link_area(object);
   }
 }
 

@@ -138,6 +138,14 @@ TEST_F(TestLink, AnActionRequestOutsideTestModeIsAnsweredAndStaysPending) {
   EXPECT_EQ(axis.controller.on, 0);
 }
 
+TEST_F(TestLink, OnceTheCopyIsGivenBackTheToolsRequestsComeFromTheApplicationsStructure) {
+  take_over(axis);
+  give_back(axis);
+  EXPECT_EQ(request_action(axis, actions::controller_on), NcStatus::LinkNotInTestMode);
+  KVX10AXIS_typ& copy = take_over(axis);
+  EXPECT_EQ(request_action(copy, actions::controller_on), NcStatus::Ok);
+}
+
 TEST_F(TestLink, WithoutACopyLeavingStopsTheMovementAndWaitsFourSeconds) {
   make_ready();
   axis.nc_test.NcTestNoCopy = 1;
