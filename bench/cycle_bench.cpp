@@ -10,7 +10,6 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -157,8 +156,10 @@ class CamStart {
   std::size_t written_ = 0;
 };
 
-/// The blocks of one axis, as an application would declare them.
-struct AxisProgram {
+/// The blocks of one axis, as an application would declare them. It starts on a cache line, so
+/// that the lines of its axis structure and blocks that a cycle touches do not depend on where
+/// the heap happens to place it.
+struct alignas(64) AxisProgram {
   KVX10AXIS_typ axis{};
   MC_Power_typ power{};
   MC_Home_typ home{};
@@ -225,11 +226,11 @@ struct AxisProgram {
 /// A controller with `count` axes on software drives, each with its program.
 class Fleet {
  public:
-  Fleet(int count, Load load) : load_{load} {
+  Fleet(int count, Load load) : load_{load}, programs_(static_cast<std::size_t>(count)) {
     for (int i = 0; i < count; ++i) {
-      AxisProgram& program = programs_.emplace_back();
+      AxisProgram& program = programs_[static_cast<std::size_t>(i)];
       const bool slave = load == Load::Geared && i % 2 == 1;
-      program.connect(load, slave ? &programs_[i - 1] : nullptr);
+      program.connect(load, slave ? &programs_[static_cast<std::size_t>(i - 1)] : nullptr);
       auto& axis = machine_.add_axis("Ax" + std::to_string(i + 1), program.axis)
                        .on_software_drive(static_cast<unsigned>(i + 1));
       if (load == Load::Servo) {
@@ -317,7 +318,8 @@ class Fleet {
  private:
   Load load_;
   Machine machine_{.cycle = 1ms};
-  std::deque<AxisProgram> programs_;
+  /// One after the other, as a program's variables lie; the controller keeps their addresses.
+  std::vector<AxisProgram> programs_;
   std::optional<Controller> plc_;
   std::vector<float> last_positions_;
   std::vector<int> moved_samples_, unready_samples_;
