@@ -72,7 +72,7 @@ DriveError msg_wr_cyclic_frdrv_parid(GdvAxis& axis, CyclicData& data, ParId id) 
 }
 
 void todrv_t_ctrl_cyc_fct(GdvAxis& axis, LifeSignMonitor& monitor) {
-  const std::uint32_t counter = axis.cyclic_data.counter;
+  const std::uint32_t counter = axis.exchange.cyclic_data_counter;
   if (std::exchange(monitor.seen_counter, counter) != counter || !axis.controller.reports_on()) {
     monitor.elapsed_us = 0;
     return;
@@ -101,7 +101,6 @@ DriveError msg_wr_cyclic_todrv_t_ctrl(GdvAxis& axis, CyclicData& data, std::int3
 
 using Row = ParRow<CyclicData>;
 constexpr Row rows[] = {
-    Row::reading<&CyclicData::counter>(ParId::ToDriveCounter),
     Row::parameter<&CyclicData::to_drive_index>(ParId::ToDriveIndex)
         .range(0U, CyclicData::to_drive_capacity - 1),
     Row::command<msg_wr_cyclic_todrv_parid>(ParId::ToDriveParId),
@@ -119,7 +118,7 @@ constexpr Row rows[] = {
 void msg_cyclic_data_todrv(GdvAxis& axis) {
   CyclicData& data = axis.cyclic_data;
   const MutableBytes frame = axis.header.config.data_to_drive;
-  data.counter = load_le<std::uint8_t>(frame);
+  axis.exchange.cyclic_data_counter = load_le<std::uint8_t>(frame);
   std::atomic_thread_fence(std::memory_order_acquire);
 
   ByteReader reader{values_of(frame)};
@@ -143,7 +142,7 @@ void msg_cyclic_data_frdrv(GdvAxis& axis) {
     write_value(writer, entry.size, entry.variable.get<std::uint32_t>());
   }
   std::atomic_thread_fence(std::memory_order_release);
-  store_le(frame, 0, static_cast<std::uint8_t>(data.counter));
+  store_le(frame, 0, static_cast<std::uint8_t>(axis.exchange.cyclic_data_counter));
 }
 
 void add_cyclic_data_parameters(ParameterTable& table) { table.add<&GdvAxis::cyclic_data>(rows); }

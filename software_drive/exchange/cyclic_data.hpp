@@ -32,7 +32,7 @@ struct CyclicData {
   static constexpr std::uint32_t record_count = 8;
   static constexpr std::uint32_t to_drive_capacity = 10;
 
-  std::uint32_t counter = 0;  ///< Of the last frame taken.
+  // The counter of the last frame taken is the exchange's (`Exchange::cyclic_data_counter`).
   std::uint32_t online_record = 0;
   std::array<CyclicTarget, to_drive_capacity> to_drive{};  ///< Ends at the first unbound entry.
   std::array<FromDriveRecord, record_count> from_drive{};

@@ -86,6 +86,7 @@ constexpr std::uint32_t bits(std::size_t offset) { return static_cast<std::uint3
 using Row = ParRow<Exchange>;
 constexpr Row rows[] = {
     Row::reading<&Exchange::request_code>(ParId::ParameterCommand),
+    Row::reading<&Exchange::cyclic_data_counter>(ParId::ToDriveCounter),
     Row::parameter<&Exchange::monitor_index>(ParId::MonitorIndex).range(0U, 3U),
     Row::command<msg_wr_cyclic_mon_parid>(ParId::MonitorParId),
     Row::input<&Exchange::send_channels, at<0>>(ParId::SendChannel1Source).then<note_sending>(),
@@ -119,12 +120,13 @@ void gdv_com_cycle_start(GdvAxis& axis) {
   const CycParSlot& request = buffers.to_drive->request;
   CycParSlot& answer = buffers.from_drive->response;
 
-  axis.exchange.request_code = request.code;
+  Exchange& exchange = axis.exchange;
+  exchange.request_code = request.code;
   if (request.counter != answer.counter) kvx_bsys_msg_cyc(axis, request, answer);
-  if (load_le<std::uint8_t>(buffers.data_to_drive) != axis.cyclic_data.counter) {
+  if (load_le<std::uint8_t>(buffers.data_to_drive) != exchange.cyclic_data_counter) {
     msg_cyclic_data_todrv(axis);
   }
-  axis.receive.get_cyclic_data(axis.kernel.time_us);
+  if (exchange.receiving) exchange.receiving = axis.receive.get_cyclic_data(axis.kernel.time_us);
   GdvMailbox& mailbox = *buffers.mailbox;
   if (mailbox.request.is_full() && !mailbox.response.is_full()) kvx_bsys_msg_acyc(axis, mailbox);
 }
@@ -138,7 +140,7 @@ void gdv_com_cycle_end(GdvAxis& axis) {
   const auto& monitors = axis.exchange.monitors;
   frame.monitor = {{monitors[0].get<std::int32_t>(), monitors[1].get<float>()},
                    {monitors[2].get<std::int32_t>(), monitors[3].get<float>()}};
-  if (load_le<std::uint8_t>(buffers.data_from_drive) != axis.cyclic_data.counter) {
+  if (load_le<std::uint8_t>(buffers.data_from_drive) != axis.exchange.cyclic_data_counter) {
     msg_cyclic_data_frdrv(axis);
   }
   send_to_other_axes(axis, frame);

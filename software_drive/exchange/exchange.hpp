@@ -10,13 +10,20 @@
 
 namespace kvx10::gdv {
 
+/// What the cycle keeps of the exchange with the manager and with other drives. Every cycle reads
+/// it, and it comes first, so that the cycle need not look into the records of the cyclic data,
+/// the receive channels and the send channels while they have nothing to do.
 struct Exchange {
   /// The code byte of the service channel, which also carries the trace's start and trigger bits.
   std::uint32_t request_code = 0;
   std::uint32_t monitor_index = 0;
+  /// Of the last frame of cyclic data taken; a new one differs.
+  std::uint32_t cyclic_data_counter = 0;
   /// Set when a send channel is given a source; cleared by the cycle once it finds none bound, so
   /// that an axis that sends nothing does not look at the channels.
   bool sending = false;
+  /// Set when a receive channel starts; cleared by the cycle once it finds none running.
+  bool receiving = false;
   std::array<WordPointer, 4> monitors{};
   /// Off while unbound.
   std::array<PositionSource, drive_to_drive_records> send_channels{};

@@ -72,21 +72,18 @@ struct DataPointSettings {
 };
 
 struct ReceiveChannels {
-  /// Advances the running channels. An axis that follows nothing tests one flag, and the cycle
-  /// does not touch the channels' records.
-  void get_cyclic_data(std::uint32_t time_us) {
-    if (!any_running) return;
+  /// Advances the running channels, and returns whether one still runs. The exchange calls it only
+  /// while it knows that one may (`Exchange::receiving`).
+  bool get_cyclic_data(std::uint32_t time_us) {
     bool running = false;
     for (ReceiveChannel& channel : channels) {
       if (channel.state != ChannelState::Running) continue;
       channel.get_cyclic_data(time_us);
       running |= channel.state == ChannelState::Running;
     }
-    any_running = running;
+    return running;
   }
 
-  /// Set when a channel starts; cleared by the cycle once it finds none running.
-  bool any_running = false;
   std::array<ReceiveChannel, 5> channels{};
   DataPointSettings data_point;
 };

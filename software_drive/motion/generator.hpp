@@ -69,7 +69,7 @@ struct Generator {
   Generator(CamAutData& own_automat, bool of_virtual_axis)
       : automat{own_automat},
         is_virtual{of_virtual_axis},
-        bits{is_virtual ? virtual_axis_status_bits : real_axis_status_bits} {}
+        bits{of_virtual_axis ? virtual_axis_status_bits : real_axis_status_bits} {}
 
   bool active() const { return state == GeneratorState::Active; }
   bool runs(Move kind) const { return active() && move == kind; }
@@ -94,16 +94,22 @@ struct Generator {
   /// Feeds the profile its cyclic input, if it has one, and advances it.
   StepResult step();
 
+  // What every cycle reads comes first and shares a line, once the generator begins on one.
   CamAutData& automat;
   const bool is_virtual;
-  const AxisStatusBits bits;
   GeneratorState state = GeneratorState::Stopped;
   Move move = Move::Positioning;
   Flags<StatusBit> movement_active;
   std::uint32_t event_start_status = 0;  ///< 1 while armed.
+  /// The virtual axis's output speed in units/s, which a monitor reports every cycle. The axis
+  /// reports its position loop's set speed instead and leaves this 0.
+  float speed = 0;
   /// The profile begins with its output position and speed, which every cycle reads; here they
   /// share a line with the state above instead of lying behind the settings below.
   SpfRecord spf;
+
+  /// Which of the status bits are this generator's.
+  const AxisStatusBits bits;
 
   SpeedsAndRamps basis = default_rates;
   ProfileLimits planned;  ///< Of the running movement, per cycle and without override.

@@ -13,7 +13,6 @@ namespace kvx10::gdv {
 struct VirtualAxis : Generator {
   explicit VirtualAxis(CamAutData& own_automat) : Generator{own_automat, true} {}
 
-  float speed = 0;  ///< units/s
   std::uint32_t written_stop = 0;
   std::array<StopRamp, 4> stop_ramps{StopRamp::BasisJoltLimited, StopRamp::BasisJoltLimited,
                                      StopRamp::BasisJoltLimited, StopRamp::BasisJoltLimited};
