@@ -1,6 +1,7 @@
 #include "frame/cycle/channel_init.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "frame/cyclic/can_channels.hpp"
 #include "frame/cyclic/exchange.hpp"
@@ -171,13 +172,22 @@ Effort place_selector(McAxisData& channel) {
   return Effort::Light;
 }
 
-void run(McAxisData& channel) {
+/// A drive seldom switches a send channel off, so one load tests all of the manager's marks.
+bool has_released_send_channel(const ChannelCyclicData& points) {
+  return std::bit_cast<std::uint64_t>(points.send_channel_released) != 0;
+}
+
+void free_released_send_channels(McAxisData& channel) {
   auto& released = channel.data_points->send_channel_released;
   for (std::size_t index = 0; index < send_channel_count; ++index) {
     if (!released[index]) continue;
     channel.send_channels[index].sending = false;
     released[index] = false;
   }
+}
+
+void run(McAxisData& channel) {
+  if (has_released_send_channel(*channel.data_points)) free_released_send_channels(channel);
   if (channel.data_points->task_class == 0) ProcessCyclicPlkData(channel);
   if (channel.encoder_attached) update_external_encoders(channel);
 }
