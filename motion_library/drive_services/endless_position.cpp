@@ -25,9 +25,9 @@ Step attach_to_axis(MC_QX_InitEndlessPosition_typ& fb, McObj& axis) {
   const McObjLock lock{axis};
   if (!lock) return retry();
   if (axis.state > McAxisState::StandStill) return fail(ErrorCode::NotInThisState);
-  axis.endless.valid = false;  // The frame takes no lock, and must not write to it unchecked.
+  axis.endless_valid = false;  // The frame takes no lock, and must not write to it unchecked.
   axis.endless.record = fb.DataAddress.get();
-  validate_endless_position(axis.endless);
+  validate_endless_position(axis);
   return done().traced();
 }
 

@@ -135,7 +135,7 @@ InitState follow_referenced_axis(McObj& axis) {
   const bool referenced = is_homed(axis);
   if (referenced) {
     Modulo(axis.modulo, axis.app->monitor.position);
-    if (axis.endless.valid) update_endless_position(axis);
+    if (axis.endless_valid) update_endless_position(axis);
   } else {
     axis.position_invalid = true;
   }

@@ -58,17 +58,17 @@ bool has_good_copy(const EndlessPosRecord& record) {
   return is_good(record.a) || is_good(record.b);
 }
 
-bool validate_endless_position(EndlessAxis& endless) {
-  return endless.valid = repair(*endless.record);
+bool validate_endless_position(McObj& axis) {
+  return axis.endless_valid = repair(*axis.endless.record);
 }
 
 bool ValidateChecksumEndlessPosExtEnc(ExternalEncoder& encoder) {
   return encoder.valid = repair(*encoder.record);
 }
 
-void commit_endless_position(EndlessAxis& endless) {
-  commit(*endless.record);
-  endless.valid = true;
+void commit_endless_position(McObj& axis) {
+  commit(*axis.endless.record);
+  axis.endless_valid = true;
 }
 
 void CalculateChecksumEndlessPosExtEnc(ExternalEncoder& encoder) {
@@ -78,7 +78,7 @@ void CalculateChecksumEndlessPosExtEnc(ExternalEncoder& encoder) {
 
 void update_endless_position(McObj& axis) {
   EndlessAxis& endless = axis.endless;
-  if (endless.record == nullptr || !endless.valid) return;
+  if (endless.record == nullptr || !axis.endless_valid) return;
   EndlessPosition& kept = endless.record->a;
   const std::int32_t actual = axis.app->monitor.position;
   if (axis.is_virtual() || axis.is_simulated()) {
@@ -90,7 +90,7 @@ void update_endless_position(McObj& axis) {
     kept.position = wrapping_sub(actual, kept.offset);
     HandleEncoderOverflow(axis);
   }
-  commit_endless_position(endless);
+  commit_endless_position(axis);
 }
 
 void update_external_encoders(McAxisData& channel) {

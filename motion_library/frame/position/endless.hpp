@@ -15,12 +15,14 @@ namespace kvx10::mc {
 
 // The functions below need an attached record.
 
-/// Makes both copies equal to a good one, A before B, and sets `valid` to whether there was one.
-bool validate_endless_position(EndlessAxis& endless);
+/// Makes both copies of the axis's record equal to a good one, A before B, and sets
+/// `endless_valid` to whether there was one.
+bool validate_endless_position(McObj& axis);
 bool ValidateChecksumEndlessPosExtEnc(ExternalEncoder& encoder);
 
-/// After a change of copy A: gives it its checksum, then copies it to B, and sets `valid`.
-void commit_endless_position(EndlessAxis& endless);
+/// After a change of copy A: gives it its checksum, then copies it to B, and sets
+/// `endless_valid`.
+void commit_endless_position(McObj& axis);
 void CalculateChecksumEndlessPosExtEnc(ExternalEncoder& encoder);
 
 /// Enters the actual position into the axis's record, if it has a valid one.

@@ -42,10 +42,10 @@ struct EncoderRange {
   bool large = false;  ///< The encoder's whole range does not fit into 31 bits.
 };
 
-/// The endless position of an axis.
+/// The endless position of an axis. Whether its record is kept current is `McObj::endless_valid`,
+/// which the begin of cycle reads with the axis's other hot members.
 struct EndlessAxis {
   EndlessPosRecord* record = nullptr;
-  bool valid = false;  ///< The record holds a position, and is kept current.
   EncoderRange range;
   std::int32_t multiturn_base = 0;  ///< With a period: the position at which the range begins.
   std::uint32_t multiturn_fraction = 0;

@@ -122,6 +122,7 @@ struct alignas(64) McObj {
   bool update_error = false;      ///< A running block failed to renew its command.
   bool powered = false;           ///< `MC_Power` keeps the controller on.
   std::uint8_t limit_claims = 0;  ///< Which inputs of the torque limiter blocks have taken.
+  bool endless_valid = false;     ///< `endless.record` holds a position, and is kept current.
 
   // Where the axis is.
   McModulo modulo;

@@ -106,25 +106,25 @@ void rebuild_record(McObj& axis) {
     record.position = endless.range.large ? endless.encoder.revolutions
                                           : wrapping_sub(axis.app->monitor.position, record.offset);
   }
-  commit_endless_position(endless);
+  commit_endless_position(axis);
 }
 
 void store_position(McObj& axis) {
   axis.endless.record->a.position = axis.app->monitor.position;
-  commit_endless_position(axis.endless);
+  commit_endless_position(axis);
 }
 
 std::int32_t restore_offset(McObj& axis) {
   axis.endless.reference_offset = axis.modulo.period != 0 ? restore_offset_in_period(axis)
                                                           : restore_offset_without_period(axis);
-  commit_endless_position(axis.endless);
+  commit_endless_position(axis);
   return axis.endless.reference_offset;
 }
 
 void anchor_restored_record(McObj& axis) {
   if (!has_encoder(axis)) return store_position(axis);
   if (axis.modulo.period != 0 || !axis.endless.range.large) anchor_range(axis);
-  commit_endless_position(axis.endless);
+  commit_endless_position(axis);
 }
 
 }  // namespace kvx10::mc

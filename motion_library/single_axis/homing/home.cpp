@@ -145,7 +145,7 @@ void apply_mode(HomingMode mode, McObj& axis) {
 }
 
 Step begin_restore(Instance& fb, McObj& axis) {
-  if (axis.endless.record == nullptr || !validate_endless_position(axis.endless)) {
+  if (axis.endless.record == nullptr || !validate_endless_position(axis)) {
     return fail(ErrorCode::PermanentMemoryInvalid);
   }
   if (has_encoder(axis)) return go_to(State::RequestEncoder);

@@ -69,7 +69,7 @@ TEST_F(PositionBlocks, ATornCopyOfAnEndlessPositionIsRepairedFromTheOther) {
   EXPECT_EQ(execute(MC_QX_InitEndlessPosition, {.DataAddress = &record}), Outcome::done());
   EXPECT_EQ(std::memcmp(&record.a, &record.b, sizeof record.a), 0);
   EXPECT_EQ(record.a.offset, 500);
-  EXPECT_TRUE(mc::object_of(axis).endless.valid);
+  EXPECT_TRUE(mc::object_of(axis).endless_valid);
 
   auto& check = add(MC_QX_CheckEndlessPosition);
   EXPECT_EQ(execute(check), Outcome::done());
@@ -78,7 +78,7 @@ TEST_F(PositionBlocks, ATornCopyOfAnEndlessPositionIsRepairedFromTheOther) {
   record.a.crc ^= 1;
   record.b.crc ^= 1;
   EXPECT_EQ(execute(MC_QX_InitEndlessPosition, {.DataAddress = &record}), Outcome::done());
-  EXPECT_FALSE(mc::object_of(axis).endless.valid);
+  EXPECT_FALSE(mc::object_of(axis).endless_valid);
   EXPECT_EQ(execute(check), Outcome::done());
   EXPECT_FALSE(check.DataValid);
 }

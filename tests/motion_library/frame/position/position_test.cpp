@@ -99,8 +99,8 @@ struct Endless : BareTest, testing::WithParamInterface<Travel> {
 
   EndlessPosRecord& run_axis(std::int32_t period) {
     axis.modulo.period = period;
-    axis.endless = {
-        .record = &record, .valid = true, .range = {1333, 1, 1333 % 360, 1, 4, 1000, 3}};
+    axis.endless = {.record = &record, .range = {1333, 1, 1333 % 360, 1, 4, 1000, 3}};
+    axis.endless_valid = true;
     run([&](std::int32_t position) {
       drives[0].app.monitor.position = position;
       update_endless_position(axis);
@@ -161,7 +161,8 @@ struct EndlessRecord : BareTest {
 };
 
 TEST_F(EndlessRecord, WithoutARangeKeepsItsOffset) {
-  axis.endless = {.record = &record, .valid = true};
+  axis.endless = {.record = &record};
+  axis.endless_valid = true;
   drives[0].app.monitor.position = 900;
   for (int cycle = 0; cycle < 10; ++cycle) update_endless_position(axis);
   EXPECT_EQ(record.b.position, 400);
@@ -169,7 +170,8 @@ TEST_F(EndlessRecord, WithoutARangeKeepsItsOffset) {
 }
 
 TEST_F(EndlessRecord, OfALargeRangeKeepsTheRevolutionsOfItsHoming) {
-  axis.endless = {.record = &record, .valid = true};
+  axis.endless = {.record = &record};
+  axis.endless_valid = true;
   axis.endless.range = {.numerator = 3, .denominator = 2, .large = true};
   drives[0].app.monitor.position = 900;
   update_endless_position(axis);
