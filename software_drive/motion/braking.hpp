@@ -17,6 +17,20 @@ inline float stop_speed(float distance, float deceleration) {
   return distance / (cycles + 1.0f) + deceleration * cycles / 2.0f;
 }
 
+/// The stop speed for a distance of `room` to an end, and 0 at or beyond it.
+inline float stop_speed_within(float room, float deceleration) {
+  return room > 0.0f ? stop_speed(room, deceleration) : 0.0f;
+}
+
+/// Whether the stop speed for `distance` is surely above `speed`, for a speed and a deceleration
+/// of 0 or more. On most of the way it is, and this is much cheaper to find out than the stop speed
+/// itself: the stop speed exceeds sqrt(2 distance deceleration) - deceleration, which the test puts
+/// above 1.4 (speed + deceleration), far beyond any rounding.
+inline bool far_from_braking(float distance, float speed, float deceleration) {
+  const float bound = speed + deceleration;
+  return distance * deceleration > bound * bound;
+}
+
 /// The signed distance that is still covered when braking from `speed` begins in the next cycle.
 inline float invspf_delta_x(float speed, float deceleration) {
   const float first_step = std::max(std::abs(speed) - deceleration, 0.0f);

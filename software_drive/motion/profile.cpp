@@ -21,17 +21,6 @@ SpeedsAndRamps scaled(const SpeedsAndRamps& rates, float speed_factor, float ram
           rates.negative_acceleration * ramp_factor, rates.negative_deceleration * ramp_factor};
 }
 
-/// Whether the stop speed for `distance` is surely above `speed`. On most of the way it is, and
-/// this is much cheaper to find out than the stop speed itself.
-bool far_from_braking(float distance, float speed, float deceleration) {
-  const float bound = speed + deceleration;
-  return distance * deceleration > bound * bound;
-}
-
-float stop_speed_within(float room, float deceleration) {
-  return room > 0.0f ? stop_speed(room, deceleration) : 0.0f;
-}
-
 }  // namespace
 
 SpeedsAndRamps per_cycle(const SpeedsAndRamps& rates, const CycleTime& cycle) {
@@ -207,10 +196,12 @@ StepResult SpfRecord::finish() {
 
 StepResult SpfRecord::spf_sw_end() {
   const bool forwards = output_speed >= 0.0f;
-  const float allowed =
-      forwards
-          ? stop_speed_within(ends.room_to_positive(position), limits.rates.positive_deceleration)
-          : stop_speed_within(ends.room_to_negative(position), limits.rates.negative_deceleration);
+  const float room = forwards ? ends.room_to_positive(position) : ends.room_to_negative(position);
+  const float deceleration =
+      forwards ? limits.rates.positive_deceleration : limits.rates.negative_deceleration;
+  // Mostly the end lies far ahead, which the bound shows without the stop speed.
+  if (far_from_braking(room, std::abs(output_speed), deceleration)) return StepResult::Running;
+  const float allowed = stop_speed_within(room, deceleration);
   if (std::abs(output_speed) <= allowed) return StepResult::Running;
 
   output_speed = forwards ? allowed : -allowed;

@@ -24,6 +24,26 @@ TEST(Braking, MoreBrakingCyclesThanAnIntegerHoldsStillGiveTheRightSpeed) {
   EXPECT_NEAR(stop_speed(2e9f, 1e-13f), 0.02, 1e-6);
 }
 
+// The profile takes the bound in place of the stop speed, so it must never claim too much.
+TEST(Braking, FarFromBrakingOnlyWhereTheStopSpeedIsAboveTheSpeed) {
+  const float values[] = {0.0f,  1e-38f, 1e-30f, 1e-13f, 1e-6f, 1e-3f,  0.1f,  0.5f,  1.0f,  3.0f,
+                          10.0f, 99.9f,  1e3f,   1e5f,   2e9f,  4.3e9f, 1e20f, 1e30f, 3e38f, -1.0f};
+  int far = 0;
+  for (const float distance : values) {
+    for (const float speed : values) {
+      if (speed < 0.0f) continue;
+      for (const float deceleration : values) {
+        if (deceleration < 0.0f) continue;  // the ramps' parameters are positive
+        if (!far_from_braking(distance, speed, deceleration)) continue;
+        ++far;
+        EXPECT_GE(stop_speed_within(distance, deceleration), speed)
+            << distance << " " << speed << " " << deceleration;
+      }
+    }
+  }
+  EXPECT_GT(far, 100);
+}
+
 TEST(JoltFilter, CarriesOnAtConstantSpeedAfterARestartAlsoAcrossTheWrap) {
   JoltFilter filter;
   filter.set_jolt_cycles(10);
