@@ -18,7 +18,7 @@ using Instance = MC_QX_CalcPointsFromCam_typ;
 
 enum class State : std::uint8_t { Idle = 0, Calculate = 1, Finished = 200 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<> kind{
     .id = FbId::CalcPointsFromCam, .finished = State::Finished, .edge_ends_error = true};
 
 constexpr std::uint16_t fewest_points = 3;

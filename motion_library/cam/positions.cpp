@@ -16,7 +16,7 @@ template <class Fb>
 constexpr bool searches_master = requires(Fb fb) { fb.MasterStartPosition; };
 
 template <class Fb>
-constexpr BlockKind kind{
+constexpr BlockKind<> kind{
     .id = searches_master<Fb> ? FbId::GetCamMasterPosition : FbId::GetCamSlavePosition,
     .finished = State::Finished,
     .edge_ends_error = true};

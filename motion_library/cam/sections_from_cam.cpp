@@ -16,7 +16,7 @@ using Instance = MC_QX_CalcSectionsFromCam_typ;
 
 enum class State : std::uint8_t { Idle = 0, Calculate = 1, Finished = 200 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<> kind{
     .id = FbId::CalcSectionsFromCam, .finished = State::Finished, .edge_ends_error = true};
 
 enum class Law : std::uint16_t { End = 0, Line = 1, Polynomial = 4 };

@@ -17,7 +17,7 @@ enum class State : std::uint8_t {
   Finished = 200
 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<> kind{
     .id = FbId::CommandError, .finished = State::Finished, .edge_ends_error = true};
 
 Step send(const Instance& fb, McObj& axis) {

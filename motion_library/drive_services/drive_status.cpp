@@ -11,7 +11,7 @@ using Instance = MC_QX_ReadDriveStatus_typ;
 
 enum class State : std::uint8_t { Idle = 0, Writing = 1 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<> kind{
     .id = FbId::ReadDriveStatus, .network = NetworkCheck::Never, .watches_axis = true};
 
 DriveStatusRecord status_of(const McObj& axis) {

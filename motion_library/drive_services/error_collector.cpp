@@ -13,7 +13,7 @@ using Instance = MC_QX_AxisErrorCollector_typ;
 
 enum class State : std::uint16_t { Idle = 0, OneAxis = 10, AllAxes = 20 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<> kind{
     .id = FbId::AxisErrorCollector, .network = NetworkCheck::Never, .ends_with_enable = true};
 
 struct Pending {

@@ -11,7 +11,7 @@ using Instance = MC_QX_GetParIDInfo_typ;
 
 enum class State : std::uint8_t { Idle = 0, Ask = 10, Finished = 20 };
 
-constexpr BlockKind kind{.id = FbId::GetParIDInfo, .finished = State::Finished};
+constexpr BlockKind<> kind{.id = FbId::GetParIDInfo, .finished = State::Finished};
 
 /// What the NC manager answers for a ParID that it has no description of.
 constexpr std::uint16_t undescribed = 0xFFFF;

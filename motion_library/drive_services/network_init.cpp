@@ -15,7 +15,7 @@ using enum NetworkInitCommand;
 enum class State : std::uint8_t { Idle = 0, Send = 10, Running = 20, Finished = 30 };
 
 /// It takes the network down itself, and waits without a time-out.
-constexpr BlockKind kind{
+constexpr BlockKind<> kind{
     .id = FbId::NetworkInit, .finished = State::Finished, .network = NetworkCheck::Never};
 
 bool is_for_all(const Instance& fb) { return fb.StoredAxis == whole_network; }

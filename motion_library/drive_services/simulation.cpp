@@ -18,7 +18,7 @@ enum class State : std::uint8_t {
   Finished = 40,
 };
 
-constexpr BlockKind kind{.id = FbId::Simulation, .finished = State::Finished};
+constexpr BlockKind<> kind{.id = FbId::Simulation, .finished = State::Finished};
 
 Step start(Instance& fb, const McObj& axis) {
   if (axis.app->identity.type != NcObjectType::Axis) return fail(ErrorCode::NotForThisAxisType);

@@ -11,7 +11,7 @@ using Instance = MC_QX_CalcCamFromSections_typ;
 
 enum class State : std::uint8_t { Idle = 0, Finished = 30 };
 
-constexpr BlockKind kind{
+constexpr BlockKind<> kind{
     .id = FbId::CalcCamFromSections, .finished = State::Finished, .edge_ends_error = true};
 
 Step calculate(Instance& fb) {

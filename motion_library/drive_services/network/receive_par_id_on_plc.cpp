@@ -13,10 +13,10 @@ using Instance = MC_QX_ReceiveParIDOnPLC_typ;
 
 enum class State : std::uint8_t { Idle = 0, Receiving = 9 };
 
-constexpr BlockKind kind{.id = FbId::ReceiveParIDOnPLC,
-                         .network = NetworkCheck::Before,
-                         .ends_with_enable = true,
-                         .watches_axis = true};
+constexpr BlockKind<> kind{.id = FbId::ReceiveParIDOnPLC,
+                           .network = NetworkCheck::Before,
+                           .ends_with_enable = true,
+                           .watches_axis = true};
 
 Obstacle check_inputs(const Instance& fb) {
   const bool known_mode = is_one_of(fb.Mode, ReceiveMode::Raw, ReceiveMode::Position);

@@ -25,7 +25,9 @@ namespace kvx10::mc {
 enum class NetworkCheck : std::uint8_t { Before, After, Never };
 
 /// How one type of block differs from the others. `Kept` are the locks and own latches of its
-/// instance.
+/// instance. A kind that keeps nothing is a `BlockKind<>`: the skeleton is inlined into the block's
+/// call so that the kind's members fold into it, and GCC does not fold them from a kind whose type
+/// is deduced from its initialiser (`BlockKind kind{...}`); each call would read them from memory.
 template <class... Kept>
 struct BlockKind {
   static constexpr std::uint8_t until_settled = 16;

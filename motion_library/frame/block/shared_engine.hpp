@@ -11,8 +11,10 @@
 namespace kvx10::mc {
 
 /// `Record` has the static function templates `copy_inputs(to, from)` and `copy_state(to, from)`.
+/// The variant comes by value, so that a block's call that does not come here need not lay it out
+/// in memory.
 template <class Record, class Fb, class Variant>
-void run_shared_engine(void (&engine)(Record&, const Variant&), Fb& fb, const Variant& variant) {
+void run_shared_engine(void (&engine)(Record&, const Variant&), Fb& fb, Variant variant) {
   Record record;
   Record::copy_inputs(record, fb);
   Record::copy_state(record, fb);

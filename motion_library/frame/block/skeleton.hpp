@@ -47,10 +47,11 @@ namespace kvx10::mc {
 namespace skeleton {
 
 // `end` and `write_event` run once in a block's life; kept out of line, they leave the path of a
-// busy block's every call short.
+// busy block's every call short. They take the kind by value, so that a kind made in the call, as
+// the movement blocks make theirs, need not be laid out in memory for them.
 
 template <class Fb, class Kind>
-[[gnu::noinline]] void write_event(const Fb& fb, const Kind& kind, Step step) {
+[[gnu::noinline]] void write_event(const Fb& fb, Kind kind, Step step) {
   const McObj* axis = stored_axis(fb);
   const McList* list = the_library.p_mc_list;
   const FbId by = step.by == FbId::None && axis != nullptr ? axis->owner.fb : step.by;
@@ -77,7 +78,7 @@ void enter(Fb& fb, const Kind& kind, StateNumber state) {
 
 /// Ends the block's work with `Done`, `CommandAborted` or `Error`.
 template <class Fb, class Kind>
-[[gnu::noinline]] void end(Fb& fb, const Kind& kind, Step step) {
+[[gnu::noinline]] void end(Fb& fb, Kind kind, Step step) {
   release_locks(fb, kind);
   clear_latches(fb);
   clear_outputs(fb);
@@ -94,7 +95,7 @@ template <class Fb, class Kind>
 }
 
 template <class Fb, class Kind>
-void take(Fb& fb, const Kind& kind, Step step) {
+[[gnu::always_inline]] inline void take(Fb& fb, const Kind& kind, Step step) {
   if (step.is_end()) [[unlikely]] {
     end(fb, kind, step);
   } else {
@@ -171,9 +172,13 @@ Step hold_result(const Fb& fb, const Kind& kind) {
 /// One call of a block that handles every state by itself, the idle and the end states too. Most
 /// use `run_block`. `pass(fb)` runs the current state. If the block has ended in this call, with
 /// `done()`, `aborted()` or an error, that step is returned.
+///
+/// Inlined into the block's call, with the block's kind, so that what does not concern the block
+/// falls away and a call that only watches passes straight through.
 template <class Fb, class... Kept, class Pass>
   requires FitsKindOf<Fb, Kept...>
-std::optional<Step> run_states(Fb& fb, const BlockKind<Kept...>& kind, Pass pass) {
+[[gnu::always_inline]] inline std::optional<Step> run_states(Fb& fb, const BlockKind<Kept...>& kind,
+                                                             Pass pass) {
   constexpr Step network_lost = fail(ErrorCode::CommunicationLost);
   if constexpr (requires { fb.LastExecute; }) fb.LastExecute &= start_input(fb);
   const bool lost_before = kind.network == NetworkCheck::Before && skeleton::has_lost_network(fb);
@@ -203,7 +208,7 @@ std::optional<Step> run_states(Fb& fb, const BlockKind<Kept...>& kind, Pass pass
 template <class Fb, class... Kept, class Pass>
   requires FitsKindOf<Fb, Kept...>
 std::optional<Step> run_block(Fb& fb, const BlockKind<Kept...>& kind, Pass pass) {
-  return run_states(fb, kind, [&](Fb&) [[gnu::always_inline]] {
+  return run_states(fb, kind, [&] [[gnu::always_inline]] (Fb&) {
     const bool has_ended =
         is_in(fb, CommonState::Failed) || is_in(fb, kind.finished) || is_in(fb, kind.aborted);
     return has_ended ? hold_result(fb, kind) : skeleton::work(fb, kind, pass);

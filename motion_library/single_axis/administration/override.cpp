@@ -11,11 +11,11 @@ using Instance = MC_SetOverride_typ;
 
 enum class State : std::uint8_t { Idle = 0, Applying = 2 };
 
-constexpr BlockKind kind{.id = FbId::SetOverride,
-                         .network = NetworkCheck::Before,
-                         .awaits_init = true,
-                         .ends_with_enable = true,
-                         .watches_axis = true};
+constexpr BlockKind<> kind{.id = FbId::SetOverride,
+                           .network = NetworkCheck::Before,
+                           .awaits_init = true,
+                           .ends_with_enable = true,
+                           .watches_axis = true};
 
 bool factors_are_valid(const Instance& fb) {
   constexpr float highest = 2;

@@ -20,7 +20,7 @@ enum class State : std::uint8_t {
   Failed = 255,
 };
 
-constexpr BlockKind kind{.id = FbId::Power, .network = NetworkCheck::Before};
+constexpr BlockKind<> kind{.id = FbId::Power, .network = NetworkCheck::Before};
 
 constexpr std::uint32_t ready_timeout_us = 7'000'000;
 constexpr std::uint32_t switch_on_timeout_us = 60'000'000;

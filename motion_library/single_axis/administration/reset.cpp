@@ -11,10 +11,10 @@ using Instance = MC_Reset_typ;
 
 enum class State : std::uint8_t { Idle = 0, Acknowledge = 1, Finished = 2 };
 
-constexpr BlockKind kind{.id = FbId::Reset,
-                         .finished = State::Finished,
-                         .network = NetworkCheck::Never,
-                         .watches_axis = true};
+constexpr BlockKind<> kind{.id = FbId::Reset,
+                           .finished = State::Finished,
+                           .network = NetworkCheck::Never,
+                           .watches_axis = true};
 
 McAxisState state_after_error(const McObj& axis) {
   const McAxisState resting = resting_state(axis);

@@ -17,7 +17,7 @@ enum class State : std::uint8_t {
   Holding = 10,  ///< Done or aborted. It has the axis to give back, so it is no plain end state.
 };
 
-constexpr BlockKind kind{.id = FbId::Stop};
+constexpr BlockKind<> kind{.id = FbId::Stop};
 
 Step start(Instance& fb, const McObj& axis) {
   fb.DecelerationValue = CopyDecelLimit(axis, axis.modulo.to_drive(fb.Deceleration));

@@ -127,7 +127,7 @@ enum class BasisMoveState : std::uint8_t {
   Ended = 7,
 };
 
-constexpr BlockKind<ListLock> basis_move_kind(const BasisMoveVariant& variant) {
+constexpr BlockKind<ListLock> basis_move_kind(BasisMoveVariant variant) {
   return {.id = variant.id, .finished = BasisMoveState::Ended};
 }
 
@@ -136,7 +136,7 @@ constexpr BlockKind<ListLock> basis_move_kind(const BasisMoveVariant& variant) {
 // the other.
 namespace basis_move {
 
-constexpr Step not_possible(const BasisMoveVariant& variant) {
+constexpr Step not_possible(BasisMoveVariant variant) {
   return fail(variant.is_continuous() ? ErrorCode::ContinuousMovementNotPossible
                                       : ErrorCode::DiscreteMovementNotPossible);
 }
@@ -174,7 +174,7 @@ inline Step watch_velocity(auto& fb, const McObj& axis) {
 [[nodiscard]] Step watch_halt(McObj& axis);
 [[nodiscard]] Step watch_positioning(McObj& axis);
 
-inline Step watch_own_movement(auto& fb, const BasisMoveVariant& variant, McObj& axis) {
+inline Step watch_own_movement(auto& fb, BasisMoveVariant variant, McObj& axis) {
   if (axis.state == McAxisState::ErrorStop) return not_possible(variant);
   if (variant.motion == Motion::LeaveCoupling) return done();
   if (variant.motion == Motion::Halt) return watch_halt(axis);
@@ -188,7 +188,7 @@ inline Step watch_own_movement(auto& fb, const BasisMoveVariant& variant, McObj&
 }
 
 /// The pass of the states `Running` and `AtVelocity`, unless the block `restarts`.
-inline Step watch(auto& fb, const BasisMoveVariant& variant, McObj& axis) {
+inline Step watch(auto& fb, BasisMoveVariant variant, McObj& axis) {
   if (axis_changed(fb)) return fail(ErrorCode::AxisChanged);
   const McObjLock lock{axis};
   if (!lock) return retry();
@@ -212,7 +212,7 @@ inline void show_in_velocity(auto& fb) {
 
 /// One call of a block whose movement runs, on its instance.
 template <class Fb>
-void watch_running(Fb& fb, const BasisMoveVariant& variant) {
+void watch_running(Fb& fb, BasisMoveVariant variant) {
   run_block(fb, basis_move_kind(variant),
             [&](Fb&, McObj& axis) { return watch(fb, variant, axis); });
   show_in_velocity(fb);
@@ -222,17 +222,24 @@ void watch_running(Fb& fb, const BasisMoveVariant& variant) {
 
 void BasisMove(BasisMoveRecord& fb, const BasisMoveVariant& variant);
 
-/// One call of a block of this engine. The calls that watch a running movement work on the
-/// instance; those that start one, a few in a movement's life, copy it into the shared record.
-template <class Fb>
-void run_basis_move(Fb* fb, const BasisMoveVariant& variant) {
-  if (!is_awake(fb)) return;
-  const bool runs = is_in(*fb, BasisMoveState::Running) || is_in(*fb, BasisMoveState::AtVelocity);
-  if (runs && !basis_move::restarts(*fb)) {
-    basis_move::watch_running(*fb, variant);
+/// A call of a block of this engine that has something to do. The calls that watch a running
+/// movement work on the instance; those that start one, a few in a movement's life, copy it into
+/// the shared record.
+template <BasisMoveVariant variant, class Fb>
+[[gnu::noinline]] void run_awake_basis_move(Fb& fb) {
+  const bool runs = is_in(fb, BasisMoveState::Running) || is_in(fb, BasisMoveState::AtVelocity);
+  if (runs && !basis_move::restarts(fb)) {
+    basis_move::watch_running(fb, variant);
   } else {
-    run_shared_engine(BasisMove, *fb, variant);
+    run_shared_engine(BasisMove, fb, variant);
   }
+}
+
+/// One call of a block of this engine. An idle block's call ends at its test, before the registers
+/// that a busy one needs are saved.
+template <BasisMoveVariant variant, class Fb>
+void run_basis_move(Fb* fb) {
+  if (is_awake(fb)) run_awake_basis_move<variant>(*fb);
 }
 
 }  // namespace kvx10::mc

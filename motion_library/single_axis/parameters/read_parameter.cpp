@@ -60,11 +60,11 @@ Step pass(Instance& fb, McObj& axis) {
   }
 }
 
-constexpr BlockKind bool_kind{.id = FbId::ReadBoolParameter,
-                              .network = NetworkCheck::Before,
-                              .awaits_init = true,
-                              .ends_with_enable = true,
-                              .watches_axis = true};
+constexpr BlockKind<> bool_kind{.id = FbId::ReadBoolParameter,
+                                .network = NetworkCheck::Before,
+                                .awaits_init = true,
+                                .ends_with_enable = true,
+                                .watches_axis = true};
 
 const bool* find_bool_parameter(const McObj& axis, Parameter number) {
   if (axis.is_virtual()) return nullptr;

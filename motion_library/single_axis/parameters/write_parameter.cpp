@@ -61,7 +61,7 @@ Step pass(Instance& fb, McObj& axis) {
   }
 }
 
-constexpr BlockKind bool_kind{.id = FbId::WriteBoolParameter};
+constexpr BlockKind<> bool_kind{.id = FbId::WriteBoolParameter};
 
 /// Its refusal goes into the trace, but not into the axis's error records.
 Step bool_pass(MC_WriteBoolParameter_typ& fb, McObj& axis) {

@@ -12,7 +12,7 @@ using Instance = MC_AbortTrigger_typ;
 
 enum class State : std::uint8_t { Idle = 0, Free = 1, Ended = 10 };
 
-constexpr BlockKind kind{.id = FbId::AbortTrigger, .finished = State::Ended};
+constexpr BlockKind<> kind{.id = FbId::AbortTrigger, .finished = State::Ended};
 
 Step free_slot(const Instance& fb, McObj& axis) {
   if (const auto obstacle = check(fb, axis, Check::AxisUnchanged | Check::Initialised)) {

@@ -14,11 +14,11 @@ enum class State : std::uint8_t { Idle = 0, Reading = 1, TakeSlot = 6, ReadingSl
 /// `read(axis)` sets the block's value and tells whether it is valid.
 template <FbId id, class Fb, class Read>
 void run_reader(Fb& fb, Read read) {
-  static constexpr BlockKind kind{.id = id,
-                                  .network = NetworkCheck::Before,
-                                  .awaits_init = true,
-                                  .ends_with_enable = true,
-                                  .watches_axis = true};
+  static constexpr BlockKind<> kind{.id = id,
+                                    .network = NetworkCheck::Before,
+                                    .awaits_init = true,
+                                    .ends_with_enable = true,
+                                    .watches_axis = true};
   run_block(fb, kind, [&](Fb&, McObj& axis) {
     if (is_in(fb, State::Idle)) return go_to(State::Reading).traced();
     fb.Valid = read(axis);

@@ -18,10 +18,10 @@ enum class State : std::uint8_t {
   ClearText = 40,
 };
 
-constexpr BlockKind kind{.id = FbId::ReadAxisError,
-                         .network = NetworkCheck::Never,
-                         .ends_with_enable = true,
-                         .watches_axis = true};
+constexpr BlockKind<> kind{.id = FbId::ReadAxisError,
+                           .network = NetworkCheck::Never,
+                           .ends_with_enable = true,
+                           .watches_axis = true};
 
 ErrorCode take_text_inputs(Instance& fb, McObj& axis) {
   std::string_view name = text_of(fb.DataObjectName);

@@ -11,10 +11,10 @@ using Instance = MC_ReadStatus_typ;
 
 enum class State : std::uint8_t { Idle = 0, Reading = 1 };
 
-constexpr BlockKind kind{.id = FbId::ReadStatus,
-                         .network = NetworkCheck::Never,
-                         .ends_with_enable = true,
-                         .watches_axis = true};
+constexpr BlockKind<> kind{.id = FbId::ReadStatus,
+                           .network = NetworkCheck::Never,
+                           .ends_with_enable = true,
+                           .watches_axis = true};
 
 void show(Instance& fb, PlcopenState state) {
   fb.Disabled = state == PlcopenState::Disabled;
