@@ -53,7 +53,7 @@ bool begin_setup(NcObj& object) {
     if (!is_the_running_one) fields.error() = true;
     return false;
   }
-  setup = {.kind = kind, .structure = extension.requested_setup, .sub_mode = fields.sub_mode()};
+  setup = {.kind = kind, .sub_mode = fields.sub_mode(), .structure = extension.requested_setup};
   object.drive_channel().list.clear();
   return true;
 }
@@ -182,9 +182,9 @@ Progress cmd_ax_setup_save(NcObj& object) {
     extension.requested_setup->setup.error = true;
     return Progress::Ended;
   }
-  extension.setup = {.kind = setup_kind_of(object.command.request.subject),
-                     .structure = extension.requested_setup,
-                     .saving = true};
+  extension.setup = {.saving = true,
+                     .kind = setup_kind_of(object.command.request.subject),
+                     .structure = extension.requested_setup};
   object.drive_channel().part.pending.setup_save = true;
   return Progress::Ended;
 }

@@ -71,9 +71,9 @@ struct TransferRecord {
 /// A parameter sequence, from the request to start it until the drive has run it.
 struct SequenceRun {
   bool busy = false;
-  DatBlockUser* user = nullptr;
   bool started = false;    ///< The drive has taken the index.
   std::uint8_t delay = 0;  ///< Status words still to pass over, as they may be older than that.
+  DatBlockUser* user = nullptr;
 
   void start() {
     started = true;
@@ -90,32 +90,34 @@ struct SequenceRun {
 struct SetupRun {
   static constexpr std::uint32_t unknown_state = 0xFFFF;
 
-  SetupMode kind = SetupMode::None;
-  KVX10AXIS_typ* structure = nullptr;  ///< Holds its parameters and takes its results.
-  bool running = false;                ///< The drive is polled for its end.
+  bool running = false;          ///< The drive is polled for its end.
+  bool overrides_reset = false;  ///< It has set the drive's overrides to 100 %.
   bool saving = false;
+  SetupMode kind = SetupMode::None;
   std::uint16_t sub_mode = 0;  ///< Of a controller setup, as it was at its start.
   std::uint32_t poll_countdown = 0;
   std::uint32_t state_bits = unknown_state;  ///< The drive's last answer.
   float quality = 0;
-  bool overrides_reset = false;  ///< It has set the drive's overrides to 100 %.
+  KVX10AXIS_typ* structure = nullptr;  ///< Holds its parameters and takes its results.
 };
 
-/// Starts on a line of the cache: what the NC task reads of it in every cycle lies in the first
-/// two.
+/// Starts on a line of the cache, and what the NC task reads of an axis at rest in every cycle
+/// lies in that first line: the library's state, the marks, the overrides last sent, the homing,
+/// and whether a parameter sequence or a setup runs. The rest of those two is read only while
+/// they run, the settings behind them only once the status shows an error or the override changes.
 struct alignas(64) AxisExtension : NcPlcopenExt {
   MovementMarks marks;
-  /// What the axis structure showed before a start or stop, for the case that the drive refuses it.
-  Movement saved_movement{};
-
-  Flags<ParGroup> groups_done;
   LastSent last_sent;
   HomingStatus homing = HomingStatus::Idle;
-  bool reads_errors = true;      ///< Fetches the drive's errors as soon as its status shows one.
-  bool writes_overrides = true;  ///< Sends the overrides whenever they change.
   PlcopenState traced_axis_state{};
   SequenceRun sequence;
   SetupRun setup;
+
+  bool reads_errors = true;      ///< Fetches the drive's errors as soon as its status shows one.
+  bool writes_overrides = true;  ///< Sends the overrides whenever they change.
+  /// What the axis structure showed before a start or stop, for the case that the drive refuses it.
+  Movement saved_movement{};
+  Flags<ParGroup> groups_done;
 
   /// The service block as it was when the running command was accepted. Its `data` is the list
   /// or the request that the command works on.
