@@ -31,6 +31,9 @@ struct AutomatOwner {
   DrvErrorFifo* errors = nullptr;
   const float* max_speed = nullptr;         ///< units/s, the default limit of compensations
   const float* max_acceleration = nullptr;  ///< units/s², likewise
+  /// Kept equal to `CamAutData::started()`: the owner's cycle reads it there, beside its own state,
+  /// instead of a line of the automat's large record.
+  bool* started = nullptr;
   bool is_virtual = false;
 };
 
@@ -117,14 +120,19 @@ struct CamAutData {
   /// Whether the owner has to call `camaut_cycle`.
   bool started() const { return status != AutomatStatus::Off; }
 
-  void activate() { status = AutomatStatus::Active; }
+  void activate() { set_status(AutomatStatus::Active); }
   /// Another movement takes the axis over.
   void release() {
-    if (active()) status = AutomatStatus::Released;
+    if (active()) set_status(AutomatStatus::Released);
   }
   void switch_off() {
-    status = AutomatStatus::Off;
+    set_status(AutomatStatus::Off);
     run.reported_state = no_state;
+  }
+  /// Every change of `status` goes through here, which keeps the owner's copy of `started()`.
+  void set_status(AutomatStatus value) {
+    status = value;
+    if (owner.started) *owner.started = started();
   }
 
   CamAutState& state() { return states[run.state]; }
@@ -171,6 +179,7 @@ struct CamAutData {
   }
 
   AutomatOwner owner;
+  /// Changed only through `set_status`.
   AutomatStatus status = AutomatStatus::Off;
   std::int32_t start_shift = 0;  ///< set by the owner: how far a start or restart moved the output
   Flags<MessageMode> message_mode;

@@ -11,7 +11,7 @@ void take_owners_limits(GearLimits& limits, const AutomatOwner& owner) {
 }  // namespace
 
 void init_glob_para(CamAutData& aut) {
-  aut.status = AutomatStatus::Off;
+  aut.set_status(AutomatStatus::Off);
   aut.settings = {};
   aut.run = {};
   aut.section = {};

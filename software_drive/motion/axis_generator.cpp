@@ -155,17 +155,17 @@ void sgen_cam_abortfct(GdvAxis& axis, AutomatEnd end) {
 void init_sgen_first(GdvAxis& axis) {
   AxisGenerator& generator = axis.generator;
   restart_jolt_filter(axis, generator);
-  init_camaut_first(generator.automat,
-                    {.output = &generator.automat_position,
-                     .abort = sgen_cam_abortfct,
-                     .errors = &axis.errors,
-                     .max_speed = &generator.limits.positive_speed,
-                     .max_acceleration = &generator.limits.positive_acceleration});
+  init_camaut_first(generator.automat, {.output = &generator.automat_position,
+                                        .abort = sgen_cam_abortfct,
+                                        .errors = &axis.errors,
+                                        .max_speed = &generator.limits.positive_speed,
+                                        .max_acceleration = &generator.limits.positive_acceleration,
+                                        .started = &generator.automat_started});
 }
 
 void sgen_cycle(GdvAxis& axis) {
   AxisGenerator& generator = axis.generator;
-  if (generator.automat.started()) camaut_cycle(axis, generator.automat);
+  if (generator.automat_started) camaut_cycle(axis, generator.automat);
   switch (generator.state) {
     case GeneratorState::Stopped: return;
     case GeneratorState::Active: return state_active_fct(axis);

@@ -97,6 +97,8 @@ struct Generator {
   // What every cycle reads comes first and shares a line, once the generator begins on one.
   CamAutData& automat;
   const bool is_virtual;
+  /// The automat's `started()`, which it keeps here (`AutomatOwner::started`).
+  bool automat_started = false;
   GeneratorState state = GeneratorState::Stopped;
   Move move = Move::Positioning;
   Flags<StatusBit> movement_active;

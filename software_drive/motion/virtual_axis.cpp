@@ -287,6 +287,7 @@ void init_vax1_first(GdvAxis& axis) {
                                   .errors = &axis.virtual_errors,
                                   .max_speed = &vax.basis.positive_speed,
                                   .max_acceleration = &vax.basis.positive_acceleration,
+                                  .started = &vax.automat_started,
                                   .is_virtual = true});
 }
 

@@ -466,6 +466,16 @@ TEST(Automat, AHaltReleasesTheAxisAndARestartCouplesItAgain) {
   EXPECT_EQ(drive.get(AutomatEventStatus), 2 | 1 << 10);
 }
 
+TEST(Automat, OnceStoppedItIsNoLongerComputed) {
+  AutomatBench drive;
+  start_gear(drive);
+  await_state(drive, 2);
+  drive.set(AutomatCommand, gdv::AutomatCommand::Stop);
+  const double position = drive.get(AutomatSetPosition);
+  drive.run(10);
+  EXPECT_EQ(drive.get(AutomatSetPosition), position);
+}
+
 TEST(Automat, ANetworkMasterThatFallsSilentStopsTheAxis) {
   constexpr int stamped_position = 65;
   constexpr std::size_t stamp_offset = 8;
