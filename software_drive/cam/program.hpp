@@ -96,8 +96,14 @@ struct CamAutState {
   /// The first slot that `status` makes fire, or null.
   const CamAutEvent* firing_event(EventBits status) const;
 
-  PositionSource own_master;     ///< unbound: the automat's master
+  // What the automat's cycle reads of the state that runs comes first, on one line of the cache.
+  std::array<WordPointer, trigger_count> trigger_time{};  ///< of the edge that the state waits for
+  EventBits event_mask = 0;
+  EventBits at_once_mask = state_end_bits;
+  EventBits combined_mask = 0;
   std::size_t master_entry = 0;  ///< in the automat's master table
+
+  PositionSource own_master;  ///< unbound: the automat's master
 
   std::uint16_t cam = cam_index::none;  ///< as written; none marks a state that is not programmed
   std::uint16_t profile = cam_index::linear;  ///< the last index that named a profile
@@ -111,10 +117,6 @@ struct CamAutState {
   std::int32_t lead_in = 0;  ///< how far into its period the cam begins after a compensation
 
   std::array<CamAutEvent, event_slot_count> events{};
-  std::array<WordPointer, trigger_count> trigger_time{};  ///< of the edge that the state waits for
-  EventBits event_mask = 0;
-  EventBits at_once_mask = state_end_bits;
-  EventBits combined_mask = 0;
 };
 
 /// The values of a state that belong together, and are read when it is entered.

@@ -84,10 +84,11 @@ struct GdvEncoder {
   std::int64_t revolution_remainder = 0;  ///< In 1 / R units.
   std::int32_t last_latch_counter = 0;
   std::uint32_t reference_pulse = 0;  ///< 1 in the cycle of a new pulse.
+  CountingRange range;
+  /// Each cycle asks whether it is active, which is the first thing it holds.
+  PositionFilter filter;
 
   float simulated_fraction = 0;  ///< Of an increment.
-  CountingRange range;
-  PositionFilter filter;
 
   /// Homing without a movement, which only encoder 2 offers.
   std::int32_t home_position = 0;

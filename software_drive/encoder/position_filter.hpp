@@ -6,6 +6,9 @@
 namespace kvx10::gdv {
 
 class PositionFilter {
+  // First, because every cycle of the encoder asks it, and the rest only while it is set.
+  bool active_ = false;
+
  public:
   /// Takes over the two times. A filter time below seven cycles switches the filter off.
   void restart(IntFlo position, float cycle_time);
@@ -17,7 +20,6 @@ class PositionFilter {
   float extrapolation_time = 0;  ///< s
 
  private:
-  bool active_ = false;
   IntFlo output_;
   IntFlo last_input_;
 
