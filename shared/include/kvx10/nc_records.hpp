@@ -126,8 +126,10 @@ struct CyclicDataPoint {
   std::uint8_t task_class = 0;
 };
 
-/// The cyclic data of a drive channel beside its parameter slot and its status word.
-struct ChannelCyclicData {
+/// The cyclic data of a drive channel beside its parameter slot and its status word. Starts on a
+/// line of the cache, so that what the library's cycle reads of it, from the task class to the
+/// frame from the drive, takes one line.
+struct alignas(64) ChannelCyclicData {
   /// Written by the library at its start: it wants the user data of this channel.
   bool requested = false;
   std::uint8_t task_class = 0;  ///< The class that exchanges the data; 0 is the NC task class.
