@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <kvx10/arithmetic.hpp>
@@ -31,8 +32,13 @@ Variable variable_of(Pv& pv) {
   return {.address = &pv, .size = sizeof pv};
 }
 
+/// The increments below `position`, rounded down and saturated. The cut towards zero is the count
+/// but for a negative value with a fraction, where it lies one above.
 std::int64_t count_at(const EncoderSettings& encoder, double position) {
-  return saturate<std::int64_t>(std::floor(position * encoder.increments_per_unit));
+  const double increments = position * encoder.increments_per_unit;
+  const auto cut = saturate<std::int64_t>(increments);
+  const bool above = increments < static_cast<double>(cut);
+  return above && cut != std::numeric_limits<std::int64_t>::min() ? cut - 1 : cut;
 }
 
 /// The count of the last reference pulse at or below `count`.
