@@ -217,6 +217,16 @@ void reclaim_abandoned_lock(McObj& axis) {
 void run_axis(McObj& axis) {
   const NcObj& object = *axis.nc_object;
   if (object.plcopen_disabled) return;
+  // Neither of these touches what the lock guards, so they need not wait for it. An object that
+  // is not deployed, as most virtual axes are, then costs no lock in any cycle.
+  if (axis.app->nc_object.get() != &object) {
+    axis.init.state = StructureInvalid;
+    return;
+  }
+  if (!object.deployed) {
+    axis.init.state = give_up(axis, Failed);
+    return;
+  }
   // A block that holds the lock is amidst a check and the write that rests on it: the axis is
   // followed in the next cycle, from what the drive still shows then.
   reclaim_abandoned_lock(axis);
@@ -226,11 +236,7 @@ void run_axis(McObj& axis) {
     return;
   }
   axis.init.cycles_locked_out = 0;
-  if (axis.app->nc_object.get() != &object) {
-    axis.init.state = StructureInvalid;
-  } else if (!object.deployed) {
-    axis.init.state = give_up(axis, Failed);
-  } else if (!object.channel_present) {
+  if (!object.channel_present) {
     axis.init.state = await_channel(axis);
   } else {
     axis.init.drive_was_starting = false;
