@@ -110,7 +110,10 @@ platform::Status initMCLibrary(Library& library) {
   if (status == platform::status::no_nc_manager) return status;
   StartResult failure = check_nc_list(status, library.p_nc_list);
   if (!failure) failure = build(library);
-  if (!failure) return platform::status::ok;
+  if (!failure) {
+    library.bind(*library.p_mc_list);
+    return platform::status::ok;
+  }
   log_problem(failure->text, failure->info);
   return to_underlying(ErrorCode::LibraryInitFailed);
 }

@@ -13,17 +13,25 @@ struct Library {
   NcList* p_nc_list = nullptr;
   McList* p_mc_list = nullptr;  ///< It may exist although the start has failed.
   bool initError = false;
+  /// Those of the list's axes once the library has started without error; empty before, and
+  /// after a failed start, so that `find` then finds nothing.
+  NcObjectRange axis_objects;
+
+  /// Makes `list`, whose axes are attached, the library's.
+  void bind(McList& list) {
+    p_mc_list = &list;
+    p_nc_list = list.nc_list;
+    axis_objects = list.axis_objects;
+  }
 
   /// The record of the axis that an application's structure stands for. Null for anything else:
   /// whatever `app` holds, only addresses among the NC manager's objects are followed.
   [[nodiscard]] McObj* find(const KVX10AXIS_typ* app) const {
-    if (app == nullptr || p_mc_list == nullptr || initError) return nullptr;
+    if (app == nullptr) return nullptr;
     const NcObj* object = app->nc_object.get();
     const auto address = reinterpret_cast<std::uintptr_t>(object);
     const bool is_object =
-        address >= reinterpret_cast<std::uintptr_t>(p_mc_list->first_nc_object) &&
-        address <= reinterpret_cast<std::uintptr_t>(p_mc_list->last_nc_object) &&
-        address % alignof(NcObj) == 0 && object != nullptr && object->self == object;
+        axis_objects.holds(address) && address % alignof(NcObj) == 0 && object->self == object;
     return is_object && object->structure == app ? object->mc_obj : nullptr;
   }
 };

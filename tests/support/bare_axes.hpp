@@ -61,9 +61,9 @@ class BareAxes {
       drive.object.mc_obj = &axes[index];
       drive.object.software_id = nc_software_id;
     }
-    list_.first_nc_object = &drives.front().object;
-    list_.last_nc_object = &drives.back().object;
-    the_library = {.p_nc_list = &nc_list_, .p_mc_list = &list_};
+    for (const Drive& drive : drives) list_.axis_objects.include(&drive.object);
+    the_library = {};
+    the_library.bind(list_);
     bound_ = true;
   }
 

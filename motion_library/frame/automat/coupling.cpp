@@ -8,15 +8,6 @@
 
 namespace kvx10::mc {
 
-Obstacle Coupling::check(Checks checks) const {
-  return CheckFunctMulti(master_, slave_,
-                         {.checks = checks,
-                          .master_par_id_changed = inputs_.master_par_id_changed,
-                          .master_input = inputs_.master,
-                          .slave_input = inputs_.slave,
-                          .send_index = record_.link.send_index});
-}
-
 Obstacle Coupling::check_command(Command current) const {
   if (slave_.state == McAxisState::ErrorStop) {
     return fail(ErrorCode::SynchronizedMovementNotPossible);

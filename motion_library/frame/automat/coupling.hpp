@@ -226,7 +226,14 @@ class Coupling {
 
   /// `CheckFunctMulti` on the block's axes and inputs. While the coupling runs a block answers a
   /// failure by stopping the coupling first.
-  [[nodiscard]] Obstacle check(Checks checks) const;
+  [[nodiscard]] Obstacle check(Checks checks) const {
+    return CheckFunctMulti(master_, slave_,
+                           {.checks = checks,
+                            .master_par_id_changed = inputs_.master_par_id_changed,
+                            .master_input = inputs_.master,
+                            .slave_input = inputs_.slave,
+                            .send_index = record_.link.send_index});
+  }
   /// The other half of `watch`: aborted when another command has taken the slave, failed in
   /// ErrorStop.
   [[nodiscard]] Obstacle check_owner() const { return check_command(slave_.owner); }

@@ -5,8 +5,10 @@
 
 #include <kvx10/flags.hpp>
 
+#include "frame/block/ownership.hpp"
 #include "frame/block/step.hpp"
 #include "frame/library.hpp"
+#include "frame/network/master_send.hpp"
 
 namespace kvx10::mc {
 
@@ -49,6 +51,38 @@ constexpr Checks operator|(Check a, Check b) { return {a, b}; }
 /// What it takes to start a movement.
 inline constexpr Checks ready_to_move{Check::Initialised, Check::ControllerOn, Check::Homed};
 
+// What the checks below consist of. They are inline, so that where a block names its checks as a
+// constant only those run.
+namespace checking {
+
+[[nodiscard]] inline bool counts_as_homed(const McObj& axis) {
+  return axis.app->homing.homed == 1 || axis.parameters.software_end_mode != 0;
+}
+
+[[nodiscard]] inline ErrorCode readiness_error(const McObj& axis, Checks checks) {
+  if (axis.is_virtual()) return ErrorCode::None;
+  if (checks.has(Check::ControllerOn) && !axis.controller_on()) return ErrorCode::ControllerOff;
+  if (checks.has(Check::Homed) && !counts_as_homed(axis)) return ErrorCode::AxisNotHomed;
+  return ErrorCode::None;
+}
+
+[[nodiscard]] inline ErrorCode state_error(const McObj& axis, Checks checks) {
+  using enum ErrorCode;
+  if (checks.has(Check::SwitchedOff) && axis.state > off_state(axis)) return NotInThisState;
+  if (checks.has(Check::RealAxis) && axis.is_virtual()) return NotForThisAxisType;
+  if (checks.has(Check::ControllerOff) && axis.controller_on()) return NotInThisState;
+  if (checks.has(Check::NotMoving) && axis.is_moving()) return NotInThisState;
+  if (!checks.has(Check::NotHoming)) return None;
+  return axis.app->movement.state == MovementState::Homing ? NotInThisState : None;
+}
+
+[[nodiscard]] inline Obstacle check_sending(const McObj& axis, std::uint8_t index) {
+  if (index < send_channel_count && send_channels_of(axis)[index].sending) return {};
+  return fail(ErrorCode::CyclicPositionTransferAborted);
+}
+
+}  // namespace checking
+
 /// The checks, and what only the block knows for some of them.
 struct CheckSingleRecord {
   Checks checks;
@@ -57,7 +91,20 @@ struct CheckSingleRecord {
   std::uint8_t send_index = 0;
 };
 
-[[nodiscard]] Obstacle CheckFunctSingle(const McObj& axis, const CheckSingleRecord& record);
+[[nodiscard]] inline Obstacle CheckFunctSingle(const McObj& axis, const CheckSingleRecord& record) {
+  using namespace checking;
+  const Checks checks = record.checks;
+  if (checks.has(Check::AxisUnchanged) && record.axis_changed) return fail(ErrorCode::AxisChanged);
+  if (checks.has(Check::Initialised)) {
+    if (const auto obstacle = initDone(axis)) return obstacle;
+  }
+  if (const auto obstacle = fail_on(readiness_error(axis, checks))) return obstacle;
+  if (const auto obstacle = fail_on(state_error(axis, checks))) return obstacle;
+  if (checks.has(Check::InputsUnchanged) && record.inputs_changed) {
+    return fail(ErrorCode::InputChangedWhileEnabled);
+  }
+  return checks.has(Check::StillSending) ? check_sending(axis, record.send_index) : std::nullopt;
+}
 
 /// For checks that concern the axis alone.
 [[nodiscard]] inline Obstacle check(const McObj& axis, Checks checks) {
@@ -74,7 +121,23 @@ struct CheckMultiRecord {
   std::uint8_t send_index = 0;
 };
 
-[[nodiscard]] Obstacle CheckFunctMulti(const McObj& master, const McObj& slave,
-                                       const CheckMultiRecord& record);
+[[nodiscard]] inline Obstacle CheckFunctMulti(const McObj& master, const McObj& slave,
+                                              const CheckMultiRecord& record) {
+  using namespace checking;
+  const Checks checks = record.checks;
+  if (checks.has(Check::AxisUnchanged)) {
+    if (record.master_par_id_changed) return fail(ErrorCode::MasterParIdChanged);
+    const KVX10AXIS_typ* given = record.master_input != nullptr ? record.master_input : slave.app;
+    if (given != master.app || record.slave_input != slave.app) return fail(ErrorCode::AxisChanged);
+  }
+  if (checks.has(Check::Initialised)) {
+    if (const auto obstacle = initDone(master)) return obstacle;
+    if (const auto obstacle = initDone(slave)) return obstacle;
+  }
+  if (const auto obstacle = fail_on(readiness_error(slave, checks))) return obstacle;
+  if (const auto obstacle = fail_on(state_error(slave, checks))) return obstacle;
+  if (!checks.has(Check::StillSending) || on_same_channel(master, slave)) return {};
+  return check_sending(master, record.send_index);
+}
 
 }  // namespace kvx10::mc

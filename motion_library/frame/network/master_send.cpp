@@ -201,11 +201,6 @@ Obstacle MasterSendInit(const MasterSendRecord& request, MasterLink& link) {
   return obstacle;
 }
 
-SendChannels& send_channels_of(const McObj& axis) {
-  McCanNet* net = axis.channel->module->can_net;
-  return net != nullptr ? net->send_channels : axis.channel->send_channels;
-}
-
 std::uint8_t FindMasterSendChannel(const McObj& axis, ParId par_id) {
   const auto index = best_of(send_channels_of(axis), [&](const SendChannel& channel) {
     return channel.sending && channel.par_id == par_id &&

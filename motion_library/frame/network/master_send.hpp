@@ -11,6 +11,7 @@
 #include <kvx10/mc/coupling_memory.hpp>
 
 #include "frame/block/step.hpp"
+#include "frame/records/can_net.hpp"
 #include "frame/records/mc_obj.hpp"
 
 namespace kvx10::mc {
@@ -53,7 +54,10 @@ struct MasterSendRecord {
 [[nodiscard]] std::uint8_t FindMasterSendChannel(const McObj& axis, ParId par_id);
 
 /// Those of the axis's drive channel, or on CAN those of its network.
-[[nodiscard]] SendChannels& send_channels_of(const McObj& axis);
+[[nodiscard]] inline SendChannels& send_channels_of(const McObj& axis) {
+  McCanNet* net = axis.channel->module->can_net;
+  return net != nullptr ? net->send_channels : axis.channel->send_channels;
+}
 
 [[nodiscard]] inline bool on_same_channel(const McObj& a, const McObj& b) {
   return a.channel == b.channel;

@@ -1,6 +1,7 @@
 // The head of the library's one block of memory, and the records that serve all axes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,26 @@ struct ParTraceGlobal;
 }  // namespace kvx10
 
 namespace kvx10::mc {
+
+/// The addresses at which the NC manager's objects of the axes lie: an address that an application
+/// gives is followed only when it falls among them. Empty until an object is included.
+class NcObjectRange {
+ public:
+  /// Widens the range to hold `object`.
+  void include(const NcObj* object) {
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    const std::uintptr_t last = length_ == 0 ? address : std::max(first_ + length_ - 1, address);
+    first_ = length_ == 0 ? address : std::min(first_, address);
+    length_ = last - first_ + 1;
+  }
+
+  /// One test, for the check of an axis handle in every call of a block.
+  [[nodiscard]] bool holds(std::uintptr_t address) const { return address - first_ < length_; }
+
+ private:
+  std::uintptr_t first_ = 0;
+  std::uintptr_t length_ = 0;  ///< From the first to the last address held [bytes].
+};
 
 /// The request with which a block has any error record turned into text.
 struct MessageRecord {
@@ -54,8 +75,7 @@ struct McList {
 
   // From the NC manager and the platform.
   NcList* nc_list = nullptr;
-  const NcObj* first_nc_object = nullptr;  ///< Those of all axes lie between these two.
-  const NcObj* last_nc_object = nullptr;
+  NcObjectRange axis_objects;  ///< Those of all axes.
   NetTraceGlobal* network_trace = nullptr;
   ParTraceGlobal* parameter_trace = nullptr;
   TraceBlockEventEntry p_NetTraceInfo_MC_FB = nullptr;

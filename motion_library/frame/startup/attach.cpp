@@ -58,19 +58,13 @@ void take_deployment(McObj& axis) {
   deployed.axis_state = &axis.state;
 }
 
-void note_address(McList& list, const NcObj* object) {
-  if (list.first_nc_object == nullptr) list.first_nc_object = object;
-  list.first_nc_object = std::min(list.first_nc_object, object, std::less{});
-  list.last_nc_object = std::max(list.last_nc_object, object, std::less{});
-}
-
 StartResult attach_axis(McObj& axis, McAxisData& channel, NcObj& object) {
   axis.app = &object.axis();
   axis.nc_object = &object;
   axis.channel = &channel;
   axis.par_ids = object.is_virtual_axis() ? &virtual_axis_par_ids : &axis_par_ids;
   object.mc_obj = &axis;
-  note_address(list_of(axis), &object);
+  list_of(axis).axis_objects.include(&object);
 
   channel.unusable |= object.plcopen_disabled;
   if (channel.unusable) return {};

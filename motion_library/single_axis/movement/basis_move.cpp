@@ -167,26 +167,4 @@ void BasisMove(Record& fb, const Variant& variant) {
   basis_move::show_in_velocity(fb);
 }
 
-namespace basis_move {
-
-Step watch_halt(McObj& axis) {
-  if (axis.is_moving()) return stay();
-  if (axis.state == McAxisState::Halting) axis.state = resting_state(axis);
-  axis.parameters.commanded_position = axis.modulo.position;
-  return done();
-}
-
-Step watch_positioning(McObj& axis) {
-  using enum McAxisState;
-  if (axis.is_moving() || axis.app->basis.in_position == 0) return stay();
-  if (is_one_of(axis.state, DiscreteMotion, DiscreteEventMove, ContinuousMotion,
-                ContinuousEventMove)) {
-    axis.state = StandStill;
-  }
-  axis.parameters.commanded_velocity = 0;
-  return done();
-}
-
-}  // namespace basis_move
-
 }  // namespace kvx10::mc

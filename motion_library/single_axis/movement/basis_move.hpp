@@ -171,8 +171,23 @@ inline Step watch_velocity(auto& fb, const McObj& axis) {
   return fb.InVelocityLatch ? next_call(BasisMoveState::AtVelocity) : stay();
 }
 
-[[nodiscard]] Step watch_halt(McObj& axis);
-[[nodiscard]] Step watch_positioning(McObj& axis);
+[[nodiscard]] inline Step watch_halt(McObj& axis) {
+  if (axis.is_moving()) return stay();
+  if (axis.state == McAxisState::Halting) axis.state = resting_state(axis);
+  axis.parameters.commanded_position = axis.modulo.position;
+  return done();
+}
+
+[[nodiscard]] inline Step watch_positioning(McObj& axis) {
+  using enum McAxisState;
+  if (axis.is_moving() || axis.app->basis.in_position == 0) return stay();
+  if (is_one_of(axis.state, DiscreteMotion, DiscreteEventMove, ContinuousMotion,
+                ContinuousEventMove)) {
+    axis.state = StandStill;
+  }
+  axis.parameters.commanded_velocity = 0;
+  return done();
+}
 
 inline Step watch_own_movement(auto& fb, BasisMoveVariant variant, McObj& axis) {
   if (axis.state == McAxisState::ErrorStop) return not_possible(variant);

@@ -11,8 +11,7 @@ void see_library_of(const KVX10AXIS_typ* app) {
   const NcObj* object = app != nullptr ? app->nc_object.get() : nullptr;
   const McObj* found = object != nullptr ? object->mc_obj : nullptr;
   if (found == nullptr) return;
-  the_library.p_mc_list = &list_of(*found);
-  the_library.p_nc_list = list_of(*found).nc_list;
+  the_library.bind(list_of(*found));
 }
 
 enum class ProgramState : std::uint8_t { Idle = 0, Send = 1, AwaitList = 2, Finished = 3 };

@@ -71,8 +71,7 @@ Step network_pass(NetworkBlock_typ& fb, McObj& axis) {
 void NetworkBlock(NetworkBlock_typ* fb) {
   if (!is_awake(fb)) return;
   if (const NcObj* object = fb->Axis->nc_object.get(); object != nullptr && object->mc_obj) {
-    the_library.p_mc_list = &list_of(*object->mc_obj);
-    the_library.p_nc_list = the_library.p_mc_list->nc_list;
+    the_library.bind(list_of(*object->mc_obj));
   }
   (void)run_block(*fb, network_block, network_pass);
 }

@@ -40,8 +40,7 @@ Step read_pass(MasterValueBlock_typ& fb, McObj& master) {
 void MasterValueBlock(MasterValueBlock_typ* fb) {
   if (!is_awake(fb)) return;
   if (const NcObj* object = fb->Axis->nc_object.get(); object != nullptr && object->mc_obj) {
-    the_library.p_mc_list = &list_of(*object->mc_obj);
-    the_library.p_nc_list = the_library.p_mc_list->nc_list;
+    the_library.bind(list_of(*object->mc_obj));
   }
   (void)run_block(*fb, read_block, read_pass);
 }
