@@ -54,26 +54,33 @@ struct alignas(64) GdvAxis {
   bool simulated = false;
   AxisStatus status{};
   Controller controller{};
-  /// What the cycle reads of it, the exchange buffers' addresses, lies at its end.
-  const GdvAxisHdr header;
-  CyclicList cyclic{};
-  alignas(64) IoInterfaces io{};
-  alignas(64) Exchange exchange{};
+  // Several records begin with what the cycle reads of them and have more behind, which the cycle
+  // does not read. Each of them follows a record that the cycle reads whole, on its line.
+  /// Its flags lead.
   DigitalInputs inputs{};
-  Brake brake{};
-  /// Its state and status bits lead, and its ring of samples ends it.
+  /// What the cycle reads of it, the exchange buffers' addresses, lies at its end, on a line with
+  /// the trace's state and status bits, which lead the trace.
+  const GdvAxisHdr header;
   StatusTrace trace{};
+  alignas(64) CyclicList cyclic{};
+  alignas(64) Exchange exchange{};
+  /// The bits that the cycle reports lead it.
+  Brake brake{};
+  /// The triggers and the drive head lead.
+  alignas(64) IoInterfaces io{};
 
-  std::array<GdvEncoder, 2> encoders{};
-  PositionLoop loop{};
-  // The generators begin on a line, which then holds their state, their automat and the profile's
-  // output.
+  // The large records begin on a line, which then holds what the cycle reads of them: an
+  // encoder's position and error flags, the loop's set and actual values, a generator's state, its
+  // automat and its profile's output.
+  alignas(64) std::array<GdvEncoder, 2> encoders{};
+  alignas(64) PositionLoop loop{};
   alignas(64) AxisGenerator generator{automat};
   alignas(64) VirtualAxis virtual_axis{virtual_automat};
   CamAutData automat{};
   CamAutData virtual_automat{};
   ReceiveChannels receive{};
   CyclicData cyclic_data{};
+  SendChannels send_channels{};
 
   DrvErrorFifo errors{real_axis_status_bits, status.error_fifo_bits};
   DrvErrorFifo virtual_errors{virtual_axis_status_bits, status.error_fifo_bits};

@@ -53,7 +53,7 @@ void send_to_other_axes(GdvAxis& axis, FromDriveFrame& frame) {
   if (!exchange.sending) return;
   bool sending = false;
   for (std::uint32_t channel = 0; channel < drive_to_drive_records; ++channel) {
-    PositionSource& source = exchange.send_channels[channel];
+    PositionSource& source = axis.send_channels.sources[channel];
     if (source.par_id == 0) continue;
     if (source.error() != 0) {
       axis.errors.enter({ErrorCode::CouplingMasterDeactivated, channel + 1});
@@ -67,7 +67,7 @@ void send_to_other_axes(GdvAxis& axis, FromDriveFrame& frame) {
   exchange.sending = sending;
 }
 
-void note_sending(Exchange& exchange) { exchange.sending = true; }
+void note_sending(GdvAxis& axis) { axis.exchange.sending = true; }
 
 DriveError bind_monitor(GdvAxis& axis, WordPointer& monitor, ParId id) {
   AnySource source;
@@ -89,9 +89,6 @@ constexpr Row rows[] = {
     Row::reading<&Exchange::cyclic_data_counter>(ParId::ToDriveCounter),
     Row::parameter<&Exchange::monitor_index>(ParId::MonitorIndex).range(0U, 3U),
     Row::command<msg_wr_cyclic_mon_parid>(ParId::MonitorParId),
-    Row::input<&Exchange::send_channels, at<0>>(ParId::SendChannel1Source).then<note_sending>(),
-    Row::input<&Exchange::send_channels, at<1>>(ParId::SendChannel2Source).then<note_sending>(),
-    Row::input<&Exchange::send_channels, at<2>>(ParId::SendChannel3Source).then<note_sending>(),
 
     Row::constant<bits(offsetof(ToDriveFrame, request))>(ParId::RequestBitOffset),
     Row::constant<bits(offsetof(ToDriveFrame, user_data))>(ParId::ToDriveBitOffset),
@@ -100,6 +97,13 @@ constexpr Row rows[] = {
     // To its readers the monitor data begin with the status word.
     Row::constant<bits(offsetof(FromDriveFrame, status))>(ParId::MonitorBitOffset),
     Row::constant<bits(offsetof(FromDriveFrame, drive_to_drive))>(ParId::SendChannel1BitOffset),
+};
+
+using SendRow = ParRow<SendChannels>;
+constexpr SendRow send_rows[] = {
+    SendRow::input<&SendChannels::sources, at<0>>(ParId::SendChannel1Source).then<note_sending>(),
+    SendRow::input<&SendChannels::sources, at<1>>(ParId::SendChannel2Source).then<note_sending>(),
+    SendRow::input<&SendChannels::sources, at<2>>(ParId::SendChannel3Source).then<note_sending>(),
 };
 
 }  // namespace
@@ -146,6 +150,9 @@ void gdv_com_cycle_end(GdvAxis& axis) {
   send_to_other_axes(axis, frame);
 }
 
-void add_exchange_parameters(ParameterTable& table) { table.add<&GdvAxis::exchange>(rows); }
+void add_exchange_parameters(ParameterTable& table) {
+  table.add<&GdvAxis::exchange>(rows);
+  table.add<&GdvAxis::send_channels>(send_rows);
+}
 
 }  // namespace kvx10::gdv

@@ -11,8 +11,8 @@
 namespace kvx10::gdv {
 
 /// What the cycle keeps of the exchange with the manager and with other drives. Every cycle reads
-/// it, and it comes first, so that the cycle need not look into the records of the cyclic data,
-/// the receive channels and the send channels while they have nothing to do.
+/// all of it, one line, so that it need not look into the records of the cyclic data, the receive
+/// channels and the send channels while they have nothing to do.
 struct Exchange {
   /// The code byte of the service channel, which also carries the trace's start and trigger bits.
   std::uint32_t request_code = 0;
@@ -25,8 +25,12 @@ struct Exchange {
   /// Set when a receive channel starts; cleared by the cycle once it finds none running.
   bool receiving = false;
   std::array<WordPointer, 4> monitors{};
+};
+
+/// What an axis sends to other drives, which the cycle reads while `Exchange::sending`.
+struct SendChannels {
   /// Off while unbound.
-  std::array<PositionSource, drive_to_drive_records> send_channels{};
+  std::array<PositionSource, drive_to_drive_records> sources{};
 };
 
 void init_msg_first(GdvAxis& axis);

@@ -56,6 +56,11 @@ struct AxisGenerator : Generator {
     return to_underlying(configuration) - to_underlying(MoveConfiguration::FirstFree);
   }
 
+  // What the cycle of a movement reads of its own: the limit switches' release and the trigger
+  // stop, which share a line.
+  std::uint32_t ignore_limit_switches = 0;
+  TriggerStopState trigger_stop;
+
   SpeedsAndRamps limits = default_rates;
   float positive_end_deceleration = default_rates.positive_deceleration;  ///< units/s²
   float negative_end_deceleration = default_rates.negative_deceleration;  ///< units/s²
@@ -63,7 +68,6 @@ struct AxisGenerator : Generator {
   float in_position_time = 0;             ///< s
   float stop_jolt_time = 0;               ///< s
   std::int32_t stop_event_minimum_us = 0;
-  std::uint32_t ignore_limit_switches = 0;
 
   /// Per cycle.
   std::array<SpeedsAndRamps, 3> free_configurations{unset_rates, unset_rates, unset_rates};
@@ -75,7 +79,6 @@ struct AxisGenerator : Generator {
   bool holds_lag_error = false;
   std::uint32_t in_position_countdown = 0;
   Flags<StatusBit> target_reached;
-  TriggerStopState trigger_stop;
 
   PositionSource direct_position;
   IntFlo automat_position;

@@ -1,9 +1,11 @@
 #include <random>
+#include <set>
 
 #include <gmock/gmock.h>
 
 #include <kvx10/dfb_catalogue.hpp>
 
+#include "axis.hpp"
 #include "support/drive_bench.hpp"
 
 namespace kvx10::test {
@@ -55,6 +57,58 @@ TEST(Kernel, EveryAxisBeginsOnACacheLine) {
   for (std::size_t index = 0; index < 3; ++index) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&drive.axis(index).state()) % 64, 0U) << index;
   }
+}
+
+/// The cache lines that the cycle of a simulated axis at rest reads and writes of its record. With
+/// many axes each costs a read from memory in every cycle, so a member added in the wrong place
+/// shows here.
+TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
+  DriveBench drive;
+  const gdv::GdvAxis& axis = drive.state();
+  std::set<std::uintptr_t> lines;
+  const auto touch = [&](const auto& member, std::size_t size = 0) {
+    const auto first = reinterpret_cast<std::uintptr_t>(&member);
+    const std::size_t length = size != 0 ? size : sizeof member;
+    for (std::uintptr_t line = first / 64; line <= (first + length - 1) / 64; ++line) {
+      lines.insert(line);
+    }
+  };
+  touch(axis, sizeof(void*));  // The kernel's address.
+  touch(axis.cycle);
+  touch(axis.simulated);
+  touch(axis.status);
+  touch(axis.controller);
+  touch(axis.inputs.forced);
+  touch(axis.inputs.active_high);
+  touch(axis.header.config.to_drive);
+  touch(axis.header.config.data_from_drive);
+  touch(axis.trace.state);
+  touch(axis.trace.status);
+  touch(axis.cyclic);
+  touch(axis.exchange);
+  touch(axis.brake.release_commanded);
+  touch(axis.io.triggers);
+  touch(axis.io.drive.head);
+  EXPECT_LE(lines.size(), 6U) << "the small records";
+
+  for (const gdv::GdvEncoder& encoder : axis.encoders) {
+    touch(encoder.position);
+    touch(encoder.in_error);
+    touch(encoder.error_reported);
+    touch(encoder.homing_status);
+  }
+  touch(axis.loop.set_position);
+  touch(axis.loop.actual_speed);
+  for (const gdv::Generator* generator : {static_cast<const gdv::Generator*>(&axis.generator),
+                                          static_cast<const gdv::Generator*>(&axis.virtual_axis)}) {
+    touch(*generator, sizeof(void*));  // The automat's address.
+    touch(generator->automat_started);
+    touch(generator->state);
+    touch(generator->speed);
+    touch(generator->spf.output_position);
+    touch(generator->spf.output_speed);
+  }
+  EXPECT_LE(lines.size(), 11U) << "with the heads of the large ones";
 }
 
 TEST(Kernel, AnOverlongCycleIsLoggedOnce) {
