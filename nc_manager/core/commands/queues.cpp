@@ -6,10 +6,6 @@
 namespace kvx10::nc {
 namespace {
 
-NcObj* partner_of(const Channel& channel, const NcObj* object) {
-  return object == channel.axis ? channel.virtual_axis : channel.axis;
-}
-
 bool normal_may_run(const Channel& channel) {
   return channel.normal.count > 0 && (channel.pass_active || channel.high_priority.count == 0);
 }
@@ -21,12 +17,12 @@ bool high_priority_may_run(const Channel& channel) {
 /// Runs the command whose turn it is. Once it has ended, the turn passes to the other axis.
 Progress step(Channel& channel, CommandQueue& queue, Command NcObj::*command,
               Progress (*execute)(NcObj&)) {
-  if (!(queue.next->*command).queued) queue.next = partner_of(channel, queue.next);
-  NcObj& object = *queue.next;
+  if (!(channel.next_of(queue).*command).queued) queue.virtual_axis_next = !queue.virtual_axis_next;
+  NcObj& object = channel.next_of(queue);
   if (execute(object) == Progress::Busy) return Progress::Busy;
   (object.*command).finish();
   --queue.count;
-  queue.next = partner_of(channel, &object);
+  queue.virtual_axis_next = &object == channel.axis;
   return Progress::Ended;
 }
 

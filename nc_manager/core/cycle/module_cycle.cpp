@@ -38,7 +38,7 @@ void show_network_status(const Channel& channel, UserStatus shown) {
     object->axis().network.phase = shown.phase;
   }
   channel.axis->axis().network.restart_detected = shown.restart_detected;
-  ModuleStructure& part = channel.module_part->module_structure();
+  ModuleStructure& part = *channel.module_structure;
   part.network_initialised = shown.initialised;
   part.phase = shown.phase;
 }

@@ -60,7 +60,7 @@ void init_channels(NcMod& mod) {
   for (std::uint8_t number = 0; number < max_drive_channels; ++number) {
     Channel& channel = mod.channels[number];
     channel.number = number;
-    channel.axis = channel.normal.next = channel.high_priority.next = &mod.objects[number];
+    channel.axis = &mod.objects[number];
     channel.virtual_axis = &mod.objects[max_drive_channels + number];
     channel.module_part = &mod.objects[2 * max_drive_channels + number];
     channel.part.normal.requester = channel.part.high_priority.requester = channel.module_part;
@@ -142,6 +142,7 @@ bool attach_structures(NcMod& mod) {
   }
   for (Channel& channel : mod.channels) {
     attach_structure(*channel.module_part, parts[channel.number]);
+    channel.module_structure = &parts[channel.number].structure;
     channel.axis->axis().network.configuration = mod.settings.configuration_word();
   }
   return true;

@@ -123,7 +123,8 @@ struct alignas(64) NcObj : kvx10::NcObj {
 /// The commands of one priority that the axis and the virtual axis of a channel have queued.
 struct CommandQueue {
   std::uint8_t count = 0;
-  NcObj* next = nullptr;  ///< The one whose command runs, or whose turn it is.
+  /// The virtual axis's command runs or has its turn, rather than the axis's.
+  bool virtual_axis_next = false;
 };
 
 /// One channel of a drive: its three objects, their commands and its cyclic frames.
@@ -138,6 +139,9 @@ struct alignas(64) Channel {
   NcObj* axis = nullptr;
   NcObj* virtual_axis = nullptr;
   NcObj* module_part = nullptr;
+  /// The module part's structure, which it keeps from the start on: the cycle shows the network
+  /// status in it without reading the object.
+  ModuleStructure* module_structure = nullptr;
   std::uint8_t number = 0;        ///< Counted from 0.
   bool present = true;            ///< Until the drive turns out to have fewer.
   bool has_virtual_axis = false;  ///< One is deployed or has an INIT parameter module.
@@ -148,7 +152,8 @@ struct alignas(64) Channel {
   CommandQueue normal;
   CommandQueue high_priority;
 
-  FromDriveFrame from_drive;
+  // The frames begin the second line, so that neither straddles two lines.
+  alignas(64) FromDriveFrame from_drive;
   ToDriveFrame to_drive;
   ModulePart part;
 
@@ -162,6 +167,9 @@ struct alignas(64) Channel {
   ChannelNetwork net;
 
   std::array<NcObj*, 2> axes() const { return {axis, virtual_axis}; }
+  NcObj& next_of(const CommandQueue& queue) const {
+    return *(queue.virtual_axis_next ? virtual_axis : axis);
+  }
   std::array<NcObj*, 3> objects() const { return {axis, virtual_axis, module_part}; }
 };
 
