@@ -35,6 +35,9 @@ class DelayFifo {
   }
 
   Taps push(IntFlo position) {
+    // Without a delay the ring would only hand back what it has just been given. Its slot is never
+    // read again: a new delay comes with a restart, which fills the ring afresh.
+    if (total_cycles_ == 0 && !delay_warming_ && !prediction_warming_) return {position, position};
     ring_[write_] = position;
     write_ = after(write_);
     prediction_ = after(prediction_);

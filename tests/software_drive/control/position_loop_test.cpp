@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "control/delay_fifo.hpp"
 #include "support/drive_bench.hpp"
 
 namespace kvx10::test {
@@ -83,6 +84,34 @@ TEST_F(ServoLoop, TakingTheActualPositionClearsTheLagError) {
   drive.run(50);
   EXPECT_EQ(drive.peek(ParId::SetPosition), 100);
   EXPECT_EQ(plant.position(), 100);
+}
+
+// Each restart hands out its warm-up positions first, with a delay and without one, and then
+// positions as late as the delay and the prediction say.
+TEST(DelayFifo, GivesTheWarmUpPositionsUntilItHasHistoryAndThenTheDelayedOnes) {
+  using gdv::DelayFifo;
+  using gdv::IntFlo;
+  const struct {
+    std::int32_t total;
+    std::int32_t predict;
+  } delays[] = {{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 3}};
+  for (const auto [total, predict] : delays) {
+    DelayFifo fifo;
+    for (int restart = 0; restart < 2; ++restart) {
+      fifo.resize(total, predict);
+      fifo.restart({IntFlo{-1}, IntFlo{-2}});
+      for (std::int32_t cycle = 0; cycle < 10; ++cycle) {
+        const DelayFifo::Taps taps = fifo.push(IntFlo{100 * restart + cycle});
+        // The first push after a restart lies `late` cycles back only once the ring has seen as
+        // many.
+        const auto expected = [&](std::int32_t late, IntFlo warm_up) {
+          return cycle > late ? IntFlo{100 * restart + cycle - late} : warm_up;
+        };
+        ASSERT_EQ(taps.delayed, expected(total, IntFlo{-1})) << total << " " << cycle;
+        ASSERT_EQ(taps.predicted, expected(total - predict, IntFlo{-2})) << total << " " << cycle;
+      }
+    }
+  }
 }
 
 TEST(LoopParameters, LimitedValuesTakeEffectAndOthersDoNot) {
