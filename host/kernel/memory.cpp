@@ -6,6 +6,10 @@
 #include <sys/mman.h>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <kvx10/platform/memory.hpp>
 
 #include "runtime/runtime.hpp"
@@ -27,8 +31,8 @@ constexpr std::size_t rounded_up(std::size_t size, std::size_t unit) {
 /// The mapping is taken a huge page longer and trimmed, since `mmap` aligns only to 4 KiB.
 void* map_pages(std::size_t length) {
   const std::size_t reserved = length + huge_page;
-  void* const mapping = mmap(nullptr, reserved, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* const mapping =
+      mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
   char* const start = static_cast<char*>(mapping);
   const auto address = reinterpret_cast<std::uintptr_t>(mapping);
@@ -40,18 +44,42 @@ void* map_pages(std::size_t length) {
   return pages;
 }
 
+/// Under the address sanitizer the pages behind a mapped block's end count as no object's, as
+/// the heap's redzone does behind a block of the heap: a module that overruns its block is
+/// caught, and `MEM_readable` refuses them.
+void hide_tail([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t size,
+               [[maybe_unused]] std::size_t mapped) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_poison_memory_region(static_cast<char*>(memory) + size, mapped - size);
+#endif
+}
+
+void unmap_pages(void* memory, std::size_t mapped) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(memory, mapped);  // the next mapping here may be anyone's
+#endif
+  munmap(memory, mapped);
+}
+
 }  // namespace
 
 MemoryPool::Block::Block(std::size_t size) : size_{size} {
   if (size >= least_mapped_block) {
-    mapped_ = rounded_up(size, huge_page);
-    memory_ = map_pages(mapped_);
-    if (memory_ == nullptr) mapped_ = 0;
+    const std::size_t length = rounded_up(size, huge_page);
+    memory_ = map_pages(length);
+    if (memory_ != nullptr) {
+      mapped_ = length;
+      hide_tail(memory_, size, mapped_);
+      return;
+    }
+  }
+  // Also where no pages could be mapped, since the heap may still have room. The block is not
+  // rounded up, so that the sanitizer's redzone begins where the block ends.
+  if (posix_memalign(&memory_, cache_line, std::max<std::size_t>(size, 1)) != 0) {
+    memory_ = nullptr;
     return;
   }
-  const std::size_t length = rounded_up(std::max<std::size_t>(size, 1), cache_line);
-  memory_ = std::aligned_alloc(cache_line, length);
-  if (memory_ != nullptr) std::memset(memory_, 0, length);
+  std::memset(memory_, 0, size);
 }
 
 MemoryPool::Block::Block(Block&& other) noexcept
@@ -61,7 +89,7 @@ MemoryPool::Block::Block(Block&& other) noexcept
 
 MemoryPool::Block::~Block() {
   if (mapped_ != 0) {
-    munmap(memory_, mapped_);
+    unmap_pages(memory_, mapped_);
   } else {
     std::free(memory_);
   }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -6,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <kvx10/host/controller.hpp>
+#include <kvx10/platform/address_windows.hpp>
 #include <kvx10/platform/anchor.hpp>
 #include <kvx10/platform/calendar.hpp>
 #include <kvx10/platform/io_scheduler.hpp>
@@ -185,6 +188,57 @@ TEST_F(Kernel, DeletingAWaitingTaskUnwindsItAndFreesItsNameAndLocks) {
   EXPECT_EQ(alive.use_count(), 1);
   std::uint32_t ident = 0;
   EXPECT_EQ(RtkGetIdent("task", ident), status::not_found);
+}
+
+TEST_F(Kernel, ACriticalSectionPassesFromADeletedHolderToEachWaiterInTurn) {
+  CriticalSectionId section{};
+  ASSERT_EQ(RtkCreateCriticalSection("section", section), 0);
+  const TaskId holder = spawn("holder", 30, [&] {
+    RtkEnterCriticalSection(section);
+    RtkEnterCriticalSection(section);  // entered twice, and never left
+    RtkReceiveTaskEvent(1, wait_forever);
+  });
+  const auto waiter = [&](std::string name) {
+    return [&, name] {
+      RtkEnterCriticalSection(section);
+      note_time(name);
+      RtkSleepTaskUsec(1000);
+      note_time(name + " leaves");
+      RtkLeaveCriticalSection(section);
+    };
+  };
+  spawn("first", 20, waiter("first"));
+  spawn("second", 10, waiter("second"));
+  plc.run_for(2ms);
+  EXPECT_THAT(notes, testing::IsEmpty());
+  ASSERT_EQ(RtkDeleteTask(holder), 0);
+  plc.run_for(5ms);
+  // The second waiter wakes with the first, finds the section taken again and waits on.
+  EXPECT_THAT(notes,
+              ElementsAre("first@2000", "first leaves@3000", "second@3000", "second leaves@4000"));
+}
+
+TEST_F(Kernel, PlatformMemoryIsZeroedStartsOnACacheLineAndIsGivenBackWhole) {
+  const std::size_t before = plc.memory_use().bytes;
+  // From the heap, then on pages of their own: one huge page, and several with a short last one.
+  // The large block's pages come after the smaller one's were given back, often at its address.
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{100}, std::size_t{1} << 20, (std::size_t{3} << 20) + 5}) {
+    void* memory = nullptr;
+    ASSERT_EQ(TMP_alloc(size, memory), 0) << size;
+    auto* const bytes = static_cast<std::uint8_t*>(memory);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 64, 0U) << size;
+    EXPECT_EQ(std::count(bytes, bytes + size, 0), static_cast<std::ptrdiff_t>(size)) << size;
+    std::memset(bytes, 0xA5, size);
+    EXPECT_EQ(plc.memory_use().bytes, before + size);
+    EXPECT_TRUE(MEM_readable(encode_address(bytes + size - 1), 1)) << size;
+#ifdef __SANITIZE_ADDRESS__
+    EXPECT_FALSE(MEM_readable(encode_address(bytes + size), 1)) << "behind " << size;
+#endif
+    EXPECT_EQ(TMP_free(size, memory), 0);
+    EXPECT_EQ(TMP_free(size, memory), status::not_found);
+    EXPECT_EQ(plc.memory_use().bytes, before);
+  }
 }
 
 TEST_F(Kernel, AnExceptionFromAProgramReachesTheCallerAndTheClassGoesOn) {
