@@ -117,6 +117,7 @@ class BareAxes {
     data.module = &drive.module;
     data.cyclic.to_drive_length = data.cyclic.from_drive_length = 18;
     object = {&drive.app, &drive.object, &data, &axis_par_ids, {InitState::Running, true}};
+    object.back_pointer = &drive.object;
     object.list.header.transferred = 1;
   }
 

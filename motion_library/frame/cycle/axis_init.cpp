@@ -219,7 +219,7 @@ void run_axis(McObj& axis) {
   if (object.plcopen_disabled) return;
   // Neither of these touches what the lock guards, so they need not wait for it. An object that
   // is not deployed, as most virtual axes are, then costs no lock in any cycle.
-  if (axis.app->nc_object.get() != &object) {
+  if (!axis.structure_points_back()) {
     axis.init.state = StructureInvalid;
     return;
   }

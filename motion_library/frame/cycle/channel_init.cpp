@@ -218,7 +218,7 @@ Effort step(McAxisData& channel) {
 Effort run_channel(McAxisData& channel) {
   McObj& axis = *channel.axis;
   if (channel.unusable || axis.nc_object->channel_missing) return Effort::Light;
-  if (axis.app->nc_object.get() != axis.nc_object) {
+  if (!axis.structure_points_back()) {
     channel.cyclic.state = Failed;
     return Effort::Light;
   }

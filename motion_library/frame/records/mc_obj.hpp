@@ -11,6 +11,7 @@
 #include <kvx10/nc_coupling.hpp>
 #include <kvx10/nc_records.hpp>
 #include <kvx10/par_list.hpp>
+#include <kvx10/ptr32.hpp>
 
 #include "frame/position/modulo.hpp"
 #include "frame/records/aut_shadow.hpp"
@@ -123,6 +124,9 @@ struct alignas(64) McObj {
   bool powered = false;           ///< `MC_Power` keeps the controller on.
   std::uint8_t limit_claims = 0;  ///< Which inputs of the torque limiter blocks have taken.
   bool endless_valid = false;     ///< `endless.record` holds a position, and is kept current.
+  /// The word with which the application's structure points back to `nc_object`. A word stands
+  /// for one address only, so comparing words tests the structure without decoding its word.
+  Ptr32<NcObj> back_pointer;
 
   // Where the axis is.
   McModulo modulo;
@@ -170,6 +174,8 @@ struct alignas(64) McObj {
   [[nodiscard]] bool controller_on() const { return app->controller.on != 0; }
   [[nodiscard]] bool is_moving() const { return app->movement.state != MovementState::None; }
   [[nodiscard]] bool network_up() const { return app->network.initialised != 0; }
+  /// The application has not overwritten the head of its structure.
+  [[nodiscard]] bool structure_points_back() const { return app->nc_object == back_pointer; }
   /// The drive simulates its motor, or is itself simulated.
   [[nodiscard]] bool is_simulated() const {
     return app->simulation.on != 0 || app->simulation.deployed_mode != 0;

@@ -61,6 +61,7 @@ void take_deployment(McObj& axis) {
 StartResult attach_axis(McObj& axis, McAxisData& channel, NcObj& object) {
   axis.app = &object.axis();
   axis.nc_object = &object;
+  axis.back_pointer = &object;
   axis.channel = &channel;
   axis.par_ids = object.is_virtual_axis() ? &virtual_axis_par_ids : &axis_par_ids;
   object.mc_obj = &axis;

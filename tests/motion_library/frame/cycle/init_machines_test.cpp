@@ -70,6 +70,19 @@ TEST_F(InitMachines, ARestartedDriveStopsTheExternalEncodersUntilTheyAreRegister
   EXPECT_FALSE(encoder.read_position);
 }
 
+TEST_F(InitMachines, AStructureThatNoLongerPointsBackFailsItsAxisAndItsChannel) {
+  NcObj other;
+  for (const bool points_back : {true, false}) {
+    app.nc_object = points_back ? &drives[0].object : &other;
+    axis.init = {InitState::Tracking, true};
+    channel.cyclic.state = CyclicState::Running;
+    run_axis(axis);
+    (void)run_channel(channel);
+    EXPECT_EQ(axis.init.state == InitState::StructureInvalid, !points_back);
+    EXPECT_EQ(channel.cyclic.state == CyclicState::Failed, !points_back);
+  }
+}
+
 TEST_F(InitMachines, ASendChannelThatTheDriveHasReleasedIsFreedWhicheverItIs) {
   auto& released = drives[0].nc_mod.cyclic_data[0].send_channel_released;
   channel.cyclic.state = CyclicState::Running;
