@@ -130,7 +130,9 @@ void gdv_com_cycle_start(GdvAxis& axis) {
   if (load_le<std::uint8_t>(buffers.data_to_drive) != exchange.cyclic_data_counter) {
     msg_cyclic_data_todrv(axis);
   }
-  if (exchange.receiving) exchange.receiving = axis.receive.get_cyclic_data(axis.kernel.time_us);
+  if (exchange.receiving != 0) {
+    exchange.receiving = axis.receive.get_cyclic_data(exchange.receiving, axis.kernel.time_us);
+  }
   GdvMailbox& mailbox = *buffers.mailbox;
   if (mailbox.request.is_full() && !mailbox.response.is_full()) kvx_bsys_msg_acyc(axis, mailbox);
 }

@@ -6,6 +6,7 @@
 
 #include <kvx10/drive_frames.hpp>
 
+#include "exchange/receive_channels.hpp"
 #include "parameters/sources.hpp"
 
 namespace kvx10::gdv {
@@ -22,8 +23,10 @@ struct Exchange {
   /// Set when a send channel is given a source; cleared by the cycle once it finds none bound, so
   /// that an axis that sends nothing does not look at the channels.
   bool sending = false;
-  /// Set when a receive channel starts; cleared by the cycle once it finds none running.
-  bool receiving = false;
+  /// The receive channels that may run: a channel's bit is set when it starts, and cleared by the
+  /// cycle once it finds the channel stopped. A channel only starts through `connect`, whose
+  /// caller sets its bit, so every running channel is in the set.
+  ChannelMask receiving = 0;
   std::array<WordPointer, 4> monitors{};
 };
 

@@ -64,7 +64,7 @@ DriveError netw_config_ma_station(GdvAxis& axis, ReceiveChannel& channel, std::u
   }
   channel.connect(source.subspan(point.offset, size_of(point.type)), point.type, point.period_us,
                   axis.cycle.us);
-  axis.exchange.receiving = true;
+  axis.exchange.receiving |= axis.receive.bit_of(channel);
   return {};
 }
 

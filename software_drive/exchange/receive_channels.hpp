@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include <kvx10/bytes.hpp>
@@ -71,17 +73,30 @@ struct DataPointSettings {
   std::uint32_t period_us = 0;  ///< 0 for every cycle.
 };
 
+/// A set of receive channels, a bit each.
+using ChannelMask = std::uint8_t;
+
 struct ReceiveChannels {
-  /// Advances the running channels, and returns whether one still runs. The exchange calls it only
-  /// while it knows that one may (`Exchange::receiving`).
-  bool get_cyclic_data(std::uint32_t time_us) {
-    bool running = false;
-    for (ReceiveChannel& channel : channels) {
+  /// Advances the channels of `may_run` that run, and returns those of them that still do. The
+  /// exchange keeps the set (`Exchange::receiving`), so that a cycle reads no channel that has not
+  /// started since it last found it stopped.
+  ChannelMask get_cyclic_data(ChannelMask may_run, std::uint32_t time_us) {
+    ChannelMask running = 0;
+    for (ChannelMask rest = may_run; rest != 0; rest &= rest - 1) {
+      const auto index = static_cast<std::size_t>(std::countr_zero(rest));
+      ReceiveChannel& channel = channels[index];
       if (channel.state != ChannelState::Running) continue;
       channel.get_cyclic_data(time_us);
-      running |= channel.state == ChannelState::Running;
+      if (channel.state == ChannelState::Running) running |= bit_of(index);
     }
     return running;
+  }
+
+  static constexpr ChannelMask bit_of(std::size_t index) {
+    return static_cast<ChannelMask>(1U << index);
+  }
+  ChannelMask bit_of(const ReceiveChannel& channel) const {
+    return bit_of(static_cast<std::size_t>(&channel - channels.data()));
   }
 
   std::array<ReceiveChannel, 5> channels{};

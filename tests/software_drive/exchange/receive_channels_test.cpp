@@ -24,6 +24,37 @@ TEST(ReceiveChannel, AnAxisBehindTheSenderSeesItsPositionInTheSameCycle) {
   EXPECT_EQ(drive.peek(ParId::ReceiveChannel1Error), 3);
 }
 
+TEST(ReceiveChannel, EachRunningChannelFollowsWhileOthersStartAndStop) {
+  DriveBench drive{{.axes = 2}};
+  BenchAxis& sender = drive.axis(0);
+  BenchAxis& receiver = drive.axis(1);
+  sender.make_ready();
+  sender.set(ParId::SendChannel1Source, ParId::SetPosition);
+  sender.set(ParId::StartPositiveMove, 10000, 0);
+  const auto connect = [&](ParId channel, ParId sent) { receiver.set(channel, 1, sent); };
+  const auto follows = [&](ParId position) {
+    drive.run();
+    return receiver.peek(position) == sender.peek(ParId::SetPosition) &&
+           sender.peek(ParId::SetPosition) > 0;
+  };
+  connect(ParId::ReceiveChannel3Sender, ParId::SendChannel1Source);
+  connect(ParId::ReceiveChannel1Sender, ParId::SendChannel1Source);
+  for (int cycle = 0; cycle < 5; ++cycle) {
+    EXPECT_TRUE(follows(ParId::ReceiveChannel3Position));
+    EXPECT_EQ(receiver.peek(ParId::ReceiveChannel1Position),
+              receiver.peek(ParId::ReceiveChannel3Position));
+  }
+  connect(ParId::ReceiveChannel1Sender, ParId::None);
+  const double stopped = receiver.peek(ParId::ReceiveChannel1Position);
+  for (int cycle = 0; cycle < 5; ++cycle) EXPECT_TRUE(follows(ParId::ReceiveChannel3Position));
+  EXPECT_EQ(receiver.peek(ParId::ReceiveChannel1Position), stopped);
+
+  connect(ParId::ReceiveChannel3Sender, ParId::None);
+  drive.run();
+  connect(ParId::ReceiveChannel5Sender, ParId::SendChannel1Source);
+  for (int cycle = 0; cycle < 5; ++cycle) EXPECT_TRUE(follows(ParId::ReceiveChannel5Position));
+}
+
 /// A stamped position at byte 16 of the frame memory, with a sample every fourth cycle.
 class StampedDataPoint : public testing::Test, public DriveBench {
  protected:
