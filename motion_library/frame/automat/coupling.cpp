@@ -8,14 +8,6 @@
 
 namespace kvx10::mc {
 
-Obstacle Coupling::check_command(Command current) const {
-  if (slave_.state == McAxisState::ErrorStop) {
-    return fail(ErrorCode::SynchronizedMovementNotPossible);
-  }
-  if (current != Command{kind_.fb, record_.command}) return aborted(current.fb);
-  return {};
-}
-
 Obstacle Coupling::claim() {
   const McObjLock lock{slave_};
   if (!lock) return retry();

@@ -276,7 +276,13 @@ class Coupling {
   }
 
  private:
-  [[nodiscard]] Obstacle check_command(Command current) const;
+  [[nodiscard]] Obstacle check_command(Command current) const {
+    if (slave_.state == McAxisState::ErrorStop) {
+      return fail(ErrorCode::SynchronizedMovementNotPossible);
+    }
+    if (current != Command{kind_.fb, record_.command}) return aborted(current.fb);
+    return {};
+  }
   [[nodiscard]] AutWriteOptions write_options(const CouplingProgram& program) const;
   [[nodiscard]] std::optional<std::uint8_t> announced() const {
     return kind_.claims_first ? std::optional{record_.command} : std::nullopt;

@@ -121,8 +121,11 @@ struct CheckMultiRecord {
   std::uint8_t send_index = 0;
 };
 
-[[nodiscard]] inline Obstacle CheckFunctMulti(const McObj& master, const McObj& slave,
-                                              const CheckMultiRecord& record) {
+/// Inlined wherever it is called, as a running coupling calls it in every cycle with the few checks
+/// of its kind.
+[[nodiscard, gnu::always_inline]] inline Obstacle CheckFunctMulti(const McObj& master,
+                                                                  const McObj& slave,
+                                                                  const CheckMultiRecord& record) {
   using namespace checking;
   const Checks checks = record.checks;
   if (checks.has(Check::AxisUnchanged)) {
