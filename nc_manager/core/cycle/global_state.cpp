@@ -79,8 +79,10 @@ void prepare_repeat(NcList& list) {
 }
 
 void serve(NcMod& mod) {
+  // Only a real drive has a network cycle of its own (its installation enables no other), and the
+  // kind spares the others a look at the network's record.
   const ModuleNetCyc& net_cyc = mod.net.net_cyc;
-  if (net_cyc.enabled && net_cyc.task_class == mod.list->task_class) NcNetCyc_NcMod_Funct(mod);
+  if (mod.is_real() && net_cyc.runs_in(mod.list->task_class)) NcNetCyc_NcMod_Funct(mod);
   if (mod.link_switches != 0) NcLink_switch(mod);
   TK_begin_net_init(mod);
   // In the phases between these the idle task has the drive.
