@@ -24,8 +24,9 @@ inline float stop_speed_within(float room, float deceleration) {
 
 /// Whether the stop speed for `distance` is surely above `speed`, for a speed and a deceleration
 /// of 0 or more. On most of the way it is, and this is much cheaper to find out than the stop speed
-/// itself: the stop speed exceeds sqrt(2 distance deceleration) - deceleration, which the test puts
-/// above 1.4 (speed + deceleration), far beyond any rounding.
+/// itself: the stop speed exceeds sqrt(2 distance deceleration) - deceleration, the test puts the
+/// root above 1.4 (speed + deceleration), and so the stop speed above 1.4 speed, far beyond any
+/// rounding. False says nothing; then only the stop speed tells.
 inline bool far_from_braking(float distance, float speed, float deceleration) {
   const float bound = speed + deceleration;
   return distance * deceleration > bound * bound;
