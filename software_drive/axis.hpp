@@ -78,7 +78,8 @@ struct alignas(64) GdvAxis {
   alignas(64) VirtualAxis virtual_axis{virtual_automat};
   CamAutData automat{};
   CamAutData virtual_automat{};
-  ReceiveChannels receive{};
+  /// Each receive channel begins on a line, so that one that runs costs the cycle one line.
+  alignas(64) ReceiveChannels receive{};
   CyclicData cyclic_data{};
   SendChannels send_channels{};
 

@@ -50,24 +50,29 @@ void update_status_cyclic_bits(GdvAxis& axis) {
 
 void send_to_other_axes(GdvAxis& axis, FromDriveFrame& frame) {
   Exchange& exchange = axis.exchange;
-  if (!exchange.sending) return;
-  bool sending = false;
-  for (std::uint32_t channel = 0; channel < drive_to_drive_records; ++channel) {
+  if (exchange.sending == 0) return;
+  ChannelMask sending = 0;
+  for (ChannelMask rest = exchange.sending; rest != 0; rest &= rest - 1) {
+    const std::size_t channel = first_channel(rest);
     PositionSource& source = axis.send_channels.sources[channel];
     if (source.par_id == 0) continue;
     if (source.error() != 0) {
-      axis.errors.enter({ErrorCode::CouplingMasterDeactivated, channel + 1});
+      axis.errors.enter(
+          {ErrorCode::CouplingMasterDeactivated, static_cast<std::uint32_t>(channel + 1)});
       source = {};
     } else {
       const IntFlo value = source.get();
       frame.drive_to_drive[channel] = {value.whole, value.fraction};
-      sending = true;
+      sending |= channel_bit(channel);
     }
   }
   exchange.sending = sending;
 }
 
-void note_sending(GdvAxis& axis) { axis.exchange.sending = true; }
+template <std::size_t channel>
+void note_sending(GdvAxis& axis) {
+  axis.exchange.sending |= channel_bit(channel);
+}
 
 DriveError bind_monitor(GdvAxis& axis, WordPointer& monitor, ParId id) {
   AnySource source;
@@ -101,9 +106,12 @@ constexpr Row rows[] = {
 
 using SendRow = ParRow<SendChannels>;
 constexpr SendRow send_rows[] = {
-    SendRow::input<&SendChannels::sources, at<0>>(ParId::SendChannel1Source).then<note_sending>(),
-    SendRow::input<&SendChannels::sources, at<1>>(ParId::SendChannel2Source).then<note_sending>(),
-    SendRow::input<&SendChannels::sources, at<2>>(ParId::SendChannel3Source).then<note_sending>(),
+    SendRow::input<&SendChannels::sources, at<0>>(ParId::SendChannel1Source)
+        .then<note_sending<0>>(),
+    SendRow::input<&SendChannels::sources, at<1>>(ParId::SendChannel2Source)
+        .then<note_sending<1>>(),
+    SendRow::input<&SendChannels::sources, at<2>>(ParId::SendChannel3Source)
+        .then<note_sending<2>>(),
 };
 
 }  // namespace

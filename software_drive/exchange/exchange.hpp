@@ -20,9 +20,10 @@ struct Exchange {
   std::uint32_t monitor_index = 0;
   /// Of the last frame of cyclic data taken; a new one differs.
   std::uint32_t cyclic_data_counter = 0;
-  /// Set when a send channel is given a source; cleared by the cycle once it finds none bound, so
-  /// that an axis that sends nothing does not look at the channels.
-  bool sending = false;
+  /// The send channels that may have a source: a channel's bit is set when it is given one, and
+  /// cleared by the cycle once it finds the channel unbound, so that the cycle looks only at the
+  /// channels that send.
+  ChannelMask sending = 0;
   /// The receive channels that may run: a channel's bit is set when it starts, and cleared by the
   /// cycle once it finds the channel stopped. A channel only starts through `connect`, whose
   /// caller sets its bit, so every running channel is in the set.

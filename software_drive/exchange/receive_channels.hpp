@@ -73,8 +73,17 @@ struct DataPointSettings {
   std::uint32_t period_us = 0;  ///< 0 for every cycle.
 };
 
-/// A set of receive channels, a bit each.
+/// A set of receive or send channels, a bit each.
 using ChannelMask = std::uint8_t;
+
+constexpr ChannelMask channel_bit(std::size_t index) {
+  return static_cast<ChannelMask>(1U << index);
+}
+
+/// The index of the lowest channel in a set that is not empty.
+inline std::size_t first_channel(ChannelMask channels) {
+  return static_cast<std::size_t>(std::countr_zero(channels));
+}
 
 struct ReceiveChannels {
   /// Advances the channels of `may_run` that run, and returns those of them that still do. The
@@ -83,20 +92,17 @@ struct ReceiveChannels {
   ChannelMask get_cyclic_data(ChannelMask may_run, std::uint32_t time_us) {
     ChannelMask running = 0;
     for (ChannelMask rest = may_run; rest != 0; rest &= rest - 1) {
-      const auto index = static_cast<std::size_t>(std::countr_zero(rest));
+      const std::size_t index = first_channel(rest);
       ReceiveChannel& channel = channels[index];
       if (channel.state != ChannelState::Running) continue;
       channel.get_cyclic_data(time_us);
-      if (channel.state == ChannelState::Running) running |= bit_of(index);
+      if (channel.state == ChannelState::Running) running |= channel_bit(index);
     }
     return running;
   }
 
-  static constexpr ChannelMask bit_of(std::size_t index) {
-    return static_cast<ChannelMask>(1U << index);
-  }
   ChannelMask bit_of(const ReceiveChannel& channel) const {
-    return bit_of(static_cast<std::size_t>(&channel - channels.data()));
+    return channel_bit(static_cast<std::size_t>(&channel - channels.data()));
   }
 
   std::array<ReceiveChannel, 5> channels{};

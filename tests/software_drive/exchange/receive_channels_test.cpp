@@ -55,6 +55,32 @@ TEST(ReceiveChannel, EachRunningChannelFollowsWhileOthersStartAndStop) {
   for (int cycle = 0; cycle < 5; ++cycle) EXPECT_TRUE(follows(ParId::ReceiveChannel5Position));
 }
 
+TEST(ReceiveChannel, EachSendChannelSendsWhileOthersAreBoundAndUnbound) {
+  DriveBench drive{{.axes = 2}};
+  BenchAxis& sender = drive.axis(0);
+  BenchAxis& receiver = drive.axis(1);
+  sender.make_ready();
+  sender.set(ParId::SendChannel3Source, ParId::SetPosition);
+  sender.set(ParId::SendChannel1Source, ParId::SetPosition);
+  receiver.set(ParId::ReceiveChannel1Sender, 1, ParId::SendChannel1Source);
+  receiver.set(ParId::ReceiveChannel2Sender, 1, ParId::SendChannel3Source);
+  sender.set(ParId::StartPositiveMove, 10000, 0);
+  const auto follows = [&](ParId position) {
+    drive.run();
+    return receiver.peek(position) == sender.peek(ParId::SetPosition);
+  };
+  for (int cycle = 0; cycle < 5; ++cycle) {
+    EXPECT_TRUE(follows(ParId::ReceiveChannel1Position));
+    EXPECT_TRUE(follows(ParId::ReceiveChannel2Position));
+  }
+  sender.set(ParId::SendChannel1Source, 0);
+  drive.run();
+  const double stopped = receiver.peek(ParId::ReceiveChannel1Position);
+  for (int cycle = 0; cycle < 5; ++cycle) EXPECT_TRUE(follows(ParId::ReceiveChannel2Position));
+  EXPECT_EQ(receiver.peek(ParId::ReceiveChannel1Position), stopped);
+  EXPECT_GT(receiver.peek(ParId::ReceiveChannel2Position), stopped);
+}
+
 /// A stamped position at byte 16 of the frame memory, with a sample every fourth cycle.
 class StampedDataPoint : public testing::Test, public DriveBench {
  protected:
