@@ -145,6 +145,29 @@ TEST_F(Commands, ALostDriveDropsTheStartThatItNeverAnswered) {
   EXPECT_EQ(drive().writes_of(ParId::StartAbsoluteMove).size(), 1U);
 }
 
+TEST_F(Commands, TheTurnPassesToTheVirtualAxisOnceTheAxisCommandHasEnded) {
+  use_emulated_drives();
+  use_virtual_axis();
+  start();
+  std::int32_t value = 9;
+  write(ax1, ParId::UserInteger1, value);
+  drive().requests.clear();
+  // The axis has had the last turn, so the virtual axis's command runs first, though sent second.
+  const struct {
+    KVX10AXIS_typ& structure;
+    ParId par_id;
+  } requests[] = {{ax1, ParId::UserInteger1}, {vax1, ParId::UserInteger2}};
+  for (const auto& [structure, par_id] : requests) {
+    structure.service.data = &value;
+    structure.service.par_id = par_id;
+    ASSERT_EQ(send(structure, actions::write_par_id), NcStatus::Ok);
+  }
+  ASSERT_TRUE(until([&] {
+    return ax1.service.answer == ParId::UserInteger1 && vax1.service.answer == ParId::UserInteger2;
+  }));
+  EXPECT_EQ(drive().written_par_ids(), (std::vector{ParId::UserInteger2, ParId::UserInteger1}));
+}
+
 TEST_F(Commands, StopsAndHaltsReachTheDriveAsTheirObjectHasThem) {
   use_emulated_drives();
   use_virtual_axis();
