@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,23 @@ TEST(Ptr32, ABufferMayCrossTheEdgeOfAWindow) {
   for (std::size_t i = 0; i < buffer.size(); i += 4093) {
     ASSERT_EQ(Ptr32<char>{&buffer[i]}.get(), &buffer[i]);
   }
+}
+
+TEST(Ptr32, AnIssuedWordIsTheOnlyWordOfItsAddress) {
+  std::vector<char> buffer(3 << 20);
+  for (std::size_t i = 0; i < buffer.size(); i += std::size_t{1} << platform::window_offset_bits) {
+    (void)Ptr32<char>{&buffer[i]};
+  }
+  std::size_t windows = 0;
+  for (std::uint32_t window = 1; window < platform::window_count; ++window) {
+    if (platform::window_bases[window].load() == 0) continue;
+    ++windows;
+    for (const std::uint32_t offset : {0U, 0x12345U, platform::window_offset_mask}) {
+      const std::uint32_t word = window << platform::window_offset_bits | offset;
+      ASSERT_EQ(platform::encode_address(platform::decode_address(word)), word) << window;
+    }
+  }
+  EXPECT_GE(windows, 3U);
 }
 
 TEST(Ptr32, AWordThatWasNeverIssuedIsNull) {

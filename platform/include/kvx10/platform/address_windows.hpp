@@ -20,7 +20,9 @@ inline constexpr std::size_t window_count = std::size_t{1} << (32 - window_offse
 KVX10_EXPORT extern std::atomic<std::uintptr_t> window_bases[window_count];
 
 /// The word for an address, always the same one; 0 for null. Opens a window when the address is
-/// the first to need it, and ends the process with a message when none is left.
+/// the first to need it, and ends the process with a message when none is left. No two windows
+/// share a base, so a word that decodes to an address is that address's only word: comparing two
+/// words compares what they point to, which the library's begin of cycle relies on.
 KVX10_EXPORT std::uint32_t encode_address(const volatile void* address) noexcept;
 
 /// The address that a word stands for; null for 0 and for a window that was never issued.
