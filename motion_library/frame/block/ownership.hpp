@@ -10,7 +10,9 @@
 // leaves the axis to its next cycle. Its writes (an ErrorStop for a lost drive or power, the state
 // that follows the drive's movement) are made from what the drive shows, which it shows still then,
 // and the position catches up by a period a cycle. So an ErrorStop that the hook sets can never be
-// overwritten by a block that checked the state before it came.
+// overwritten by a block that checked the state before it came. Only its marks of a structure that
+// no longer points back and of an object that is not deployed come before the lock: they write the
+// init state alone, which blocks read without the lock in any case.
 //
 // A block holds the lock only for a moment of one call. A task that ends while it holds it leaves
 // it taken: the hook, locked out for `abandoned_lock_cycles` in a row, gives it back once the
