@@ -152,7 +152,8 @@ struct alignas(64) Channel {
   CommandQueue normal;
   CommandQueue high_priority;
 
-  // The frames begin the second line, so that neither straddles two lines.
+  // The frames begin the second line. The frame from the drive fills it up to its drive-to-drive
+  // records; the frame to the drive lies whole in the third, beside the module part's commands.
   alignas(64) FromDriveFrame from_drive;
   ToDriveFrame to_drive;
   ModulePart part;
