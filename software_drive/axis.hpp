@@ -44,9 +44,10 @@ struct GdvAxisHdr {
 ///
 /// What every cycle reads and writes of a resting or moving axis comes first and lies on a few
 /// cache lines: with many axes, an axis's lines have left the cache by its next cycle, and each
-/// line that it touches costs a read from memory. The small records follow in the order of the
-/// cycle, then the large ones, each of which begins with what the cycle reads of it; what
-/// start-up, parameters, lists and texts use lies behind.
+/// line that it touches costs a read from memory. The small records follow, placed so that what
+/// the cycle reads of them lies on as few lines as it can, then the large ones, each of which
+/// begins with what the cycle reads of it; what start-up, parameters, lists and texts use lies
+/// behind.
 struct alignas(64) GdvAxis {
   KernelState& kernel;
   const CycleTime cycle;
