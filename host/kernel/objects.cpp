@@ -37,17 +37,35 @@ Status retry(const void* subject, std::uint32_t timeout_us, Attempt attempt) {
 }
 
 /// Out of line for the same reason.
-[[gnu::noinline]] void wake_waiters(CriticalSection& section) {
+[[gnu::noinline]] Status wake_waiters(CriticalSection& section) {
   section.contended = false;
   runtime().scheduler.signal(&section);
+  return status::ok;
 }
 
-void set_free(CriticalSection& section) {
+Status enter(CriticalSectionId section) {
+  host::Runtime& kernel = runtime();
+  CriticalSection* const lock = kernel.objects.section(section);
+  if (lock == nullptr) return status::not_found;
+  const host::Task& caller = kernel.scheduler.current();
+  if (lock->try_enter(caller)) [[likely]] {
+    return status::ok;
+  }
+  return wait_to_enter(*lock, caller);
+}
+
+[[gnu::noinline]] Status enter_watched(CriticalSectionId section) {
+  if (const Status fault = injected_fault("RtkEnterCriticalSection")) return fault;
+  return enter(section);
+}
+
+Status set_free(CriticalSection& section) {
   section.owner = nullptr;
   section.depth = 0;
   if (section.contended) [[unlikely]] {
-    wake_waiters(section);
+    return wake_waiters(section);
   }
+  return status::ok;
 }
 
 }  // namespace
@@ -78,7 +96,7 @@ Status RtkDeleteTask(TaskId task) {
   runtime().objects.remove(task);
   runtime().scheduler.delete_task(*deleted);
   runtime().objects.for_each<CriticalSection>([&](CriticalSection& section) {
-    if (section.owner == deleted) set_free(section);
+    if (section.owner == deleted) static_cast<void>(set_free(section));
   });
   return status::ok;
 }
@@ -189,24 +207,22 @@ Status RtkCreateCriticalSection(const char* name, CriticalSectionId& section) {
   return runtime().objects.add(name, CriticalSection{}, section);
 }
 
-// `find` refuses `None` as well: its index lies beyond every object.
+// `section` refuses `None` as well: its index lies beyond every object. A call of a test that
+// counts calls or injects faults takes the way out of line, so that the common one saves no
+// registers.
 Status RtkEnterCriticalSection(CriticalSectionId section) {
-  if (const Status fault = injected_fault(__func__)) return fault;
-  auto* lock = runtime().objects.find<CriticalSection>(section);
-  if (lock == nullptr) return status::not_found;
-  const host::Task& caller = runtime().scheduler.current();
-  if (lock->try_enter(caller)) [[likely]] {
-    return status::ok;
+  if (host::calls_are_watched()) [[unlikely]] {
+    return enter_watched(section);
   }
-  return wait_to_enter(*lock, caller);
+  return enter(section);
 }
 
 Status RtkLeaveCriticalSection(CriticalSectionId section) {
-  auto* lock = runtime().objects.find<CriticalSection>(section);
+  host::Runtime& kernel = runtime();
+  CriticalSection* const lock = kernel.objects.section(section);
   if (lock == nullptr) return status::not_found;
-  if (lock->owner != &runtime().scheduler.current()) return status::invalid_argument;
-  if (--lock->depth == 0) set_free(*lock);
-  return status::ok;
+  if (lock->owner != &kernel.scheduler.current()) return status::invalid_argument;
+  return --lock->depth == 0 ? set_free(*lock) : status::ok;
 }
 
 }  // namespace kvx10::platform

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -69,6 +70,11 @@ class KernelObjects {
     if (const auto refusal = check_new_name(name)) return refusal;
     objects_.push_back(std::make_unique<Entry>(Entry{name, std::move(object)}));
     id = Id{static_cast<std::uint32_t>(objects_.size())};
+    if constexpr (std::is_same_v<Object, CriticalSection>) {
+      sections_.resize(objects_.size());
+      sections_.back() = &std::get<CriticalSection>(objects_.back()->object);
+      section_count_ = sections_.size();
+    }
     return platform::status::ok;
   }
 
@@ -79,9 +85,18 @@ class KernelObjects {
     return index < objects_.size() ? std::get_if<Object>(&objects_[index]->object) : nullptr;
   }
 
+  /// As `find<CriticalSection>`, from a table of the sections alone, since the NC manager enters
+  /// and leaves one for each of its channels in every cycle.
+  [[nodiscard]] CriticalSection* section(platform::CriticalSectionId id) const {
+    const std::size_t index = to_underlying(id) - 1U;
+    return index < section_count_ ? sections_[index] : nullptr;
+  }
+
   template <class Id>
   void remove(Id id) {
-    *objects_[to_underlying(id) - 1U] = {};
+    const std::size_t index = to_underlying(id) - 1U;
+    *objects_[index] = {};
+    if (index < sections_.size()) sections_[index] = nullptr;
   }
 
   template <class Object, class Visit>
@@ -98,6 +113,9 @@ class KernelObjects {
   };
 
   std::vector<std::unique_ptr<Entry>> objects_;
+  /// At the index of each critical section's id, null elsewhere; ends with the last section.
+  std::vector<CriticalSection*> sections_;
+  std::size_t section_count_ = 0;  ///< Of `sections_`, which a look-up reads without its end.
 };
 
 }  // namespace kvx10::host

@@ -34,6 +34,8 @@ class CallFaults {
 
   /// Counts a call of `function`, and tells the status with which it has to fail, or 0.
   friend platform::Status injected_fault(std::string_view function);
+  /// Whether a call has to go through `injected_fault` at all.
+  friend bool calls_are_watched();
 
  private:
   struct Entry {
@@ -49,6 +51,8 @@ class CallFaults {
   bool counting_ = false;
   std::map<std::string, unsigned, std::less<>> counts_;
 };
+
+inline bool calls_are_watched() { return CallFaults::armed_ != nullptr; }
 
 inline platform::Status injected_fault(std::string_view function) {
   if (CallFaults::armed_ == nullptr) [[likely]] {
