@@ -54,7 +54,7 @@ class GearInPass {
       : fb_{fb},
         slave_{slave},
         master_{master},
-        inputs_{coupling_inputs(fb)},
+        inputs_{coupling_inputs(fb, master, slave)},
         engine_{coupling, fb.Coupling, coupling_keys(fb), master, slave, inputs_} {}
 
   Step run() {
@@ -68,7 +68,6 @@ class GearInPass {
       case State::AwaitList: return await_list();
       case State::Compensating: return compensating();
       case State::ReleaseLock: return engine_.release_lock().value_or(fail(fb_.PendingError));
-      case State::InGear: return in_gear();
       case State::Stopping: return engine_.halt().value_or(fail(fb_.PendingError));
       default: return idle();
     }
@@ -195,14 +194,6 @@ class GearInPass {
     return go_to(State::InGear);
   }
 
-  Step in_gear() {
-    if (const auto obstacle = watch()) return *obstacle;
-    if (is_new_edge(fb_)) return restart();
-    // Without `Execute` the block goes on watching: a changed input still stops the coupling.
-    fb_.InGearLatch = fb_.Execute;
-    return stay();
-  }
-
   /// A check that fails while the coupling runs stops it first.
   Obstacle watch() {
     return watch_gear(fb_, engine_, slave_, coupling.watch_checks, go_to(State::Stopping));
@@ -239,8 +230,30 @@ class GearInPass {
   Coupling engine_;
 };
 
-Step pass(MC_GearIn_typ& fb, McObj& slave) {
+/// `InGear`, in which a coupling spends its life: the call builds the engine for the watch alone,
+/// which it inlines, and not the pass of the states that send and stop.
+Step in_gear(MC_GearIn_typ& fb, McObj& slave) {
+  McObj* master = stored_master(fb);
+  if (master == nullptr) return fail(ErrorCode::AxisInvalid);
+  const CouplingInputs inputs = coupling_inputs(fb, *master, slave);
+  Coupling engine{coupling, fb.Coupling, coupling_keys(fb), *master, slave, inputs};
+  if (const auto obstacle =
+          watch_gear(fb, engine, slave, coupling.watch_checks, go_to(State::Stopping))) {
+    return *obstacle;
+  }
+  if (is_new_edge(fb)) return restart();
+  // Without `Execute` the block goes on watching: a changed input still stops the coupling.
+  fb.InGearLatch = fb.Execute;
+  return stay();
+}
+
+/// The other states, apart, so that the call of a coupling in gear does not make room for them.
+[[gnu::noinline]] Step run_pass(MC_GearIn_typ& fb, McObj& slave) {
   return gear_pass<GearInPass>(fb, slave, is_in(fb, State::Idle));
+}
+
+Step pass(MC_GearIn_typ& fb, McObj& slave) {
+  return is_in(fb, State::InGear) ? in_gear(fb, slave) : run_pass(fb, slave);
 }
 
 }  // namespace

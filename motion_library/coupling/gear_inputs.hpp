@@ -83,9 +83,10 @@ inline void note_check_error(ErrorCode& pending, const Obstacle& checked) {
 /// answered by `stopping`, the step into the block's `StopCoupling`. Then a slave in ErrorStop ends
 /// the coupling, and another command aborts the block.
 template <class Fb>
-[[nodiscard]] Obstacle watch_gear(Fb& fb, Coupling& engine, const McObj& slave, Checks checks,
-                                  Step stopping) {
-  const Obstacle checked = engine.check(checks);
+[[nodiscard, gnu::always_inline]] inline Obstacle watch_gear(Fb& fb, Coupling& engine,
+                                                             const McObj& slave, Checks checks,
+                                                             Step stopping) {
+  const Obstacle checked = engine.check_inline(checks);
   if (checked && checked->is_failure()) {
     note_check_error(fb.PendingError, checked);
     fb.Coupling.halt = {};

@@ -116,10 +116,10 @@ Obstacle Coupling::watch() {
   return check_owner();
 }
 
-Step Coupling::end_in_error_stop() {
-  const McObjLock lock{slave_};
+Step end_coupling_in_error_stop(McObj& slave, Command own) {
+  const McObjLock lock{slave};
   if (!lock) return retry();
-  if (owns_slave()) release_axis(slave_);
+  if (slave.owner == own) release_axis(slave);
   return fail(ErrorCode::SynchronizedMovementNotPossible);
 }
 

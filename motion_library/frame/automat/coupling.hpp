@@ -114,6 +114,21 @@ template <class Fb>
           .master_par_id_changed = fb.MasterParID != fb.StoredMasterParID};
 }
 
+/// The same, with the axes that the block found through its stored references: an input that still
+/// holds the stored word stands for that axis's structure, since no two words stand for one
+/// address, and is not decoded again.
+template <class Fb>
+[[nodiscard]] CouplingInputs coupling_inputs(const Fb& fb, const McObj& master,
+                                             const McObj& slave) {
+  const auto input = [](AxisRef given, AxisRef stored, const McObj& axis) {
+    return given == stored ? axis.app : given.get();
+  };
+  return {.master = input(fb.Master, stored_master_reference(fb), master),
+          .slave = input(fb.Slave, stored_reference(fb), slave),
+          .master_par_id = fb.StoredMasterParID,
+          .master_par_id_changed = fb.MasterParID != fb.StoredMasterParID};
+}
+
 /// One cycle of a running coupling block: `Pass` runs with the master that the block stored at
 /// its start, which must still be there. `further` go to `Pass` after the master.
 template <class Pass, class Fb, class... Further>
@@ -138,6 +153,10 @@ struct CouplingProgram {
   /// leaves it to go on.
   bool ends_shift = true;
 };
+
+/// For a slave that has stopped in error while `own` coupled it: gives the slave back if `own`
+/// still owns it, and fails with 29229.
+[[nodiscard]] Step end_coupling_in_error_stop(McObj& slave, Command own);
 
 /// The engine in one call of a block. `master` is the slave itself when the master is a ParID on
 /// the slave's drive.
@@ -226,7 +245,10 @@ class Coupling {
 
   /// `CheckFunctMulti` on the block's axes and inputs. While the coupling runs a block answers a
   /// failure by stopping the coupling first.
-  [[nodiscard]] Obstacle check(Checks checks) const {
+  [[nodiscard]] Obstacle check(Checks checks) const { return check_inline(checks); }
+  /// The same, inlined where it is called: the watch of a running coupling, which makes nearly all
+  /// of a block's calls, names its few checks as a constant, and only those remain.
+  [[nodiscard, gnu::always_inline]] Obstacle check_inline(Checks checks) const {
     return CheckFunctMulti(master_, slave_,
                            {.checks = checks,
                             .master_par_id_changed = inputs_.master_par_id_changed,
@@ -241,7 +263,9 @@ class Coupling {
   [[nodiscard]] Obstacle check_announced() const { return check_command(slave_.last); }
   /// For a slave that has stopped in error: the coupling has ended with 29229, and the slave is no
   /// longer the block's.
-  [[nodiscard]] Step end_in_error_stop();
+  [[nodiscard]] Step end_in_error_stop() const {
+    return end_coupling_in_error_stop(slave_, {kind_.fb, record_.command});
+  }
 
   /// Whether the cyclic status values show the drive after the last list.
   [[nodiscard]] bool status_is_fresh();

@@ -267,7 +267,15 @@ TEST_F(Gear, AnotherInstanceChangesTheRunningCouplingAfterFindingItsChannelAndSl
   EXPECT_NEAR(axis.monitor.speed, 250, 1);
 }
 
-TEST_F(Gear, AChangedMasterStopsTheCouplingBeforeTheBlockFails) {
+struct InputChange {
+  const char* name;
+  void (*change)(MC_GearIn_typ& gear, KVX10AXIS_typ& other);
+  ErrorCode error;
+};
+
+struct GearInputChanges : Gear, testing::WithParamInterface<InputChange> {};
+
+TEST_P(GearInputChanges, AChangedInputStopsTheCouplingBeforeTheBlockFails) {
   make_all_ready();
   run_master(virtual_axis, 1000);
   auto& gear = geared(virtual_axis, 1, 1);
@@ -276,11 +284,27 @@ TEST_F(Gear, AChangedMasterStopsTheCouplingBeforeTheBlockFails) {
     if (gear.Error && !moving_at_error)
       moving_at_error = axis.movement.state != MovementState::None;
   });
-  gear.Master = &remote;
-  EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::AxisChanged));
+  run_for(20ms);
+  ASSERT_TRUE(gear.InGear);
+  GetParam().change(gear, remote);
+  EXPECT_EQ(await(gear), Outcome::failed(GetParam().error));
   EXPECT_FALSE(moving_at_error);
   EXPECT_EQ(axis.monitor.speed, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , GearInputChanges,
+    testing::Values(InputChange{"Master", [](auto& gear, auto& other) { gear.Master = &other; },
+                                ErrorCode::AxisChanged},
+                    InputChange{"NoMaster", [](auto& gear, auto&) { gear.Master = {}; },
+                                ErrorCode::AxisChanged},
+                    InputChange{"Slave", [](auto& gear, auto& other) { gear.Slave = &other; },
+                                ErrorCode::AxisChanged},
+                    InputChange{
+                        "MasterParID",
+                        [](auto& gear, auto&) { gear.MasterParID = ParId::InputSetPosition; },
+                        ErrorCode::MasterParIdChanged}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 struct GearOnAServo : Gear {
   GearOnAServo() { described.with_servo_plant(); }
