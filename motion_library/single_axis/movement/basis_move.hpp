@@ -131,6 +131,10 @@ constexpr BlockKind<ListLock> basis_move_kind(BasisMoveVariant variant) {
   return {.id = variant.id, .finished = BasisMoveState::Ended};
 }
 
+/// The kind of a variant that is known where the block is called, as an object whose members fold.
+template <BasisMoveVariant variant>
+inline constexpr BlockKind<ListLock> kind_of = basis_move_kind(variant);
+
 // Watching a movement that the drive has accepted: most of a block's calls. The functions take the
 // shared record as well as an instance, so that a call of a running block need not copy one into
 // the other.
@@ -226,10 +230,9 @@ inline void show_in_velocity(auto& fb) {
 }
 
 /// One call of a block whose movement runs, on its instance.
-template <class Fb>
-void watch_running(Fb& fb, BasisMoveVariant variant) {
-  run_block(fb, basis_move_kind(variant),
-            [&](Fb&, McObj& axis) { return watch(fb, variant, axis); });
+template <BasisMoveVariant variant, class Fb>
+void watch_running(Fb& fb) {
+  run_block(fb, kind_of<variant>, [&](Fb&, McObj& axis) { return watch(fb, variant, axis); });
   show_in_velocity(fb);
 }
 
@@ -244,7 +247,7 @@ template <BasisMoveVariant variant, class Fb>
 [[gnu::noinline]] void run_awake_basis_move(Fb& fb) {
   const bool runs = is_in(fb, BasisMoveState::Running) || is_in(fb, BasisMoveState::AtVelocity);
   if (runs && !basis_move::restarts(fb)) {
-    basis_move::watch_running(fb, variant);
+    basis_move::watch_running<variant>(fb);
   } else {
     run_shared_engine(BasisMove, fb, variant);
   }
