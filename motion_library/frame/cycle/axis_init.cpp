@@ -176,7 +176,9 @@ void stop_unowned_movement(McObj& axis) {
   }
 }
 
-InitState step(McObj& axis) {
+/// Out of line: the states of the initialisation send actions and lists, and the cycle of an axis
+/// that is only followed, which sends none, then needs fewer registers.
+[[gnu::noinline]] InitState step(McObj& axis) {
   stop_unowned_movement(axis);
   if (axis.init.failed()) {
     if (axis.state != off_state(axis)) {
@@ -190,6 +192,13 @@ InitState step(McObj& axis) {
   }
   if (axis.init.state <= AwaitDrive) return await_drive(axis);
   return axis.network_up() ? step_with_drive(axis) : lose_drive(axis);
+}
+
+/// Nearly every axis in nearly every cycle: `step` comes to following it after its tests, which
+/// these make in one go.
+bool is_only_followed(const McObj& axis) {
+  return axis.init.state == Tracking && axis.init.unowned_movement == UnownedMovement::None &&
+         axis.network_up();
 }
 
 /// Until its drive has been identified, nobody knows whether an axis's channel exists. When the
@@ -240,7 +249,7 @@ void run_axis(McObj& axis) {
     axis.init.state = await_channel(axis);
   } else {
     axis.init.drive_was_starting = false;
-    axis.init.state = step(axis);
+    axis.init.state = is_only_followed(axis) ? follow_referenced_axis(axis) : step(axis);
   }
 }
 

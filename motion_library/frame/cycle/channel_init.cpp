@@ -186,7 +186,7 @@ void free_released_send_channels(McAxisData& channel) {
   }
 }
 
-void run(McAxisData& channel) {
+[[gnu::always_inline]] inline void run(McAxisData& channel) {
   if (has_released_send_channel(*channel.data_points)) free_released_send_channels(channel);
   if (channel.data_points->task_class == 0) ProcessCyclicPlkData(channel);
   if (channel.encoder_attached) update_external_encoders(channel);
@@ -197,7 +197,9 @@ void fail_axes(McAxisData& channel) {
   channel.axis->init.state = channel.virtual_axis->init.state = InitState::Failed;
 }
 
-Effort step(McAxisData& channel) {
+/// Out of line: the states that set the channel up build lists and log, and the cycle of a running
+/// channel, which does neither, then needs fewer registers.
+[[gnu::noinline]] Effort step(McAxisData& channel) {
   switch (channel.cyclic.state) {
     case AwaitNetwork: return take_up_drive(channel);
     case Restore: restore(channel); break;
@@ -223,6 +225,10 @@ Effort run_channel(McAxisData& channel) {
     return Effort::Light;
   }
   if (!axis.network_up()) channel.cyclic.state = AwaitNetwork;
+  if (channel.cyclic.state == Running) {
+    run(channel);
+    return Effort::Light;
+  }
   if (channel.cyclic.state == AwaitNetwork) channel.valid = axis.list.used_by_frame = false;
   return axis.network_up() ? step(channel) : Effort::Light;
 }

@@ -1,5 +1,6 @@
 #include "frame/cyclic/exchange.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 #include "frame/cyclic/can_channels.hpp"
@@ -29,12 +30,21 @@ const FrameRing::Frame* match_answer(FrameRing& ring, std::uint8_t counter) {
   return nullptr;
 }
 
-void unpack(CyclicReads& reads, std::uint8_t record, Bytes data) {
-  for (const ReadSlot& slot : reads.records[record].in_use()) {
+/// A value of 1, 2 or 4 bytes, or what of it fits, byte by byte: a call of `memmove` would cost
+/// more than the copy, and would make the exchange save the registers that it clobbers.
+void copy_value(MutableBytes to, Bytes from) {
+  const std::size_t count = std::min(to.size(), from.size());
+  for (std::size_t index = 0; index < count; ++index) to[index] = from[index];
+}
+
+/// Out of line, as `pack` is: a record holds few values or none, and the exchange around them
+/// then needs fewer registers.
+[[gnu::noinline]] void unpack(CyclicReads& reads, const ReadRecord& record, Bytes data) {
+  for (const ReadSlot& slot : record.in_use()) {
     const MutableBytes value = std::span{reads.buffer}.subspan(slot.position, slot.size);
-    copy_bytes(value, slice(data, slot.offset));
+    copy_value(value, slice(data, slot.offset));
     if (slot.valid && slot.destination != nullptr) {
-      std::memcpy(slot.destination, value.data(), value.size());
+      copy_value({static_cast<std::uint8_t*>(slot.destination), value.size()}, value);
     }
   }
 }
@@ -44,25 +54,26 @@ void receive(CyclicData& cyclic, MutableBytes frame) {
   exchange.received_counter = frame.front();
   if (exchange.ring.oldest == exchange.ring.newest) return;
   if (const FrameRing::Frame* asked = match_answer(exchange.ring, exchange.received_counter)) {
-    unpack(cyclic.reads, asked->record, data_of(frame));
+    const ReadRecord& record = cyclic.reads.records[asked->record];
+    if (record.count != 0) unpack(cyclic.reads, record, data_of(frame));
     exchange.received_record = asked->record;
   }
   if (++exchange.current_record >= cyclic.reads.records_in_use) exchange.current_record = 0;
 }
 
-void pack(const WriteSlots& writes, MutableBytes data) {
+[[gnu::noinline]] void pack(const WriteSlots& writes, MutableBytes data) {
   for (const WriteSlot& slot : writes.in_use()) {
     if (slot.source == nullptr && !slot.valid) continue;
     const auto* value =
         slot.source != nullptr ? static_cast<const std::uint8_t*>(slot.source) : slot.value.data();
-    copy_bytes(slice(data, slot.offset), {value, slot.size});
+    copy_value(slice(data, slot.offset), {value, slot.size});
   }
 }
 
 void send(CyclicData& cyclic, MutableBytes frame) {
   CyclicExchange& exchange = cyclic.exchange;
   store_le(data_of(frame), exchange.selector_offset, exchange.current_record);
-  pack(cyclic.writes, data_of(frame));
+  if (cyclic.writes.count != 0) pack(cyclic.writes, data_of(frame));
   // The new counter tells the drive that the frame is complete.
   std::atomic_signal_fence(std::memory_order_release);
   frame.front() = ++exchange.sent_counter;
