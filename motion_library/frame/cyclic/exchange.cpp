@@ -102,10 +102,13 @@ void ProcessCyclicPlkData(McAxisData& channel) {
     return;
   }
   exchange.countdown = exchange.reload;
-  const MutableBytes incoming = frame_of(channel.data_points->from_drive);
-  const MutableBytes outgoing = frame_of(channel.data_points->to_drive);
-  if (!incoming.empty()) receive(channel.cyclic, incoming);
-  if (!outgoing.empty()) send(channel.cyclic, outgoing);
+  const ChannelCyclicData& points = *channel.data_points;
+  if (const MutableBytes incoming = frame_of(points.from_drive); !incoming.empty()) {
+    receive(channel.cyclic, incoming);
+  }
+  if (const MutableBytes outgoing = frame_of(points.to_drive); !outgoing.empty()) {
+    send(channel.cyclic, outgoing);
+  }
 }
 
 void ProcessMonitorData(McAxisData& channel) {
