@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include <kvx10/arithmetic.hpp>
@@ -78,70 +79,116 @@ void pass_mark(GdvTimedTriggerPv& pv, Zone mark, double from, double to, Duratio
   if (!mark.contains(to)) record_edge(pv, false, time_at(upwards ? mark.to : mark.from));
 }
 
+/// Where the load was at the begin and at the end of the last cycle.
+struct Travel {
+  double from;
+  double to;
+};
+
+template <class Counter>
+void present_encoder(GdvEncoderPv<Counter>& pv, const EncoderSettings& settings,
+                     const PlantFaults& faults, Travel travel, Duration now) {
+  show_life(pv.life_counter, faults.encoder_silent);
+  pv.module_ok = !faults.encoder_not_ok;
+  pv.time_stamp = time_stamp_of(now + faults.encoder_delay);
+  count_movement(pv, settings, travel.from, travel.to);
+}
+
+/// The timed variable holds the trigger's state for both types; `early` applies to one cycle.
+void present_trigger(GdvTimedTriggerPv& pv, const TriggerSettings& settings, bool set_high,
+                     Duration& early, bool silent, Travel travel, Duration now, Duration cycle) {
+  show_life(pv.life_counter, silent);
+  if (settings.mark && !set_high) pass_mark(pv, *settings.mark, travel.from, travel.to, now, cycle);
+  const bool high = set_high || (settings.mark && settings.mark->contains(travel.to));
+  if (high != (pv.level != 0)) record_edge(pv, high, now - early);
+  early = {};
+}
+
+template <class Pv>
+void present_drive(Pv& pv, const PlantFaults& faults) {
+  show_life(pv.head.life_counter, faults.drive_silent);
+  pv.head.drive_ok = !faults.drive_not_ok;
+  pv.signals.enable_input = 1;
+}
+
+void present_digital_io(GdvDigitalIoPv& pv, const Mechanics& mechanics, const PlantFaults& faults,
+                        double position) {
+  if (!faults.digital_io_silent) {
+    for (std::uint8_t& counter : pv.life_counters) ++counter;
+  }
+  pv.drive_ready = !faults.drive_not_ready;
+  pv.positive_end_switch = position >= mechanics.positive_end_switch.value_or(Zone::endless);
+  pv.negative_end_switch = position <= mechanics.negative_end_switch.value_or(-Zone::endless);
+  pv.reference_switch =
+      mechanics.reference_switch && mechanics.reference_switch->contains(position);
+}
+
 }  // namespace
 
 AxisPlant::AxisPlant(GdvIfType drive_type, const Mechanics& settings)
-    : mechanics{settings},
-      position_{settings.start_position},
+    : position_{settings.start_position},
       previous_position_{settings.start_position},
       wide_output_{is_one_of(drive_type, GdvIfType::Stepper32, GdvIfType::StepperWithLoop32)},
-      hardware_{.DrvIf_Typ = drive_type, .DiDoIf_Typ = GdvIfType::DigitalIo} {}
+      mechanics{settings},
+      other_{std::make_unique<OtherVariables>()} {
+  if (wide_output_) std::construct_at(&usual_.drive.wide);
+  other_->hardware = {.DrvIf_Typ = drive_type, .DiDoIf_Typ = GdvIfType::DigitalIo};
+}
 
 std::vector<Variable> AxisPlant::connect(const std::string& hardware_name) {
-  hardware_.EncIf1_Typ = mechanics.encoder.type;
-  hardware_.EncIf2_Typ = mechanics.second_encoder.type;
-  hardware_.TrigIf1_Typ = mechanics.triggers[0].type;
-  hardware_.TrigIf2_Typ = mechanics.triggers[1].type;
+  GdvHardwarePv& hardware = other_->hardware;
+  hardware.EncIf1_Typ = mechanics.encoder.type;
+  hardware.EncIf2_Typ = mechanics.second_encoder.type;
+  hardware.TrigIf1_Typ = mechanics.triggers[0].type;
+  hardware.TrigIf2_Typ = mechanics.triggers[1].type;
 
-  std::vector<Variable> variables{{hardware_name, &hardware_, sizeof hardware_}};
+  std::vector<Variable> variables{{hardware_name, &hardware, sizeof hardware}};
   const auto declare = [&](GdvHardwarePv::Name& name, const char* suffix, Variable variable) {
     variable.name = interface_name(hardware_name, suffix);
     set_text(name, variable.name);
     variables.push_back(std::move(variable));
   };
-  const auto encoder = [](Encoder& pvs, GdvIfType type) {
-    return type == GdvIfType::Encoder16 ? variable_of(pvs.narrow) : variable_of(pvs.wide);
+  const auto encoder = [](GdvIfType type, GdvEncoder16Pv& narrow, GdvEncoder32Pv& wide) {
+    return type == GdvIfType::Encoder16 ? variable_of(narrow) : variable_of(wide);
   };
-  const auto trigger = [](Trigger& pvs, GdvIfType type) {
-    return type == GdvIfType::LevelTrigger ? variable_of(pvs.level_only) : variable_of(pvs.timed);
+  const auto trigger = [&](std::size_t index, GdvIfType type) {
+    return type == GdvIfType::LevelTrigger ? variable_of(other_->level_triggers[index])
+                                           : variable_of(usual_.triggers[index]);
   };
-  declare(hardware_.EncIf1_Name, "_Enc1", encoder(encoders_[0], hardware_.EncIf1_Typ));
-  declare(hardware_.EncIf2_Name, "_Enc2", encoder(encoders_[1], hardware_.EncIf2_Typ));
-  declare(hardware_.DrvIf_Name, "_Drv",
-          has_wide_output() ? variable_of(wide_drive_) : variable_of(narrow_drive_));
-  declare(hardware_.TrigIf1_Name, "_Trig1", trigger(triggers_[0], hardware_.TrigIf1_Typ));
-  declare(hardware_.TrigIf2_Name, "_Trig2", trigger(triggers_[1], hardware_.TrigIf2_Typ));
-  declare(hardware_.DiDoIf_Name, "_DiDo", variable_of(digital_));
+  declare(hardware.EncIf1_Name, "_Enc1",
+          encoder(hardware.EncIf1_Typ, other_->narrow_encoder, usual_.encoder));
+  declare(hardware.EncIf2_Name, "_Enc2",
+          encoder(hardware.EncIf2_Typ, other_->narrow_second_encoder, other_->wide_second_encoder));
+  declare(hardware.DrvIf_Name, "_Drv",
+          has_wide_output() ? variable_of(usual_.drive.wide) : variable_of(usual_.drive.narrow));
+  declare(hardware.TrigIf1_Name, "_Trig1", trigger(0, hardware.TrigIf1_Typ));
+  declare(hardware.TrigIf2_Name, "_Trig2", trigger(1, hardware.TrigIf2_Typ));
+  declare(hardware.DiDoIf_Name, "_DiDo", variable_of(usual_.digital));
   return variables;
 }
 
 void AxisPlant::step(Duration now, Duration cycle) {
   operate_brake(cycle);
   move(cycle);
-  present_encoder(encoders_[0], mechanics.encoder, now);
-  present_encoder(encoders_[1], mechanics.second_encoder, now);
-  present_trigger(triggers_[0], mechanics.triggers[0], now, cycle);
-  present_trigger(triggers_[1], mechanics.triggers[1], now, cycle);
-  present_drive();
-  present_digital_io();
+  present_interfaces(now, cycle);
 }
 
 void AxisPlant::set_trigger(unsigned number, bool high, Duration early) {
-  Trigger& trigger = triggers_.at(number - 1);
-  trigger.set_high = high;
-  trigger.set_early = early;
+  TriggerRequest& request = trigger_requests_.at(number - 1);
+  request.high = high;
+  request.early = early;
 }
 
 std::int32_t AxisPlant::output() const {
-  return has_wide_output() ? wide_drive_.value : narrow_drive_.value;
+  return has_wide_output() ? usual_.drive.wide.value : usual_.drive.narrow.value;
 }
 
 std::uint16_t AxisPlant::output_time_stamp() const {
-  return (has_wide_output() ? wide_drive_.head : narrow_drive_.head).time_stamp;
+  return (has_wide_output() ? usual_.drive.wide.head : usual_.drive.narrow.head).time_stamp;
 }
 
 GdvDriveSignals AxisPlant::signals() const {
-  return has_wide_output() ? wide_drive_.signals : narrow_drive_.signals;
+  return has_wide_output() ? usual_.drive.wide.signals : usual_.drive.narrow.signals;
 }
 
 void AxisPlant::operate_brake(Duration cycle) {
@@ -164,50 +211,34 @@ void AxisPlant::move(Duration cycle) {
   speed_ = (position_ - previous_position_) / seconds;
 }
 
-void AxisPlant::present_encoder(Encoder& encoder, const EncoderSettings& settings,
-                                Duration now) const {
-  const auto present = [&](auto& pv) {
-    show_life(pv.life_counter, faults.encoder_silent);
-    pv.module_ok = !faults.encoder_not_ok;
-    pv.time_stamp = time_stamp_of(now + faults.encoder_delay);
-    count_movement(pv, settings, previous_position_, position_);
+/// An encoder or trigger of type `Off` has no variable, and nothing reads what it would show.
+void AxisPlant::present_interfaces(Duration now, Duration cycle) {
+  const Travel travel{previous_position_, position_};
+  const auto encoder = [&](const EncoderSettings& settings, GdvEncoder16Pv& narrow,
+                           GdvEncoder32Pv& wide) {
+    if (settings.type == GdvIfType::Encoder32) present_encoder(wide, settings, faults, travel, now);
+    if (settings.type == GdvIfType::Encoder16) {
+      present_encoder(narrow, settings, faults, travel, now);
+    }
   };
-  if (settings.type == GdvIfType::Encoder16) present(encoder.narrow);
-  if (settings.type == GdvIfType::Encoder32) present(encoder.wide);
-}
+  encoder(mechanics.encoder, other_->narrow_encoder, usual_.encoder);
+  encoder(mechanics.second_encoder, other_->narrow_second_encoder, other_->wide_second_encoder);
 
-void AxisPlant::present_trigger(Trigger& trigger, const TriggerSettings& settings, Duration now,
-                                Duration cycle) const {
-  GdvTimedTriggerPv& pv = trigger.timed;
-  show_life(pv.life_counter, faults.trigger_silent);
-  if (settings.mark && !trigger.set_high) {
-    pass_mark(pv, *settings.mark, previous_position_, position_, now, cycle);
+  for (std::size_t index = 0; index < usual_.triggers.size(); ++index) {
+    const TriggerSettings& settings = mechanics.triggers[index];
+    if (settings.type == GdvIfType::Off) continue;
+    GdvTimedTriggerPv& pv = usual_.triggers[index];
+    TriggerRequest& request = trigger_requests_[index];
+    present_trigger(pv, settings, request.high, request.early, faults.trigger_silent, travel, now,
+                    cycle);
+    if (settings.type == GdvIfType::LevelTrigger) {
+      other_->level_triggers[index] = {pv.life_counter, pv.level};
+    }
   }
-  const bool high = trigger.set_high || (settings.mark && settings.mark->contains(position_));
-  if (high != (pv.level != 0)) record_edge(pv, high, now - trigger.set_early);
-  trigger.set_early = {};
-  trigger.level_only = {pv.life_counter, pv.level};
-}
 
-void AxisPlant::present_drive() {
-  const auto present = [&](auto& pv) {
-    show_life(pv.head.life_counter, faults.drive_silent);
-    pv.head.drive_ok = !faults.drive_not_ok;
-    pv.signals.enable_input = 1;
-  };
-  has_wide_output() ? present(wide_drive_) : present(narrow_drive_);
-}
-
-void AxisPlant::present_digital_io() {
-  if (!faults.digital_io_silent) {
-    for (std::uint8_t& counter : digital_.life_counters) ++counter;
-  }
-  digital_.drive_ready = !faults.drive_not_ready;
-  digital_.positive_end_switch = position_ >= mechanics.positive_end_switch.value_or(Zone::endless);
-  digital_.negative_end_switch =
-      position_ <= mechanics.negative_end_switch.value_or(-Zone::endless);
-  digital_.reference_switch =
-      mechanics.reference_switch && mechanics.reference_switch->contains(position_);
+  has_wide_output() ? present_drive(usual_.drive.wide, faults)
+                    : present_drive(usual_.drive.narrow, faults);
+  present_digital_io(usual_.digital, mechanics, faults, position_);
 }
 
 }  // namespace kvx10::host

@@ -51,12 +51,13 @@ class DelayFifo {
  private:
   std::int32_t after(std::int32_t index) const { return index == total_cycles_ ? 0 : index + 1; }
 
+  // What `push` reads of a FIFO without delay leads.
   std::int32_t total_cycles_ = 0;
+  bool delay_warming_ = true;
+  bool prediction_warming_ = true;
   std::int32_t predict_cycles_ = 0;
   std::int32_t write_ = 0;
   std::int32_t prediction_ = 0;
-  bool delay_warming_ = true;
-  bool prediction_warming_ = true;
   Taps warm_up_;
   std::array<IntFlo, max_cycles + 1> ring_{};
 };

@@ -61,12 +61,13 @@ struct StepperOutput {
   RevolutionBoundary saved_boundary;
 };
 
+/// What a servo's cycle reads leads, on one line.
 struct OutputStage {
-  IntFlo position;  ///< Where the motor is commanded to be, in its own frame.
-  IntFlo offset;    ///< Set position minus `position`.
   std::uint32_t reversed = 0;
   std::int32_t delay_us = 0;  ///< From the controller to the hardware.
   ServoOutput servo;
+  IntFlo position;  ///< Where the motor is commanded to be, in its own frame.
+  IntFlo offset;    ///< Set position minus `position`.
   StepperOutput stepper;
 };
 

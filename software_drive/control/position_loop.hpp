@@ -14,6 +14,9 @@ namespace kvx10::gdv {
 struct GdvAxis;
 class ParameterTable;
 
+/// What the cycle reads and writes lies on the first two lines, the delay FIFO's state included;
+/// its ring, which a loop without delay does not read, and the settings that only parameters read
+/// follow.
 struct PositionLoop {
   IntFlo set_position;
   float set_speed = 0;
@@ -23,17 +26,13 @@ struct PositionLoop {
 
   /// What the loop takes as the actual position: encoder 1's, or its own set position.
   const IntFlo* feedback = nullptr;
-  std::uint32_t feedback_par_id = to_underlying(ParId::Encoder1Position);
 
-  float gain = 50;  ///< 1/s
-  float integral_time = 0;
+  float gain = 50;            ///< 1/s
   float integral_factor = 0;  ///< T / integral time, or 0.
   float max_proportional_action = 1e30f;
   float max_integral_action = 0;
   float lag_stop_limit = epsilon;
   float lag_warning_limit = 1e30f;
-  float prediction_time = 0;
-  float total_delay_time = 0;
   float feed_forward_factor = 0;  ///< 1 / prediction time, or 0.
 
   float integral_part = 0;
@@ -42,10 +41,14 @@ struct PositionLoop {
   IntFlo predicted_position;
   float set_change = 0;  ///< Of the predicted position in the last cycle.
 
+  DelayFifo fifo;
+
+  std::uint32_t feedback_par_id = to_underlying(ParId::Encoder1Position);
+  float integral_time = 0;
+  float prediction_time = 0;
+  float total_delay_time = 0;
   /// Only holds its value: the drive computes no torque.
   std::uint32_t load_torque_par_id = to_underlying(ParId::FeedForwardLoadTorque);
-
-  DelayFifo fifo;
 };
 
 void init_lreg_first(GdvAxis& axis);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,7 +74,38 @@ struct PlantFaults {
 
 /// Everything but the motor. `mechanics` and `faults` may be changed while the machine runs, except
 /// for the types of the interfaces.
+///
+/// The drive reads and writes the interfaces' variables in every cycle, between two steps of the
+/// plant, so those of the usual types have a line of their own, behind the state of the load on the
+/// line of the plant's head; the settings and the faults follow, and what only `connect` reads lies
+/// apart.
 class KVX10_EXPORT AxisPlant : public Plant {
+  /// The drive's variable, in the width that `wide_output_` gives.
+  union DriveVariable {
+    DriveVariable() : narrow{} {}
+
+    GdvDrive16Pv narrow;
+    GdvDrive32Pv wide;
+  };
+
+  /// A 32-bit encoder 1, timed triggers, the drive of either width and the digital module.
+  struct UsualVariables {
+    GdvEncoder32Pv encoder;
+    DriveVariable drive;
+    std::array<GdvTimedTriggerPv, 2> triggers;
+    GdvDigitalIoPv digital;
+  };
+
+  double position_;
+  double previous_position_;
+  double speed_ = 0;
+  double pushed_ = 0;
+  Duration brake_moving_{};
+  bool brake_open_ = false;
+  const bool wide_output_;
+
+  alignas(64) UsualVariables usual_;
+
  public:
   Mechanics mechanics;
   PlantFaults faults;
@@ -94,7 +126,7 @@ class KVX10_EXPORT AxisPlant : public Plant {
   [[nodiscard]] std::int32_t output() const;
   [[nodiscard]] std::uint16_t output_time_stamp() const;
   [[nodiscard]] GdvDriveSignals signals() const;
-  [[nodiscard]] bool enabled() const { return digital_.drive_enable != 0; }
+  [[nodiscard]] bool enabled() const { return usual_.digital.drive_enable != 0; }
 
   [[nodiscard]] bool brake_holds() const { return mechanics.brake && !brake_open_; }
 
@@ -107,40 +139,28 @@ class KVX10_EXPORT AxisPlant : public Plant {
   [[nodiscard]] bool has_wide_output() const { return wide_output_; }
 
  private:
-  struct Encoder {
-    GdvEncoder16Pv narrow;
-    GdvEncoder32Pv wide;
-  };
-
-  struct Trigger {
-    GdvTimedTriggerPv timed;
-    GdvLevelTriggerPv level_only;
-    bool set_high = false;
-    Duration set_early{};
+  /// What the application has asked of a trigger's sensor for the next cycle.
+  struct TriggerRequest {
+    bool high = false;
+    Duration early{};
   };
 
   void operate_brake(Duration cycle);
   void move(Duration cycle);
-  void present_encoder(Encoder& encoder, const EncoderSettings& settings, Duration now) const;
-  void present_trigger(Trigger& trigger, const TriggerSettings& settings, Duration now,
-                       Duration cycle) const;
-  void present_drive();
-  void present_digital_io();
+  void present_interfaces(Duration now, Duration cycle);
 
-  double position_;
-  double previous_position_;
-  double speed_ = 0;
-  double pushed_ = 0;
-  bool brake_open_ = false;
-  const bool wide_output_;
-  Duration brake_moving_{};
+  std::array<TriggerRequest, 2> trigger_requests_{};
 
-  GdvHardwarePv hardware_;
-  std::array<Encoder, 2> encoders_{};
-  GdvDrive16Pv narrow_drive_;
-  GdvDrive32Pv wide_drive_;
-  std::array<Trigger, 2> triggers_{};
-  GdvDigitalIoPv digital_;
+  /// The hardware structure and the variables of the other types, apart, so that a motor's own
+  /// settings follow on the plant's last line.
+  struct OtherVariables {
+    GdvHardwarePv hardware;
+    GdvEncoder16Pv narrow_encoder;
+    GdvEncoder16Pv narrow_second_encoder;
+    GdvEncoder32Pv wide_second_encoder;
+    std::array<GdvLevelTriggerPv, 2> level_triggers{};
+  };
+  std::unique_ptr<OtherVariables> other_;
 };
 
 /// An amplifier that runs the motor at the speed it is given.
