@@ -101,9 +101,17 @@ void run_normal(Channel& channel) {
   command.finish();
 }
 
-bool& transfer_pending(Channel& channel, const NcObj& axis) {
-  ModulePart::Pending& pending = channel.part.pending;
-  return axis.is_real_axis() ? pending.axis_transfer : pending.virtual_axis_transfer;
+ModulePart::Waiting transfer_of(const NcObj& axis) {
+  return axis.is_real_axis() ? ModulePart::Waiting::AxisTransfer
+                             : ModulePart::Waiting::VirtualAxisTransfer;
+}
+
+/// Returns whether the command was waiting, and has stopped to.
+bool take_waiting(Channel& channel, ModulePart::Waiting command) {
+  Flags<ModulePart::Waiting>& pending = channel.part.pending;
+  if (!pending.has(command)) return false;
+  pending.clear(command);
+  return true;
 }
 
 bool try_begin_high_priority(Channel& channel, NcCmdState state, NcObj& requester) {
@@ -117,15 +125,16 @@ bool try_begin_high_priority(Channel& channel, NcCmdState state, NcObj& requeste
 
 /// Returns whether it has queued one.
 bool begin_waiting_high_priority(Channel& channel) {
+  const Flags<ModulePart::Waiting> pending = channel.part.pending;
   for (NcObj* axis : channel.axes()) {
-    bool& pending = transfer_pending(channel, *axis);
-    if (pending && try_begin_high_priority(channel, NcCmdState::Transfer, *axis)) {
-      return std::exchange(pending, false);
+    if (pending.has(transfer_of(*axis)) &&
+        try_begin_high_priority(channel, NcCmdState::Transfer, *axis)) {
+      return take_waiting(channel, transfer_of(*axis));
     }
   }
-  bool& pending = channel.part.pending.setup_save;
-  return pending && try_begin_high_priority(channel, NcCmdState::SaveSetup, *channel.axis) &&
-         std::exchange(pending, false);
+  return pending.has(ModulePart::Waiting::SetupSave) &&
+         try_begin_high_priority(channel, NcCmdState::SaveSetup, *channel.axis) &&
+         take_waiting(channel, ModulePart::Waiting::SetupSave);
 }
 
 bool has_trace(const NcObj& part) {
@@ -150,9 +159,9 @@ void fetch_trace_data(Channel& channel) {
 
   if (!has_trace(*channel.module_part)) {
     fail_upload(part, ErrorCode::CyclicDataTimeout);
-    part.pending.trace_data = false;
+    part.pending.clear(ModulePart::Waiting::TraceData);
   } else if (try_queue(*channel.module_part, NcCmdState::TraceDataUpload)) {
-    part.pending.trace_data = false;
+    part.pending.clear(ModulePart::Waiting::TraceData);
   }
 }
 
@@ -164,17 +173,17 @@ void mod_command_execute(Channel& channel) {
   // Without a state the command only says that the parameter trace has taken the drive.
   if (part.command.queued && part.command.state != NcCmdState::None) run_normal(channel);
 
-  if (channel.part.pending == ModulePart::Pending{}) return;
+  if (channel.part.pending.none()) return;
   if (begin_waiting_high_priority(channel)) run_high_priority(channel);
-  if (channel.part.pending.trace_status) poll_trace_status(channel);
-  if (channel.part.pending.trace_data) fetch_trace_data(channel);
+  if (channel.part.pending.has(ModulePart::Waiting::TraceStatus)) poll_trace_status(channel);
+  if (channel.part.pending.has(ModulePart::Waiting::TraceData)) fetch_trace_data(channel);
 }
 
 void request_transfer(NcObj& axis, StartTime start) {
   const CriticalSection section{axis.list().locks.variables};
   Channel& channel = axis.drive_channel();
   if (!try_begin_high_priority(channel, NcCmdState::Transfer, axis)) {
-    transfer_pending(channel, axis) = true;
+    channel.part.pending.set(transfer_of(axis));
   } else if (start == StartTime::AtOnce) {
     run_high_priority(channel);
   }
@@ -182,9 +191,9 @@ void request_transfer(NcObj& axis, StartTime start) {
 
 void drop_waiting_module_commands(Channel& channel) {
   for (NcObj* axis : channel.axes()) {
-    if (std::exchange(transfer_pending(channel, *axis), false)) end_transfer(*axis, true);
+    if (take_waiting(channel, transfer_of(*axis))) end_transfer(*axis, true);
   }
-  if (std::exchange(channel.part.pending.setup_save, false)) end_setup_save(*channel.axis, true);
+  if (take_waiting(channel, ModulePart::Waiting::SetupSave)) end_setup_save(*channel.axis, true);
 }
 
 }  // namespace kvx10::nc

@@ -90,9 +90,9 @@ Progress cmd_command_error(NcObj& object) {
 }
 
 Progress cmd_read(NcObj& object) {
-  DriveStatus& status = object.drive_channel().status;
+  ChannelStatus& status = object.drive_channel().status;
   const AxisStatusBits& bits = object.status_bits();
-  if (!object.command.waiting && !bits.show_message(status)) return Progress::Ended;
+  if (!object.command.waiting && !bits.show_message(status.word())) return Progress::Ended;
 
   const Answer answer = read_parameter(object, error_record_par.of(object));
   if (answer == Answer::Confirmed) enter_drive_error(object);

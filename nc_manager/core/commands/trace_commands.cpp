@@ -46,7 +46,7 @@ void mutrc_obj_network_command_set_start_bit(TraceRun& run) {
 void mutrc_obj_network_command_set_trigger_bit(ParTraceRecord& record) {
   TraceRun& run = record.run;
   const Channel* trigger = channel_of(run.trigger_drive);
-  if (trigger != nullptr && !trigger->status.has(StatusBit::TraceTriggered)) return;
+  if (trigger != nullptr && !trigger->status.word().has(StatusBit::TraceTriggered)) return;
 
   // With a delay, the trigger drive waits for the network like the others, so all begin together.
   const bool trigger_drive_waits =

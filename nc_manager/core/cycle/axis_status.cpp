@@ -34,7 +34,7 @@ void follow_homing(HomingStatus& homing, KVX10AXIS_typ& axis, DriveStatus status
   }
 }
 
-void show_movement(KVX10AXIS_typ& axis, AxisSignals signals) {
+void show_movement(KVX10AXIS_typ& axis, const AxisSignals& signals) {
   axis.basis.in_position = signals.in_position;
   if (signals.stopped_by_drive) {
     axis.movement = {MovementState::Stop, MovementDetail::StoppedByDrive};
@@ -85,7 +85,7 @@ PlcopenState library_state(NcObj& object, AxisExtension& extension) {
 
 void show_drive_signals(const Channel& channel) {
   KVX10AXIS_typ& axis = channel.axis->axis();
-  const DriveStatus status = channel.status;
+  const DriveStatus status = channel.status.word();
   for (const InputRow& row : inputs) axis.inputs.active.*row.input = status.has(row.bit);
   axis.inputs.enable_active = status.has(StatusBit::Enable);
   axis.controller.on = status.controller_on();
@@ -93,12 +93,13 @@ void show_drive_signals(const Channel& channel) {
   axis.simulation.on = status.has(StatusBit::Simulation);
 }
 
-void show_error_indicators(KVX10AXIS_typ& axis, AxisSignals signals) {
+void show_error_indicators(KVX10AXIS_typ& axis, const AxisSignals& signals) {
   axis.monitor.error = signals.error || axis.message.error_count != 0;
   axis.monitor.warning = signals.warning || axis.message.warning_count != 0;
 }
 
-void follow_movement(NcObj& object, KVX10AXIS_typ& axis, DriveStatus status, AxisSignals signals) {
+void follow_movement(NcObj& object, KVX10AXIS_typ& axis, DriveStatus status,
+                     const AxisSignals& signals) {
   AxisExtension& extension = object.extension();
   const bool is_real_axis = object.is_real_axis();
   if (is_real_axis) axis.monitor.lag_warning = status.has(StatusBit::LagWarning);

@@ -34,8 +34,11 @@ void miss_frame(NcMod& mod) {
 
 void show_network_status(const Channel& channel, UserStatus shown) {
   for (const NcObj* object : channel.axes()) {
-    object->axis().network.initialised = shown.initialised;
-    object->axis().network.phase = shown.phase;
+    // A byte stored into the structure might be the object's own pointer to it, for all that
+    // the compiler knows, so the structure is looked up once.
+    NetworkStatus& network = object->axis().network;
+    network.initialised = shown.initialised;
+    network.phase = shown.phase;
   }
   channel.axis->axis().network.restart_detected = shown.restart_detected;
   ModuleStructure& part = *channel.module_structure;
@@ -55,7 +58,8 @@ bool take_frame(NcMod& mod, Channel& channel) {
 
   const DriveStatus status{channel.from_drive.status};
   if (status == channel.received_status) return false;
-  channel.status = channel.received_status = status;
+  channel.received_status = status;
+  channel.status.set(status);
   mod.cyclic_data[channel.number].status = status;
   write_status4B_net_trace(mod, NcObjectType::Axis, channel.number, ParId::CyclicStatus,
                            status.word);
@@ -63,10 +67,9 @@ bool take_frame(NcMod& mod, Channel& channel) {
 }
 
 /// The per-object steps of an axis or a virtual axis.
-void follow_axis(NcMod& mod, NcObj& object, DriveStatus status, const AxisStatusBits& bits,
+void follow_axis(NcMod& mod, NcObj& object, DriveStatus status, const AxisSignals& signals,
                  bool has_new_frame) {
   KVX10AXIS_typ& axis = object.axis();
-  const AxisSignals signals{status, bits};
   show_error_indicators(axis, signals);
   if (has_new_frame) follow_movement(object, axis, status, signals);
   if (mod.shown.initialised) queue_automatic_commands(object, axis, signals);
@@ -80,8 +83,10 @@ void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
   const CriticalSection section{mod.list->locks.variables};
   run_command_queues(channel);
   if (status_changed) show_drive_signals(channel);
-  follow_axis(mod, *channel.axis, channel.status, real_axis_status_bits, has_new_frame);
-  follow_axis(mod, *channel.virtual_axis, channel.status, virtual_axis_status_bits, has_new_frame);
+  for (NcObj* object : channel.axes()) {
+    follow_axis(mod, *object, channel.status.word(), channel.status.of(object->type),
+                has_new_frame);
+  }
   mod_command_execute(channel);
 }
 

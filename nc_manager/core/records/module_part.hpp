@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <kvx10/error_record.hpp>
+#include <kvx10/flags.hpp>
 #include <kvx10/module_structure.hpp>
 
 #include "core/records/axis_extension.hpp"
@@ -22,17 +23,16 @@ struct ModulePart {
   };
 
   /// Commands that wait for their turn.
-  struct Pending {
-    bool trace_status = false;  ///< Read it periodically.
-    bool trace_data = false;    ///< Fill the current buffer once it is free.
-    bool axis_transfer = false;
-    bool virtual_axis_transfer = false;
-    bool setup_save = false;
-
-    friend bool operator==(const Pending&, const Pending&) = default;
+  enum class Waiting : std::uint8_t {
+    TraceStatus = 0x01,  ///< Read it periodically.
+    TraceData = 0x02,    ///< Fill the current buffer once it is free.
+    AxisTransfer = 0x04,
+    VirtualAxisTransfer = 0x08,
+    SetupSave = 0x10,
   };
 
-  Pending pending;  ///< First, for the NC task's test in every cycle.
+  /// First, and one word, for the NC task's test in every cycle.
+  Flags<Waiting> pending;
   Outcome normal;
   Outcome high_priority;
   TransferRecord* transfer = nullptr;  ///< Of the high-priority command.

@@ -23,6 +23,7 @@
 #include "core/platform/binding.hpp"
 #include "core/platform/locks.hpp"
 #include "core/records/axis_extension.hpp"
+#include "core/records/channel_status.hpp"
 #include "core/records/command.hpp"
 #include "core/records/fifo.hpp"
 #include "core/records/lists.hpp"
@@ -130,9 +131,9 @@ struct CommandQueue {
 /// One channel of a drive: its three objects, their commands and its cyclic frames.
 ///
 /// What the NC task reads and writes of it in every cycle comes first and starts on a line of
-/// the cache: the objects, the status words and the queues, then the frames that the drive
-/// exchanges with it, then the module part, which begins with its waiting commands. Together
-/// they take three lines.
+/// the cache: the objects, the status words with what they say of each axis, and the queues, then
+/// the frames that the drive exchanges with it, then the module part, which begins with its
+/// waiting commands. Together they take three lines.
 struct alignas(64) Channel {
   static constexpr DriveStatus unknown_status{0xFFFF'FFFF};
 
@@ -148,7 +149,7 @@ struct alignas(64) Channel {
   /// A normal command is using the parameter slot, and high-priority commands must wait for it.
   bool pass_active = false;
   DriveStatus received_status = unknown_status;  ///< The last word that arrived.
-  DriveStatus status;  ///< The same, less the error bits whose reading has failed.
+  ChannelStatus status;
   CommandQueue normal;
   CommandQueue high_priority;
 

@@ -40,6 +40,19 @@ TEST_F(ChannelProcessing, ADriveErrorIsFetchedIntoTheMessageBlock) {
   EXPECT_EQ(take_errors(ax1), only(ErrorCode{6021}, 77));
 }
 
+// The drive's error bit counts as cleared: once the timeout is acknowledged, the axis shows none.
+TEST_F(ChannelProcessing, AnErrorRecordThatIsNeverAnsweredIsAskedForOnce) {
+  start();
+  drive().faults.answers[ParId::ErrorRecord] = {};
+  drive().requests.clear();
+  drive().report_error(ErrorCode{6021}, 77);
+  ASSERT_TRUE(until([&] { return ax1.message.count() != 0; }));
+  EXPECT_NE(take_error_numbers(ax1), std::vector<ErrorCode>{});
+  plc().run_cycles(50);
+  EXPECT_EQ(drive().reads_of(ParId::ErrorRecord).size(), 1U);
+  EXPECT_EQ(ax1.monitor.error, 0);
+}
+
 TEST_F(ChannelProcessing, AnErrorRecordWithoutANumberIsNoError) {
   start();
   drive().requests.clear();
