@@ -37,8 +37,8 @@ void copy_value(MutableBytes to, Bytes from) {
   for (std::size_t index = 0; index < count; ++index) to[index] = from[index];
 }
 
-/// Out of line, as `pack` is: a record holds few values or none, and the exchange around them
-/// then needs fewer registers.
+/// Out of line: a record holds few values or none, and the exchange around them then needs fewer
+/// registers.
 [[gnu::noinline]] void unpack(CyclicReads& reads, const ReadRecord& record, Bytes data) {
   for (const ReadSlot& slot : record.in_use()) {
     const MutableBytes value = std::span{reads.buffer}.subspan(slot.position, slot.size);
@@ -61,7 +61,7 @@ void receive(CyclicData& cyclic, MutableBytes frame) {
   if (++exchange.current_record >= cyclic.reads.records_in_use) exchange.current_record = 0;
 }
 
-[[gnu::noinline]] void pack(const WriteSlots& writes, MutableBytes data) {
+void pack(const WriteSlots& writes, MutableBytes data) {
   for (const WriteSlot& slot : writes.in_use()) {
     if (slot.source == nullptr && !slot.valid) continue;
     const auto* value =
@@ -73,7 +73,7 @@ void receive(CyclicData& cyclic, MutableBytes frame) {
 void send(CyclicData& cyclic, MutableBytes frame) {
   CyclicExchange& exchange = cyclic.exchange;
   store_le(data_of(frame), exchange.selector_offset, exchange.current_record);
-  if (cyclic.writes.count != 0) pack(cyclic.writes, data_of(frame));
+  pack(cyclic.writes, data_of(frame));
   // The new counter tells the drive that the frame is complete.
   std::atomic_signal_fence(std::memory_order_release);
   frame.front() = ++exchange.sent_counter;
