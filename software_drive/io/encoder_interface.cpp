@@ -61,11 +61,16 @@ EncoderInterface& interface_of(GdvAxis& axis, const GdvEncoder& encoder) {
   return axis.io.encoders[&encoder == &axis.position_encoder() ? 0 : 1];
 }
 
+/// An interface is bound to one of its two counters, or to none.
 void gdv_cyc_EncIf(GdvAxis& axis) {
-  for (GdvEncoder& encoder : axis.encoders) {
-    EncoderInterface& interface = interface_of(axis, encoder);
-    if (interface.wide) read_module(axis, interface, encoder, *interface.wide);
-    if (interface.narrow) read_module(axis, interface, encoder, *interface.narrow);
+  for (std::size_t index = 0; index < axis.encoders.size(); ++index) {
+    EncoderInterface& interface = axis.io.encoders[index];
+    GdvEncoder& encoder = axis.encoders[index];
+    if (interface.wide) {
+      read_module(axis, interface, encoder, *interface.wide);
+    } else if (interface.narrow) {
+      read_module(axis, interface, encoder, *interface.narrow);
+    }
   }
 }
 

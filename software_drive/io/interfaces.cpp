@@ -2,8 +2,7 @@
 
 #include "io/interfaces.hpp"
 
-#include <algorithm>
-#include <functional>
+#include <cstring>
 #include <utility>
 
 #include "axis.hpp"
@@ -74,6 +73,22 @@ void read_trigger(GdvAxis& axis, TriggerInterface& trigger, Input input) {
 
 }  // namespace
 
+/// Taken as one word each, two sets of counters differ in every counter when their XOR has no zero
+/// byte. Subtracting one from each byte borrows into the top bit of the lowest zero byte, and only
+/// a zero byte below can make that happen for a byte that is not zero.
+bool every_counter_changed(const DigitalIoInterface::LifeCounters& now,
+                           const DigitalIoInterface::LifeCounters& last) {
+  constexpr std::uint64_t ones = 0x01'0101'0101;
+  constexpr std::uint64_t tops = ones << 7;
+  static_assert(sizeof now <= sizeof ones);
+  std::uint64_t now_word = 0;
+  std::uint64_t last_word = 0;
+  std::memcpy(&now_word, now.data(), sizeof now);
+  std::memcpy(&last_word, last.data(), sizeof last);
+  const std::uint64_t differences = now_word ^ last_word;
+  return ((differences - ones) & ~differences & tops) == 0;
+}
+
 void IoInterfaces::enable(bool on) {
   if (digital.pv) digital.pv->drive_enable = on ? 1 : 0;
   drive.monitored = digital.monitored = triggers[0].monitored = triggers[1].monitored = on;
@@ -91,7 +106,7 @@ void gdv_cyc_DiDoIf(GdvAxis& axis) {
   const auto last = std::exchange(digital.last_life_counters, counters);
   if (!digital.monitored) return;
 
-  if (!std::equal(counters.begin(), counters.end(), last.begin(), std::not_equal_to{})) {
+  if (!every_counter_changed(counters, last)) {
     digital.monitored = false;
     axis.errors.enter(ErrorCode::DiDoModuleNotOk);
     init_emergency_stop(axis, axis.stop.error_ramp, AfterStop::SwitchOff);

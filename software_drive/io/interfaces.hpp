@@ -70,10 +70,16 @@ struct TriggerInterface {
 };
 
 struct DigitalIoInterface {
+  using LifeCounters = std::array<std::uint8_t, 5>;
+
   GdvDigitalIoPv* pv = nullptr;
-  std::array<std::uint8_t, 5> last_life_counters{};
+  LifeCounters last_life_counters{};
   bool monitored = false;
 };
+
+/// Whether each of the counters differs from its last value.
+bool every_counter_changed(const DigitalIoInterface::LifeCounters& now,
+                           const DigitalIoInterface::LifeCounters& last);
 
 /// The triggers and the drive's head lead, which share a line: the cycle of a simulated axis reads
 /// them too, and nothing else of the interfaces.

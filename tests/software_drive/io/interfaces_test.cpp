@@ -72,6 +72,27 @@ TEST(Monitoring, AFailedModuleIsReportedOnceAndSwitchesTheAxisOff) {
   }
 }
 
+/// Against the counters compared one by one, for a counter that stands still in each place among
+/// others that move by every step, the wrap included.
+TEST(Monitoring, TheDigitalModuleIsSilentWhenAnyOfItsLifeCountersStandsStill) {
+  using Counters = gdv::DigitalIoInterface::LifeCounters;
+  for (const std::uint8_t last : {0, 1, 0x7F, 0x80, 0x81, 0xFE, 0xFF}) {
+    for (int step = 0; step < 256; ++step) {
+      for (std::size_t still = 0; still <= Counters{}.size(); ++still) {
+        Counters before;
+        Counters now;
+        for (std::size_t index = 0; index < before.size(); ++index) {
+          before[index] = static_cast<std::uint8_t>(last + index * 37);
+          now[index] = index == still ? before[index] : static_cast<std::uint8_t>(before[index] + step);
+        }
+        const bool changed = std::ranges::equal(now, before, std::not_equal_to{});
+        EXPECT_EQ(gdv::every_counter_changed(now, before), changed)
+            << int{last} << " " << step << " " << still;
+      }
+    }
+  }
+}
+
 TEST(Inputs, SwitchesFollowTheirActiveLevels) {
   host::ServoPlant plant{{.reference_switch = {{-5, 5}}, .triggers = {{{GdvIfType::Off}}}}};
   DriveBench drive{plant};
