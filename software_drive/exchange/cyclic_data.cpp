@@ -1,6 +1,8 @@
 #include "exchange/cyclic_data.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <limits>
 
 #include "axis.hpp"
@@ -22,13 +24,25 @@ void write_value(ByteWriter& writer, std::size_t size, std::uint32_t word) {
   }
 }
 
-std::size_t to_drive_length(const CyclicData& data) {
+/// Places the values of the list one after the other, and returns how many bytes they take.
+std::size_t place_to_drive_values(CyclicData& data) {
   std::size_t length = 0;
-  for (const CyclicTarget& target : data.to_drive) {
-    if (!target.parameter) break;
-    length += size_of(target.parameter.row->type());
+  for (ToDriveEntry& entry : data.to_drive) {
+    if (!entry.target.parameter) break;
+    entry.offset = static_cast<std::uint8_t>(length);
+    entry.size = static_cast<std::uint8_t>(size_of(entry.target.parameter.row->type()));
+    length += entry.size;
   }
   return length;
+}
+
+/// The value of `entry`, in the low bytes of the word; its target cuts it to its type.
+std::uint32_t value_of(Bytes values, const ToDriveEntry& entry) {
+  switch (entry.size) {
+    case 1: return load_le<std::uint8_t>(values, entry.offset);
+    case 2: return load_le<std::uint16_t>(values, entry.offset);
+    default: return load_le<std::uint32_t>(values, entry.offset);
+  }
 }
 
 bool is_one_number(const ParIdTabRow& row) {
@@ -41,10 +55,10 @@ DriveError msg_wr_cyclic_todrv_parid(GdvAxis& axis, CyclicData& data, ParId id) 
   if (target.parameter && !is_one_number(*target.parameter.row)) {
     return {ErrorCode::InvalidCyclicWriteParId, id};
   }
-  CyclicTarget& entry = data.to_drive[data.to_drive_index];
-  entry = target;
-  if (to_drive_length(data) <= values_of(axis.header.config.data_to_drive).size()) return {};
-  entry = {};
+  ToDriveEntry& entry = data.to_drive[data.to_drive_index];
+  entry.target = target;
+  if (place_to_drive_values(data) <= values_of(axis.header.config.data_to_drive).size()) return {};
+  entry.target = {};
   return ErrorCode::ParameterPositionTooLarge;
 }
 
@@ -68,6 +82,9 @@ DriveError msg_wr_cyclic_frdrv_parid(GdvAxis& axis, CyclicData& data, ParId id) 
   }
   entries[index] = {source.word, static_cast<std::uint8_t>(size_of(source.type))};
   if (index + 1 < entries.size()) entries[index + 1] = {};
+  const auto end = std::ranges::find(entries, std::uint8_t{0}, &FromDriveRecord::Entry::size);
+  data.from_drive_lengths[data.from_drive_record] =
+      static_cast<std::uint8_t>(std::distance(entries.begin(), end));
   return {};
 }
 
@@ -121,12 +138,12 @@ void msg_cyclic_data_todrv(GdvAxis& axis) {
   axis.exchange.cyclic_data_counter = load_le<std::uint8_t>(frame);
   std::atomic_thread_fence(std::memory_order_acquire);
 
-  ByteReader reader{values_of(frame)};
-  for (const CyclicTarget& target : data.to_drive) {
-    if (!target.parameter) break;
-    const std::uint32_t word = read_value(reader, target.parameter.row->type());
-    if (from_word<ParId>(target.par_id) != ParId::FromDriveRecord) {
-      static_cast<void>(target.write(axis, word));  // There is nobody to answer to.
+  const Bytes values = values_of(frame);
+  for (const ToDriveEntry& entry : data.to_drive) {
+    if (!entry.target.parameter) break;
+    const std::uint32_t word = value_of(values, entry);
+    if (from_word<ParId>(entry.target.par_id) != ParId::FromDriveRecord) {
+      static_cast<void>(entry.target.write(axis, word));  // There is nobody to answer to.
     } else if (word < CyclicData::record_count) {
       data.online_record = word;
     }
@@ -137,8 +154,8 @@ void msg_cyclic_data_frdrv(GdvAxis& axis) {
   const CyclicData& data = axis.cyclic_data;
   const MutableBytes frame = axis.header.config.data_from_drive;
   ByteWriter writer{values_of(frame)};
-  for (const auto& entry : data.from_drive[data.online_record].entries) {
-    if (entry.size == 0) break;
+  const auto& entries = data.from_drive[data.online_record].entries;
+  for (const auto& entry : std::span{entries}.first(data.from_drive_lengths[data.online_record])) {
     write_value(writer, entry.size, entry.variable.get<std::uint32_t>());
   }
   std::atomic_thread_fence(std::memory_order_release);

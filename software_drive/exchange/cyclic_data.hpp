@@ -20,6 +20,15 @@ struct FromDriveRecord {
   std::array<Entry, capacity> entries{};
 };
 
+/// A parameter of the list to the drive, and where its value lies among the values of a frame,
+/// which the entries before it decide; both are set together, so that a frame is read without a
+/// look at the parameter's row.
+struct ToDriveEntry {
+  CyclicTarget target;  ///< Empty while unbound.
+  std::uint8_t offset = 0;
+  std::uint8_t size = 0;  ///< 1, 2 or 4 bytes.
+};
+
 /// Stops the axis when no new frame arrives.
 struct LifeSignMonitor {
   std::int32_t time_us = 0;  ///< 0 = off.
@@ -32,9 +41,14 @@ struct CyclicData {
   static constexpr std::uint32_t record_count = 8;
   static constexpr std::uint32_t to_drive_capacity = 10;
 
-  // The counter of the last frame taken is the exchange's (`Exchange::cyclic_data_counter`).
+  // What the cycle reads comes first, on one line: the record that it packs, how many entries each
+  // record has (so that it looks into a record only when there is something to pack), and the list
+  // to the drive. The counter of the last frame taken is the exchange's
+  // (`Exchange::cyclic_data_counter`).
   std::uint32_t online_record = 0;
-  std::array<CyclicTarget, to_drive_capacity> to_drive{};  ///< Ends at the first unbound entry.
+  /// The entries before the first that ends its record.
+  std::array<std::uint8_t, record_count> from_drive_lengths{};
+  std::array<ToDriveEntry, to_drive_capacity> to_drive{};  ///< Ends at the first unbound entry.
   std::array<FromDriveRecord, record_count> from_drive{};
   LifeSignMonitor life_sign;
 

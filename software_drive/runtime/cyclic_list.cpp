@@ -28,6 +28,8 @@ void CyclicList::delete_cycsysfct(CycFctElement& element) {
 }
 
 void CyclicList::execute_cycfctlist(GdvAxis& axis) {
+  // An empty list has nothing to run, and no element whose last pass the count would have to pass.
+  if (head_.next_ == &head_) return;
   ++pass_;
   for (visited_ = &head_; visited_->next_ != &head_;) {
     CycFctElement& element = *visited_->next_;

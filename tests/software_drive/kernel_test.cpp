@@ -109,6 +109,13 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
     touch(generator->spf.output_speed);
   }
   EXPECT_LE(lines.size(), 11U) << "with the heads of the large ones";
+
+  const gdv::CyclicData& data = axis.cyclic_data;
+  touch(data.online_record);
+  touch(data.from_drive_lengths);
+  touch(data.to_drive[0]);
+  touch(data.to_drive[1].target.parameter.row);
+  EXPECT_LE(lines.size(), 12U) << "with what the cyclic data have for a frame to pack nothing";
 }
 
 TEST(Kernel, AnOverlongCycleIsLoggedOnce) {

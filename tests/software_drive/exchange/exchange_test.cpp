@@ -86,6 +86,23 @@ TEST_F(Exchange, ACyclicFrameIsAnsweredInTheSameCycleWithTheRecordItSelects) {
   EXPECT_EQ(drive.read(ParId::ToDriveCounter), 9);
 }
 
+TEST_F(Exchange, AValueToTheDriveLiesBehindTheValuesBeforeItAsTheyAreNow) {
+  configure_to_drive({ParId::UserInteger1, ParId::FromDriveRecord});
+  configure_from_drive(1, {ParId::ConstantOne});
+  configure_from_drive(2, {ParId::BootState});
+
+  configure_to_drive({ParId::FromDriveRecord});
+  new_frame(1).byte(1).byte(2);
+  drive.run();
+  EXPECT_EQ(answered<std::uint32_t>(2), 16U) << "both select a record, the second one last";
+
+  configure_to_drive({ParId::UserReal1});
+  new_frame(2).le(1.5f).byte(1);
+  drive.run();
+  EXPECT_EQ(drive.peek(ParId::UserReal1), 1.5);
+  EXPECT_EQ(answered<std::uint32_t>(2), 1U);
+}
+
 TEST_F(Exchange, FullListsStopAtTheirEnd) {
   configure_from_drive(1, {ParId::ConstantOne});
   configure_from_drive(0, std::vector(12, ParId::PowerStageCount));
