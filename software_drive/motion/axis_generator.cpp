@@ -47,6 +47,10 @@ void stop_with_error(GdvAxis& axis, DriveError error, AfterStop after) {
 }
 
 bool stopped_by_limit_switch(GdvAxis& axis) {
+  // Nearly every cycle finds neither switch active, which one test of the status word shows.
+  if (!axis.status.word.has({StatusBit::PositiveEndSwitch, StatusBit::NegativeEndSwitch})) {
+    return false;
+  }
   const float speed = axis.generator.spf.output_speed;
   if (std::abs(speed) <= epsilon || !limit_switch_blocks(axis, speed)) return false;
   stop_with_error(

@@ -83,7 +83,8 @@ TEST(Monitoring, TheDigitalModuleIsSilentWhenAnyOfItsLifeCountersStandsStill) {
         Counters now;
         for (std::size_t index = 0; index < before.size(); ++index) {
           before[index] = static_cast<std::uint8_t>(last + index * 37);
-          now[index] = index == still ? before[index] : static_cast<std::uint8_t>(before[index] + step);
+          now[index] =
+              index == still ? before[index] : static_cast<std::uint8_t>(before[index] + step);
         }
         const bool changed = std::ranges::equal(now, before, std::not_equal_to{});
         EXPECT_EQ(gdv::every_counter_changed(now, before), changed)
