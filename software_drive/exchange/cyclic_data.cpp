@@ -153,10 +153,11 @@ void msg_cyclic_data_todrv(GdvAxis& axis) {
 void msg_cyclic_data_frdrv(GdvAxis& axis) {
   const CyclicData& data = axis.cyclic_data;
   const MutableBytes frame = axis.header.config.data_from_drive;
-  ByteWriter writer{values_of(frame)};
-  const auto& entries = data.from_drive[data.online_record].entries;
-  for (const auto& entry : std::span{entries}.first(data.from_drive_lengths[data.online_record])) {
-    write_value(writer, entry.size, entry.variable.get<std::uint32_t>());
+  if (const std::size_t length = data.from_drive_lengths[data.online_record]; length != 0) {
+    ByteWriter writer{values_of(frame)};
+    for (const auto& entry : std::span{data.from_drive[data.online_record].entries}.first(length)) {
+      write_value(writer, entry.size, entry.variable.get<std::uint32_t>());
+    }
   }
   std::atomic_thread_fence(std::memory_order_release);
   store_le(frame, 0, static_cast<std::uint8_t>(axis.exchange.cyclic_data_counter));
