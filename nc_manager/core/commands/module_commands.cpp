@@ -108,7 +108,7 @@ ModulePart::Waiting transfer_of(const NcObj& axis) {
 
 /// Returns whether the command was waiting, and has stopped to.
 bool take_waiting(Channel& channel, ModulePart::Waiting command) {
-  Flags<ModulePart::Waiting>& pending = channel.part.pending;
+  Flags<ModulePart::Waiting>& pending = channel.part_waiting;
   if (!pending.has(command)) return false;
   pending.clear(command);
   return true;
@@ -125,7 +125,7 @@ bool try_begin_high_priority(Channel& channel, NcCmdState state, NcObj& requeste
 
 /// Returns whether it has queued one.
 bool begin_waiting_high_priority(Channel& channel) {
-  const Flags<ModulePart::Waiting> pending = channel.part.pending;
+  const Flags<ModulePart::Waiting> pending = channel.part_waiting;
   for (NcObj* axis : channel.axes()) {
     if (pending.has(transfer_of(*axis)) &&
         try_begin_high_priority(channel, NcCmdState::Transfer, *axis)) {
@@ -159,9 +159,9 @@ void fetch_trace_data(Channel& channel) {
 
   if (!has_trace(*channel.module_part)) {
     fail_upload(part, ErrorCode::CyclicDataTimeout);
-    part.pending.clear(ModulePart::Waiting::TraceData);
+    channel.part_waiting.clear(ModulePart::Waiting::TraceData);
   } else if (try_queue(*channel.module_part, NcCmdState::TraceDataUpload)) {
-    part.pending.clear(ModulePart::Waiting::TraceData);
+    channel.part_waiting.clear(ModulePart::Waiting::TraceData);
   }
 }
 
@@ -173,17 +173,17 @@ void mod_command_execute(Channel& channel) {
   // Without a state the command only says that the parameter trace has taken the drive.
   if (part.command.queued && part.command.state != NcCmdState::None) run_normal(channel);
 
-  if (channel.part.pending.none()) return;
+  if (channel.part_waiting.none()) return;
   if (begin_waiting_high_priority(channel)) run_high_priority(channel);
-  if (channel.part.pending.has(ModulePart::Waiting::TraceStatus)) poll_trace_status(channel);
-  if (channel.part.pending.has(ModulePart::Waiting::TraceData)) fetch_trace_data(channel);
+  if (channel.part_waiting.has(ModulePart::Waiting::TraceStatus)) poll_trace_status(channel);
+  if (channel.part_waiting.has(ModulePart::Waiting::TraceData)) fetch_trace_data(channel);
 }
 
 void request_transfer(NcObj& axis, StartTime start) {
   const CriticalSection section{axis.list().locks.variables};
   Channel& channel = axis.drive_channel();
   if (!try_begin_high_priority(channel, NcCmdState::Transfer, axis)) {
-    channel.part.pending.set(transfer_of(axis));
+    channel.part_waiting.set(transfer_of(axis));
   } else if (start == StartTime::AtOnce) {
     run_high_priority(channel);
   }

@@ -185,7 +185,7 @@ Progress cmd_ax_setup_save(NcObj& object) {
   extension.setup = {.saving = true,
                      .kind = setup_kind_of(object.command.request.subject),
                      .structure = extension.requested_setup};
-  object.drive_channel().part.pending.set(ModulePart::Waiting::SetupSave);
+  object.drive_channel().part_waiting.set(ModulePart::Waiting::SetupSave);
   return Progress::Ended;
 }
 

@@ -22,7 +22,8 @@ struct ModulePart {
     NcObj* requester = nullptr;  ///< Gets the error. Also the axis that a transfer is for.
   };
 
-  /// Commands that wait for their turn.
+  /// Commands that wait for their turn. Their set lies in the channel, which the NC task tests in
+  /// every cycle.
   enum class Waiting : std::uint8_t {
     TraceStatus = 0x01,  ///< Read it periodically.
     TraceData = 0x02,    ///< Fill the current buffer once it is free.
@@ -31,8 +32,6 @@ struct ModulePart {
     SetupSave = 0x10,
   };
 
-  /// First, and one word, for the NC task's test in every cycle.
-  Flags<Waiting> pending;
   Outcome normal;
   Outcome high_priority;
   TransferRecord* transfer = nullptr;  ///< Of the high-priority command.

@@ -10,6 +10,7 @@
 
 #include <kvx10/drive_status.hpp>
 #include <kvx10/error_record.hpp>
+#include <kvx10/gdv_config.hpp>
 #include <kvx10/module_structure.hpp>
 #include <kvx10/nc_records.hpp>
 #include <kvx10/nc_services.hpp>
@@ -130,10 +131,10 @@ struct CommandQueue {
 
 /// One channel of a drive: its three objects, their commands and its cyclic frames.
 ///
-/// What the NC task reads and writes of it in every cycle comes first and starts on a line of
-/// the cache: the objects, the status words with what they say of each axis, and the queues, then
-/// the frames that the drive exchanges with it, then the module part, which begins with its
-/// waiting commands. Together they take three lines.
+/// What the NC task reads and writes of it in every cycle lies in its first line: the objects, the
+/// status words with what they say of each axis, the queues and the module part's waiting
+/// commands. What a drive reads and writes of it in every cycle follows in the next two: the
+/// frames, and the flag of the mailbox of a software drive.
 struct alignas(64) Channel {
   static constexpr DriveStatus unknown_status{0xFFFF'FFFF};
 
@@ -152,11 +153,15 @@ struct alignas(64) Channel {
   ChannelStatus status;
   CommandQueue normal;
   CommandQueue high_priority;
+  /// The module part's commands that wait for their turn.
+  Flags<ModulePart::Waiting> part_waiting;
 
   // The frames begin the second line. The frame from the drive fills it up to its drive-to-drive
-  // records; the frame to the drive lies whole in the third, beside the module part's commands.
+  // records; the frame to the drive lies whole in the third, and the mailbox follows it, so that
+  // the flag of its request, at which a software drive looks in every cycle, lies there too.
   alignas(64) FromDriveFrame from_drive;
   ToDriveFrame to_drive;
+  GdvMailbox mailbox;  ///< Of a channel of a software drive.
   ModulePart part;
 
   CyclicChannel cyclic;

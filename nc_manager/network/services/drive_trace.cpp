@@ -82,7 +82,7 @@ class DriveTraceCommand {
     const auto section = lock();
     trace_.state = started ? TraceState::Running : TraceState::Idle;
     if (started) {
-      part_.pending.set(ModulePart::Waiting::TraceStatus);
+      object_.drive_channel().part_waiting.set(ModulePart::Waiting::TraceStatus);
       part_.status_countdown = object_.mod().cycles_per_100_ms;
     }
     return started;
@@ -93,7 +93,9 @@ class DriveTraceCommand {
     if (!state) return state.error();
     const auto section = lock();
     trace_.state = *state;
-    if (!is_recording(*state)) part_.pending.clear(ModulePart::Waiting::TraceStatus);
+    if (!is_recording(*state)) {
+      object_.drive_channel().part_waiting.clear(ModulePart::Waiting::TraceStatus);
+    }
     return {};
   }
 
@@ -112,7 +114,7 @@ class DriveTraceCommand {
     part_.upload.buffers = {};
     part_.upload_remaining = *length;
     part_.upload_buffer = 0;
-    part_.pending.set(ModulePart::Waiting::TraceData);
+    object_.drive_channel().part_waiting.set(ModulePart::Waiting::TraceData);
     return {};
   }
 
@@ -136,7 +138,7 @@ class DriveTraceCommand {
     buffer.state = block.done() ? TraceBuffer::State::Last : TraceBuffer::State::Full;
     if (!block.done()) {
       part_.upload_buffer ^= 1;
-      part_.pending.set(ModulePart::Waiting::TraceData);
+      object_.drive_channel().part_waiting.set(ModulePart::Waiting::TraceData);
     }
     return {};
   }

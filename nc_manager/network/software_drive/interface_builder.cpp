@@ -20,22 +20,21 @@ class InterfaceBuilder {
 
   bool GDV_NCCFG_IF_Init(GdvIfCfg& record, const SoftwareInterface& interface) const {
     const std::size_t count = interface.channels.size();
-    std::span<GdvMailbox> mailboxes;
-    if (!allocate_or_log(record.axes, count) || !allocate_or_log(mailboxes, count) ||
+    if (!allocate_or_log(record.axes, count) ||
         !allocate_or_log(record.memory, interface.memory_size)) {
       return false;
     }
     record.interface_number = static_cast<std::uint8_t>(interface.config->index);
     interface.block->wide_slots = interface.config->wide_slots;
     for (std::size_t i = 0; i < count; ++i) {
-      attach(interface.channels[i], record.axes[i], mailboxes[i], *interface.block);
+      attach(interface.channels[i], record.axes[i], *interface.block);
     }
     drive_.axis_count = static_cast<std::uint16_t>(drive_.axis_count + count);
     return true;
   }
 
  private:
-  void attach(Channel& channel, GdvAxisCfg& axis, GdvMailbox& mailbox, MnPresRecord& block) const {
+  void attach(Channel& channel, GdvAxisCfg& axis, MnPresRecord& block) const {
     NcMod& mod = channel.axis->mod();
     mod.kind = kind_;
     mod.software_task_class = drive_.task_class;
@@ -43,11 +42,11 @@ class InterfaceBuilder {
     mod.net.block = &block;
 
     channel.net.software.config = &axis;
-    channel.net.software.mailbox = &mailbox;
+    channel.net.software.mailbox = &channel.mailbox;
     axis = {.node = static_cast<std::uint16_t>(mod.node | channel.number << 8),
             .to_drive = &channel.to_drive,
             .from_drive = &channel.from_drive,
-            .mailbox = &mailbox};
+            .mailbox = &channel.mailbox};
   }
 
   GdvNcCfg& drive_;
