@@ -60,13 +60,16 @@ void lreg_cycle_loop_active(GdvAxis& axis) {
   const float lag_error = loop.lag_error = difference(delayed, *loop.feedback);
   watch_lag_error(axis, lag_error);
 
+  // A servo takes the speed that the loop asks for, with the feed forward; a stepper with a loop
+  // the corrected position, an open-loop stepper the predicted one.
   const DriveInterface& drive = axis.io.drive;
-  if (drive.is_servo()) {
-    LRegFunctionServo(loop, lag_error, loop.feed_forward_factor * difference(predicted, delayed));
-  } else {
-    if (!drive.is_open_loop()) LRegFunctionServo(loop, lag_error, 0);
-    command_stepper_position(axis);
+  const bool servo = drive.is_servo();
+  if (servo || !drive.is_open_loop()) {
+    const float feed_forward =
+        servo ? loop.feed_forward_factor * difference(predicted, delayed) : 0.0f;
+    LRegFunctionServo(loop, lag_error, feed_forward);
   }
+  if (!servo) command_stepper_position(axis);
   write_output(axis);
 }
 
