@@ -87,7 +87,9 @@ struct NcObj {
   /// The application structure, whose first word points back here.
   void* structure = nullptr;
   NcObj* self = nullptr;  ///< Tells a real object from whatever a wrong handle points to.
-  const ActionEntries* entries = nullptr;
+  /// Written by the library. Beside `structure` and `self`, so that a block that looks up its axis
+  /// through the application's structure reads one line of the object.
+  mc::McObj* mc_obj = nullptr;
   NcMod* nc_mod = nullptr;
   NcObj* next = nullptr;  ///< In the same module.
 
@@ -104,7 +106,7 @@ struct NcObj {
   bool channel_missing = false;
 
   NcPlcopenExt* plcopen = nullptr;  ///< Null unless `is_axis()`.
-  mc::McObj* mc_obj = nullptr;      ///< Written by the library.
+  const ActionEntries* entries = nullptr;
 
   bool is_real_axis() const { return type == NcObjectType::Axis; }
   bool is_virtual_axis() const { return type == NcObjectType::VirtualAxis; }
