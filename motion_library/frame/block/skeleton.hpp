@@ -202,6 +202,37 @@ template <class Fb, class... Kept, class Pass>
   return step.is_end() ? std::optional{step} : std::nullopt;
 }
 
+/// The call of a block that only goes on watching its axis, as most calls of a reader or of an
+/// enabled `MC_Power` are: the block is in its working state `watching`, its start input holds, its
+/// `Axis` is the stored one, the stored handle leads to an axis whose drive is on the network, and
+/// `watch(fb, axis, structure)` answers that the state keeps itself, having done what the state's
+/// pass does when it answers `stay()`. The outputs then follow as after `stay()`, and the call is
+/// made. The handle is decoded and looked up once for all of it.
+///
+/// Any other call answers false, and the block makes it in full with `run_states` or `run_block`.
+/// A `watch` that answers false writes nothing; the outputs that the skeleton clears before the
+/// states may have been cleared by then, which the full call does before it reads them, but for the
+/// network watch, which finds the network up either way.
+template <class Fb, class... Kept, class Watch>
+  requires(FitsKindOf<Fb, Kept...> && !requires(Fb fb) { fb.StoredMaster; })
+[[nodiscard, gnu::always_inline]] inline bool keeps_watching(Fb& fb, const BlockKind<Kept...>& kind,
+                                                             StateNumber watching, Watch watch) {
+  const bool is_working_state = watching.value != to_underlying(CommonState::Idle) &&
+                                watching.value != to_underlying(CommonState::Failed) &&
+                                watching.value != kind.finished.value &&
+                                watching.value != kind.aborted.value;
+  if (!is_working_state || !is_in(fb, watching) || !start_input(fb) || axis_changed(fb)) {
+    return false;
+  }
+  const KVX10AXIS_typ* structure = stored_reference(fb).get();
+  McObj* axis = the_library.find(structure);
+  if (axis == nullptr || structure->network.initialised == 0) return false;
+  skeleton::clear_outputs(fb);
+  if (!watch(fb, *axis, *structure)) return false;
+  skeleton::show_outputs(fb, kind, stay().is_busy());
+  return true;
+}
+
 /// One call of a block. `pass(fb, axis)` runs the current state, with the stored axis. It sees the
 /// idle state only when the block starts, with the axis accepted, and never the end states. A block
 /// that has no axis, or looks after it by itself, takes `pass(fb)`.

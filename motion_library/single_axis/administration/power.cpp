@@ -168,12 +168,27 @@ Step pass(Instance& fb) {
   }
 }
 
+constexpr bool shows_status(State state) { return state >= State::On && state <= State::AwaitOff; }
+
+/// `keep_on` with `Enable` and the axis as they were, which the skeleton has seen.
+bool watch(const Instance&, const McObj&, const KVX10AXIS_typ& structure) {
+  return structure.controller.on != 0;
+}
+
+[[gnu::noinline]] void call_in_full(Instance& fb) {
+  run_states(fb, kind, pass);
+  fb.Status = shows_status(State{fb.State});
+}
+
 }  // namespace
 }  // namespace kvx10::mc
 
 void MC_Power(MC_Power_typ* fb) {
   using namespace kvx10::mc;
   if (fb == nullptr) return;
-  run_states(*fb, kind, pass);
-  fb->Status = State{fb->State} >= State::On && State{fb->State} <= State::AwaitOff;
+  if (keeps_watching(*fb, kind, State::On, watch)) {
+    fb->Status = shows_status(State::On);
+  } else {
+    call_in_full(*fb);
+  }
 }

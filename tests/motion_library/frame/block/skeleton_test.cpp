@@ -403,5 +403,111 @@ TEST_F(SkeletonErrors, AShiftLockEndsTheShiftOfTheBlocksType) {
   EXPECT_EQ(fb.ShiftKey, 0);
 }
 
+// A call that only watches is made by `keeps_watching` alone, and every other call as by the full
+// skeleton: whatever happened before it, both leave the instance alike.
+
+/// Before the compared call.
+enum class Change : std::uint8_t {
+  None,
+  LoseDrive,
+  ChangeAxis,
+  StructureNamesAnotherObject,
+  StructureNamesNoObject,
+  InputFalls,
+  StateEnds,
+  Finish,
+};
+
+struct Watching : SkeletonRig, testing::WithParamInterface<Change> {
+  static constexpr BlockKind<> kind{
+      .id = FbId::ReadActualPosition, .network = NetworkCheck::Before, .ends_with_enable = true};
+
+  struct Fb {
+    AxisRef Axis;
+    ErrorCode ErrorID{};
+    AxisRef StoredAxis;
+    ErrorCode InternalErrorID{};
+    std::uint8_t State{};
+    bool Enable{};
+    bool Valid{}, Busy{}, Error{};
+    bool ErrorLatch{};
+
+    friend bool operator==(const Fb&, const Fb&) = default;
+  };
+
+  bool finishes = false;  ///< The working state ends the block in this call.
+
+  Step pass(Fb& fb, McObj&) {
+    if (is_in(fb, State::Idle)) return go_to(State::Work);
+    if (finishes) return fail(block_error);
+    fb.Valid = true;
+    return stay();
+  }
+
+  bool watch(Fb& fb, const McObj&, const KVX10AXIS_typ&) {
+    if (finishes) return false;
+    fb.Valid = true;
+    return true;
+  }
+
+  void run_in_full(Fb& fb) {
+    run_block(fb, kind, [this](Fb& instance, McObj& on) { return pass(instance, on); });
+  }
+
+  /// Whether the call only watched.
+  bool call(Fb& fb) {
+    const auto watcher = [this](Fb& instance, const McObj& on, const KVX10AXIS_typ& structure) {
+      return watch(instance, on, structure);
+    };
+    if (keeps_watching(fb, kind, State::Work, watcher)) return true;
+    run_in_full(fb);
+    return false;
+  }
+
+  void change(Fb& fb, Change what) {
+    switch (what) {
+      case Change::None: break;
+      case Change::LoseDrive: happen(Event::LoseDrive, fb.Axis); break;
+      case Change::ChangeAxis: happen(Event::ChangeAxis, fb.Axis); break;
+      case Change::StructureNamesAnotherObject: drives[0].app.nc_object = &drives[1].object; break;
+      case Change::StructureNamesNoObject:
+        drives[0].app.nc_object = Ptr32<NcObj>::from_word(0x00012345);
+        break;
+      case Change::InputFalls: fb.Enable = false; break;
+      case Change::StateEnds: fb.State = failed; break;
+      case Change::Finish: finishes = true; break;
+    }
+  }
+};
+
+TEST_P(Watching, ACallThatOnlyWatchesLeavesTheInstanceAsTheFullCallDoes) {
+  Fb watched{.Axis = &drives[0].app, .Enable = true};
+  run_in_full(watched);
+  run_in_full(watched);
+  ASSERT_TRUE(watched.Busy && watched.Valid && is_in(watched, State::Work));
+
+  Fb full = watched;
+  change(watched, GetParam());
+  change(full, GetParam());
+  const bool only_watched = call(watched);
+  run_in_full(full);
+  EXPECT_EQ(only_watched, GetParam() == Change::None);
+  EXPECT_TRUE(watched == full) << "error " << to_underlying(watched.ErrorID) << " against "
+                               << to_underlying(full.ErrorID);
+}
+
+std::string name_of(const testing::TestParamInfo<Change>& change) {
+  constexpr std::string_view names[] = {"Nothing",  "LoseDrive",  "ChangeAxis", "AnotherObject",
+                                        "NoObject", "InputFalls", "StateEnds",  "Finish"};
+  return std::string{names[static_cast<int>(change.param)]};
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, Watching,
+                         testing::Values(Change::None, Change::LoseDrive, Change::ChangeAxis,
+                                         Change::StructureNamesAnotherObject,
+                                         Change::StructureNamesNoObject, Change::InputFalls,
+                                         Change::StateEnds, Change::Finish),
+                         name_of);
+
 }  // namespace
 }  // namespace kvx10::mc
