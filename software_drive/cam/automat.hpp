@@ -24,7 +24,8 @@ enum class AutomatEnd : std::uint8_t {
   Aborted,   ///< by an error, which is in the error FIFO
 };
 
-/// What an automat needs of the axis or virtual axis that it moves.
+/// What an automat needs of the axis or virtual axis that it moves. The cycle reads only the
+/// output, which comes first.
 struct AutomatOwner {
   IntFlo* output = nullptr;  ///< receives the slave position
   void (*abort)(GdvAxis&, AutomatEnd) = nullptr;
@@ -72,48 +73,70 @@ struct CamAutMaster {
   IntFlo last_position;  ///< with the additive master, as of the last cycle
 };
 
+/// The sources of the global parameters that the cycle follows.
+enum class AutomatSource : std::uint8_t {
+  AdditiveMaster = 1,
+  AdditiveSlave = 2,
+  SlaveFactor = 4,
+  SlaveLatch = 8,
+};
+
 /// The global parameters that need no more than their value.
 struct AutomatSettings {
   /// In place of a start distance: start at the slave's speed and catch up with the ratio.
   static constexpr std::int32_t online_speed_start = -1;
 
+  Flags<FunctionMode> function_mode;
+  /// Those of `AutomatSources` that are bound: the others read as 0, the slave factor as 1, and
+  /// the cycle reads nothing of them.
+  Flags<AutomatSource> bound;
   std::uint32_t start_state = basis_state;
   std::int32_t start_distance = 0;  ///< how far the master is into the start state's period
-  PositionSource additive_master;
-  PositionSource additive_slave;
-  PositionSource slave_factor;  ///< unbound: 1
-  IntegerSource slave_latch;
-  Flags<FunctionMode> function_mode;
   StartPositionMode start_position_mode = StartPositionMode::AimAtBasisState;
   std::uint32_t selected_state = basis_state;  ///< what the state and event parameters address
   std::uint32_t selected_event = 0;
 };
 
-/// Where the automat is in its programme, and where master and slave are.
-struct AutomatRun {
-  std::uint32_t state = basis_state;  ///< entered last, and so always a valid index
-  std::uint32_t reported_state = no_state;
-  std::uint32_t reported_cam = cam_index::none;
-  std::uint32_t transitions = 0;
-  EventBits events = 0;
+/// Variables that the global parameters name. Each change of a binding goes through
+/// `CamAutData::note_bound_sources`.
+struct AutomatSources {
+  PositionSource additive_master;
+  PositionSource additive_slave;
+  PositionSource slave_factor;  ///< unbound: 1
+  IntegerSource slave_latch;
+};
 
-  std::size_t master_entry = 0;
-  PositionSource master_source;
+/// Where the automat is in its programme, and where master and slave are. What the cycle reads
+/// and writes comes first.
+struct AutomatRun {
+  float master_increment() const { return difference(master, previous_master); }
+
   IntFlo master;  ///< with the additive master
   IntFlo previous_master;
   IntFlo slave;  ///< without the additive slave
-  IntFlo additive_slave_at_start;
+  PositionSource master_source;
+  EventBits events = 0;
+  std::uint32_t state = basis_state;  ///< entered last, and so always a valid index
   std::int32_t last_slave_latch = 0;
   float reported_distance = 0.0f;
-
   bool first_cycle = false;
   std::int16_t consecutive_ends = 0;  ///< cycles that ended a section; negative backwards
   Flags<OnceError> reported_errors;
 
-  float master_increment() const { return difference(master, previous_master); }
+  std::uint32_t reported_state = no_state;
+  std::uint32_t reported_cam = cam_index::none;
+  std::uint32_t transitions = 0;
+  IntFlo additive_slave_at_start;
+  std::uint32_t master_entry = 0;
 };
 
-struct CamAutData {
+/// An automat lies on lines of its own, and what its cycle reads and writes lies in its first ones:
+/// the settings, the run, the triggers, the start positions, the owner's output, the section with
+/// its cam and the automat's own master. With many axes the lines of an automat have left the
+/// cache by its next cycle, so each line that the cycle touches costs a read from memory. The
+/// sources that are bound, the other masters, the online change and the states follow; each state
+/// begins on a line with what the cycle reads of the state that runs.
+struct alignas(64) CamAutData {
   static constexpr std::size_t master_count = 4;
 
   bool active() const { return status == AutomatStatus::Active; }
@@ -156,47 +179,73 @@ struct CamAutData {
     return x < 0.0 && !settings.function_mode.has(FunctionMode::NegativeDistances) ? 0.0 : x;
   }
 
-  IntFlo position_of(const PositionSource& master) const {
-    return master.get() + settings.additive_master.get();
+  IntFlo additive_master() const {
+    return read_if_bound(AutomatSource::AdditiveMaster, sources.additive_master);
   }
-
-  /// The master that the start positions belong to.
-  const PositionSource& start_master() const {
-    return masters[states[basis_state].master_entry].source;
+  IntFlo additive_slave() const {
+    return read_if_bound(AutomatSource::AdditiveSlave, sources.additive_slave);
   }
-
-  void aim_at_start_position() {
-    start_positions.aim(start_master().get(), settings.additive_master.get());
+  std::int32_t slave_latch() const {
+    return settings.bound.has(AutomatSource::SlaveLatch) ? sources.slave_latch.get() : 0;
   }
-
   double slave_source_factor() const {
-    return settings.slave_factor.par_id == 0 ? 1.0 : widened(settings.slave_factor.get());
+    return settings.bound.has(AutomatSource::SlaveFactor) ? widened(sources.slave_factor.get())
+                                                          : 1.0;
   }
+
+  /// Notes which sources are bound; every change of one calls it.
+  void note_bound_sources() {
+    settings.bound = {};
+    settings.bound.set(AutomatSource::AdditiveMaster, sources.additive_master.par_id != 0);
+    settings.bound.set(AutomatSource::AdditiveSlave, sources.additive_slave.par_id != 0);
+    settings.bound.set(AutomatSource::SlaveFactor, sources.slave_factor.par_id != 0);
+    settings.bound.set(AutomatSource::SlaveLatch, sources.slave_latch.par_id != 0);
+  }
+
+  IntFlo position_of(const PositionSource& master) const {
+    return master.get() + additive_master();
+  }
+
+  /// The master that the start positions belong to: the basis state's.
+  const PositionSource& start_master() const { return masters[start_master_entry].source; }
+
+  void aim_at_start_position() { start_positions.aim(start_master().get(), additive_master()); }
 
   /// When a trigger last had the edge that the actual state waits for.
   std::uint32_t trigger_time(std::size_t trigger) const {
     return state().trigger_time[trigger].get<std::uint32_t>();
   }
 
-  AutomatOwner owner;
   /// Changed only through `set_status`.
   AutomatStatus status = AutomatStatus::Off;
-  std::int32_t start_shift = 0;  ///< set by the owner: how far a start or restart moved the output
-  Flags<MessageMode> message_mode;
+  /// How many of the masters behind the automat's own the states name; they come first.
+  std::uint32_t named_masters = 0;
+  /// Kept equal to the basis state's `master_entry` by the master table's writers.
+  std::uint32_t start_master_entry = 0;
   AutomatSettings settings;
   AutomatRun run;
+  std::array<TriggerLatch, trigger_count> triggers{};
+  StartPositions start_positions;
+  AutomatOwner owner;
   Section section;
-
   /// The automat's master, then those that states name.
   std::array<CamAutMaster, master_count> masters{};
-  StartPositions start_positions;
-  std::array<TriggerLatch, trigger_count> triggers{};
+
+  AutomatSources sources;
+  std::int32_t start_shift = 0;  ///< set by the owner: how far a start or restart moved the output
+  Flags<MessageMode> message_mode;
   std::array<CamAutEventPar, event_par_count> event_pars{};
 
   ProfileSnapshot profiles{};
   bool new_profiles = false;  ///< a download waits for the next change of state
   OnlineBuffers buffers;
+  WorkProfile work;  ///< the polynomials of the running compensation
   std::array<CamAutState, state_count> states{};
+
+ private:
+  IntFlo read_if_bound(AutomatSource source, const PositionSource& variable) const {
+    return settings.bound.has(source) ? variable.get() : IntFlo{};
+  }
 };
 
 /// Gives every parameter its default. The owner's limits must have theirs.

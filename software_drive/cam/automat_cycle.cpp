@@ -1,4 +1,5 @@
 // Starting a cam automat, and its cycle.
+#include <span>
 #include <utility>
 
 #include "axis.hpp"
@@ -32,7 +33,7 @@ void rearm_errors(GdvAxis& axis, AutomatRun& run) {
 /// Whatever happened before the start is no event, except for the signals.
 void forget_events(CamAutData& aut) {
   aut.run.events &= signal_bits;
-  aut.run.last_slave_latch = aut.settings.slave_latch.get();
+  aut.run.last_slave_latch = aut.slave_latch();
   for (std::size_t i = 0; i < trigger_count; ++i) aut.triggers[i].last_time = aut.trigger_time(i);
   for (CamAutEventPar& event : aut.event_pars) event.edge.last = event.source.get();
 }
@@ -50,7 +51,7 @@ void read_master(CamAutData& aut) {
 
 void watch_triggers(const GdvAxis& axis, CamAutData& aut) {
   AutomatRun& run = aut.run;
-  const std::int32_t slave = aut.settings.slave_latch.get();
+  const std::int32_t slave = aut.slave_latch();
   for (std::size_t i = 0; i < trigger_count; ++i) {
     TriggerLatch& trigger = aut.triggers[i];
     const std::uint32_t time = aut.trigger_time(i);
@@ -167,14 +168,13 @@ void move_slave(CamAutData& aut) {
   const double x = aut.effective(section.distance);
   const double travel = section.type == CamType::Cam
                             ? section.cam.value(x, section.follower)
-                            : section.follower.value(section.work.polynomials(), x);
+                            : section.follower.value(aut.work.polynomials(), x);
   aut.run.slave = advanced(section.slave_offset, travel);
 }
 
 /// A state that changes to another master needs to know that one's speed.
 void remember_masters(CamAutData& aut) {
-  for (CamAutMaster& master : aut.masters) {
-    if (&master != aut.masters.data() && master.source.par_id == 0) return;
+  for (CamAutMaster& master : std::span{aut.masters}.first(1 + aut.named_masters)) {
     master.last_position = aut.position_of(master.source);
   }
 }
@@ -195,7 +195,7 @@ DriveError init_camaut_start(GdvAxis& axis, CamAutData& aut, SlaveMotion motion)
   run.master_entry = first.master_entry;
   run.master_source = aut.masters[run.master_entry].source;
   run.master = aut.position_of(run.master_source);
-  run.additive_slave_at_start = settings.additive_slave.get();
+  run.additive_slave_at_start = aut.additive_slave();
   run.slave = aut.section.slave_offset = *aut.owner.output - run.additive_slave_at_start;
   run.transitions = 0;
   run.first_cycle = true;
@@ -228,7 +228,7 @@ void camaut_cycle(GdvAxis& axis, CamAutData& aut) {
   if ((run.events & aut.state().at_once_mask) != 0 && !run.first_cycle) make_transition(axis, aut);
 
   move_slave(aut);
-  *aut.owner.output = run.slave + aut.settings.additive_slave.get();
+  *aut.owner.output = run.slave + aut.additive_slave();
   run.reported_distance = static_cast<float>(aut.section.distance);
   remember_masters(aut);
   run.first_cycle = false;

@@ -13,6 +13,7 @@ void take_owners_limits(GearLimits& limits, const AutomatOwner& owner) {
 void init_glob_para(CamAutData& aut) {
   aut.set_status(AutomatStatus::Off);
   aut.settings = {};
+  aut.sources = {};
   aut.run = {};
   aut.section = {};
   aut.masters[0] = {};
@@ -24,7 +25,10 @@ void init_glob_para(CamAutData& aut) {
 
 void init_state_para(CamAutData& aut, std::size_t index) {
   CamAutState& state = aut.states[index] = {};
-  if (index == basis_state) state.cam = state.profile = cam_index::point;
+  if (index == basis_state) {
+    state.cam = state.profile = cam_index::point;
+    aut.start_master_entry = state.master_entry;
+  }
   take_owners_limits(state.limits, aut.owner);
   aut.buffers.reset_state(index);
 }

@@ -51,7 +51,8 @@ DriveError set_master(GdvAxis& axis, CamAutData& aut, ParId id) {
 
 DriveError set_additive_master(GdvAxis& axis, CamAutData& aut, ParId id) {
   IntFlo change;
-  if (auto error = rebind(axis, aut.settings.additive_master, id, change)) return error;
+  if (auto error = rebind(axis, aut.sources.additive_master, id, change)) return error;
+  aut.note_bound_sources();
   shift_master(aut, change);
   for (CamAutMaster& master : aut.masters) master.last_position += change;
   return {};
@@ -59,14 +60,16 @@ DriveError set_additive_master(GdvAxis& axis, CamAutData& aut, ParId id) {
 
 DriveError set_additive_slave(GdvAxis& axis, CamAutData& aut, ParId id) {
   IntFlo change;
-  if (auto error = rebind(axis, aut.settings.additive_slave, id, change)) return error;
+  if (auto error = rebind(axis, aut.sources.additive_slave, id, change)) return error;
+  aut.note_bound_sources();
   aut.shift_slave(IntFlo{} - change);
   return {};
 }
 
 DriveError set_slave_latch(GdvAxis& axis, CamAutData& aut, ParId id) {
-  const DriveError error = aut.settings.slave_latch.bind(axis, id);
-  aut.run.last_slave_latch = aut.settings.slave_latch.get();
+  const DriveError error = aut.sources.slave_latch.bind(axis, id);
+  aut.note_bound_sources();
+  aut.run.last_slave_latch = aut.slave_latch();
   return error;
 }
 
@@ -141,9 +144,10 @@ constexpr Row global_rows[] = {
         .range(epsilon, max_real),
     Row::command<set_additive_master>({AutomatAdditiveMaster, VirtualAutomatAdditiveMaster}),
     Row::command<set_additive_slave>({AutomatAdditiveSlave, VirtualAutomatAdditiveSlave}),
-    Row::input<settings, &Settings::slave_factor>(
+    Row::input<&CamAutData::sources, &AutomatSources::slave_factor>(
         {AutomatSlaveFactorSource, VirtualAutomatSlaveFactorSource})
-        .write_only(),
+        .write_only()
+        .then<&CamAutData::note_bound_sources>(),
     Row::command<set_slave_latch>({AutomatSlaveLatchSource, VirtualAutomatSlaveLatchSource}),
 
     setting<start_positions, &StartPositions::first>(

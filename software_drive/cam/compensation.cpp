@@ -48,7 +48,7 @@ void Compensation::calc_compgear(double master_length, double slave_length) {
   master_length = limited_master_length(master_length);
   slave_length = limited_slave_length(slave_length);
   const CompGearPars gear = select_ma_v(master_length, slave_length);
-  const auto records = std::span{section_.work.records}.first<gear_sections>();
+  const auto records = std::span{aut_.work.records}.first<gear_sections>();
   if (init_compgear(gear, records) != GearLimit::None) {
     write_error_once(aut_, OnceError::CompensationLimits);
   }
@@ -57,7 +57,7 @@ void Compensation::calc_compgear(double master_length, double slave_length) {
 
 void Compensation::start_transition(TransitionBy type, double master_length, double slave_length) {
   const CompGearPars gear = select_ma_v(master_length, slave_length);
-  const auto records = std::span{section_.work.records}.first<transition_sections>();
+  const auto records = std::span{aut_.work.records}.first<transition_sections>();
   const SpeedTransition transition = init_compgear_v(type, gear, records);
   if (transition.exceeded != GearLimit::None) write_error_once(aut_, OnceError::CompensationLimits);
 
@@ -119,7 +119,8 @@ double Compensation::limited_slave_length(double length) {
 
 void Compensation::run_work_profile(std::size_t sections, double master_length,
                                     double slave_length) {
-  section_.work.close(sections, slave_length, end_ratio_);
+  aut_.work.close(sections, slave_length, end_ratio_);
+  section_.follower.forget();
   section_.type = CamType::Compensation;
   section_.follows_online_speed = false;
   section_.master_length = master_length;

@@ -13,10 +13,11 @@ namespace kvx10::gdv {
 
 struct CamAutStartPos {
   std::int32_t threshold = 0;  ///< the master's distance from the last start position
-  std::size_t next = 0;        ///< the record that is watched after this one
+  std::uint32_t next = 0;      ///< the record that is watched after this one
 };
 
 /// The master's start positions, one every interval, each followed by up to four relative ones.
+/// What the cycle reads comes first.
 struct StartPositions {
   static constexpr std::int32_t default_interval = 1 << 24;
 
@@ -30,12 +31,12 @@ struct StartPositions {
   /// The event of the position that `master` (with the additive master) has just reached, or 0.
   EventBits watch(IntFlo master);
 
-  std::int32_t first = 0;
+  IntFlo base;  ///< the start position passed last
+  std::uint32_t watched = 0;
   /// The interval, then the relative start positions.
   std::array<CamAutStartPos, 1 + relative_start_count> records{{{.threshold = default_interval}}};
+  std::int32_t first = 0;
   std::uint32_t selected = 1;  ///< the relative position that `set_relative` writes
-  std::size_t watched = 0;
-  IntFlo base;  ///< the start position passed last
 };
 
 /// The positions at the last edge of a trigger input, in whole units.

@@ -87,7 +87,8 @@ enum class CompensationMode : std::uint32_t {
   OnlineSpeed = 39,
 };
 
-struct CamAutState {
+/// Begins on a line, with what the cycle reads of the state that runs.
+struct alignas(64) CamAutState {
   bool has_event(EventCode code) const { return (event_mask & bit(code)) != 0; }
 
   /// Derives the three masks from the event slots.
@@ -96,12 +97,12 @@ struct CamAutState {
   /// The first slot that `status` makes fire, or null.
   const CamAutEvent* firing_event(EventBits status) const;
 
-  // What the automat's cycle reads of the state that runs comes first, on one line of the cache.
+  // What the automat's cycle reads of the state that runs.
   std::array<WordPointer, trigger_count> trigger_time{};  ///< of the edge that the state waits for
   EventBits event_mask = 0;
   EventBits at_once_mask = state_end_bits;
   EventBits combined_mask = 0;
-  std::size_t master_entry = 0;  ///< in the automat's master table
+  std::uint32_t master_entry = 0;  ///< in the automat's master table
 
   PositionSource own_master;  ///< unbound: the automat's master
 

@@ -12,15 +12,16 @@
 
 namespace kvx10::gdv {
 
-/// A state's profile, stretched by the state's factors.
+/// A state's profile, stretched by the state's factors. It holds its own copy of the profile's
+/// lengths and polynomials' place, so that the cycle does not read the stored profile.
 struct StateCam {
-  std::int32_t master_length() const { return wrapping_mul(master_factor, profile->master_period); }
-  double slave_length() const { return gain() * profile->slave_period; }
+  std::int32_t master_length() const { return wrapping_mul(master_factor, profile.master_period); }
+  double slave_length() const { return gain() * profile.slave_period; }
 
   /// The slave's travel at master distance `x`.
   double value(double x, ProfileFollower& follower) const {
-    if (profile == &one_mod || profile == &zero_mod) return gain() * x / master_factor;
-    return gain() * follower.value(profile->polynomials, x / master_factor);
+    if (is_straight()) return gain() * x / master_factor;
+    return gain() * follower.value(profile.polynomials, x / master_factor);
   }
 
   double value(double x) const {
@@ -30,17 +31,23 @@ struct StateCam {
 
   /// Slave units per master unit at master distance `x`.
   float ratio(double x) const {
-    return scaled(slope_at(profile->polynomials, static_cast<float>(x / master_factor)));
+    return scaled(slope_at(profile.polynomials, static_cast<float>(x / master_factor)));
   }
 
-  float exit_ratio() const { return scaled(exit_slope(profile->polynomials)); }
+  float exit_ratio() const { return scaled(exit_slope(profile.polynomials)); }
 
   double gain() const { return slave_factor * source_factor; }
   float scaled(float slope) const {
     return static_cast<float>(gain() / master_factor * widened(slope));
   }
 
-  const CamProfile* profile = &zero_mod;
+  /// One of the built-in lines of slope 1, which need no polynomial.
+  bool is_straight() const {
+    const CamPolynomial* const first = profile.polynomials.data();
+    return first == one_mod.polynomials.data() || first == zero_mod.polynomials.data();
+  }
+
+  CamProfile profile = zero_mod;
   std::int32_t master_factor = 1;
   std::int32_t slave_factor = 0;
   double source_factor = 1.0;  ///< from the slave factor source, as of this cycle
@@ -70,9 +77,12 @@ struct LeadIn {
   double slave = 0.0;
 };
 
+/// What the cycle reads and writes comes first; the lead-in and the online speed only serve
+/// compensations.
 struct Section {
   /// Begins the state's cam at the origin.
   void run_cam() {
+    follower.forget();
     type = CamType::Cam;
     follows_online_speed = false;
     master_length = cam.master_length();
@@ -94,10 +104,10 @@ struct Section {
   CamType type = CamType::Cam;
   bool follows_online_speed = false;  ///< the compensation is not the work profile
   StateCam cam;                       ///< runs now, or after the compensation
+  /// Follows the cam or the work profile. Told to forget whenever either gets new polynomials.
   ProfileFollower follower;
   LeadIn lead_in;
   OnlineSpeed online_speed;
-  WorkProfile work;
 };
 
 }  // namespace kvx10::gdv

@@ -22,7 +22,7 @@ void load_state(CamAutData& aut, std::uint32_t index) {
   CamAutState& state = aut.state();
   const CamAutStatePars& values = aut.buffers.active().states[index];
   aut.run.reported_cam = state.cam;
-  aut.section.cam = {&profile_of(aut, state), values.master_factor, values.slave_factor,
+  aut.section.cam = {profile_of(aut, state), values.master_factor, values.slave_factor,
                      aut.slave_source_factor()};
   if (state.repetitions == 0) state.repetitions = values.initial_repetitions;
 }
@@ -217,8 +217,8 @@ class StateChange {
       exit_ratio_ = old_cam_.ratio(x);
       return old_cam_.value(x);
     }
-    exit_ratio_ = slope_at(section_.work.polynomials(), static_cast<float>(x));
-    return value_at(section_.work.polynomials(), x);
+    exit_ratio_ = slope_at(aut_.work.polynomials(), static_cast<float>(x));
+    return value_at(aut_.work.polynomials(), x);
   }
 
   /// There is no profile to ask: the slave keeps its speed from the last cycle on.
@@ -261,7 +261,7 @@ class StateChange {
   }
 
   std::int32_t latched_slave() const {
-    return trigger_latch(&TriggerLatch::slave).value_or(aut_.settings.slave_latch.get());
+    return trigger_latch(&TriggerLatch::slave).value_or(aut_.slave_latch());
   }
 
   GdvAxis& axis_;

@@ -67,7 +67,7 @@ void set_repetitions(CamAutData& aut, std::uint16_t count) {
 }
 
 /// Gives each master that a state names one entry of the table, in the order of the states.
-DriveError rebuild_master_table(CamAutData& aut) {
+DriveError fill_master_table(CamAutData& aut) {
   const auto named = std::span{aut.masters}.subspan<1>();
   std::ranges::fill(named, CamAutMaster{});
   for (CamAutState& state : aut.states) {
@@ -80,9 +80,20 @@ DriveError rebuild_master_table(CamAutData& aut) {
         named, [&](const CamAutMaster& master) { return is_one_of(master.source.par_id, id, 0u); });
     if (entry == named.end()) return ErrorCode::ParameterOutOfRange;
     *entry = {state.own_master, aut.position_of(state.own_master)};
-    state.master_entry = static_cast<std::size_t>(&*entry - aut.masters.data());
+    state.master_entry = static_cast<std::uint32_t>(&*entry - aut.masters.data());
   }
   return {};
+}
+
+/// The cycle reads the masters that are named, and the basis state's, from these two.
+DriveError rebuild_master_table(CamAutData& aut) {
+  const DriveError error = fill_master_table(aut);
+  const auto named = std::span{aut.masters}.subspan<1>();
+  const auto unnamed = std::ranges::find_if(
+      named, [](const CamAutMaster& master) { return master.source.par_id == 0; });
+  aut.named_masters = static_cast<std::uint32_t>(unnamed - named.begin());
+  aut.start_master_entry = aut.states[basis_state].master_entry;
+  return error;
 }
 
 DriveError check_state(const CamAutData& aut, std::uint32_t index) {

@@ -225,6 +225,7 @@ DriveError curve_wr_aut_data_index(GdvAxis& axis, Curve& block, std::uint16_t in
   if (block.stored != nullptr) --block.stored->curve_users;
   block.stored = stored;
   block.cam = index;
+  block.follower.forget();
   if (stored != nullptr) {
     block.profile = &stored->profile;
   } else {
@@ -258,6 +259,7 @@ void build_gear(Curve& block, std::int32_t master_distance, std::int32_t slave_d
   pars.slave_distance = static_cast<float>(slave_distance);
   const bool holds_limits = init_compgear(pars, gear.polynomials) == GearLimit::None;
   gear.profile = {master_distance, slave_distance, gear.polynomials};
+  block.follower.forget();
   finish_command(block, holds_limits ? GearStatus::Done : if_exceeded);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include <kvx10/cam_profile.hpp>
@@ -49,28 +50,49 @@ constexpr std::size_t find_section(Polynomials polynomials, Real x) {
 }
 
 /// Evaluates a profile cycle after cycle. A master seldom leaves its section between two cycles,
-/// so the section found last is tried first and the number of polynomials hardly matters.
+/// so the follower keeps a copy of the polynomial found last with its bounds, and reads the
+/// profile again only when the master has left them: the number of polynomials hardly matters,
+/// and a master that stays in its section costs no read of the profile.
+///
+/// The copy is known by the place and number of the polynomials that it came from. Whoever
+/// rewrites polynomials in place, or may give the follower others that were stored where freed
+/// ones lay, calls `forget` first.
 class ProfileFollower {
  public:
   /// The slave position at master position `x`, computed in the precision of `x`.
   template <class Real>
   constexpr Real value(Polynomials polynomials, Real x) {
-    if (!holds(polynomials, x)) section_ = find_section(polynomials, x);
-    return polynomials[section_].value(x - static_cast<Real>(section_start(polynomials, section_)));
+    if (!holds(polynomials, x)) follow(polynomials, find_section(polynomials, x));
+    return polynomial_.value(x - static_cast<Real>(start_));
   }
+
+  /// The next call looks the section up in the polynomials that it is given.
+  constexpr void forget() { followed_ = nullptr; }
 
  private:
   template <class Real>
   constexpr bool holds(Polynomials polynomials, Real x) const {
-    if (section_ >= polynomials.size()) return false;
-    const auto has_ended = [&](std::size_t section) {
-      return static_cast<Real>(polynomials[section].SectionEnd) <= x;
-    };
-    return (section_ == 0 || has_ended(section_ - 1)) &&
-           (section_ + 1 == polynomials.size() || !has_ended(section_));
+    return polynomials.data() == followed_ && polynomials.size() == count_ &&
+           static_cast<Real>(low_) <= x && !(static_cast<Real>(high_) <= x);
   }
 
-  std::size_t section_ = 0;
+  /// The first section has no lower bound and the last no upper one.
+  constexpr void follow(Polynomials polynomials, std::size_t section) {
+    constexpr float unbounded = std::numeric_limits<float>::infinity();
+    followed_ = polynomials.data();
+    count_ = static_cast<std::uint32_t>(polynomials.size());
+    polynomial_ = polynomials[section];
+    start_ = section_start(polynomials, section);
+    low_ = section == 0 ? -unbounded : start_;
+    high_ = section + 1 == count_ ? unbounded : polynomials[section].SectionEnd;
+  }
+
+  CamPolynomial polynomial_{};
+  const CamPolynomial* followed_ = nullptr;  ///< null: nothing is kept
+  std::uint32_t count_ = 0;
+  float start_ = 0.0f;  ///< where the polynomial's own variable is 0
+  float low_ = 0.0f;
+  float high_ = 0.0f;
 };
 
 /// The slave position at a single master position.

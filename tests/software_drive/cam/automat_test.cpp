@@ -409,6 +409,22 @@ TEST(Automat, ItsSourcesCanBeExchangedWhileItRuns) {
   }
 }
 
+TEST(Automat, AnAdditiveSlaveMovesTheSlaveWhileItIsBound) {
+  AutomatBench drive;
+  drive.program(1, {});
+  drive.start(1);
+  drive.run(10);
+  const double lag = drive.master - drive.slave;
+  drive.put(AutomatAdditiveSlave, UserInteger2);
+  drive.set(UserInteger2, 500);
+  drive.run(10);
+  EXPECT_NEAR(drive.slave, drive.master - lag + 500, 1e-3);
+  drive.put(AutomatAdditiveSlave, 0);
+  drive.set(UserInteger2, 0);
+  drive.run(10);
+  EXPECT_NEAR(drive.slave, drive.master - lag + 500, 1e-3);
+}
+
 TEST(Automat, ASlaveFactorSourceScalesTheCam) {
   AutomatBench drive;
   drive.set(UserReal1, 0.25);

@@ -27,6 +27,17 @@ TEST(CamProfile, AFollowerFindsItsSectionWhereverTheMasterGoes) {
   EXPECT_EQ(follower.value(one_mod.polynomials, 5.0), 5.0);
 }
 
+TEST(CamProfile, AFollowerToldToForgetSeesPolynomialsRewrittenInPlace) {
+  CamProfileData data = staircase();
+  ProfileFollower follower;
+  EXPECT_EQ(follower.value(data.polynomials(), 250.0), 200.0);
+  data.Polynomials[3].A1 = 3;
+  follower.forget();
+  EXPECT_EQ(follower.value(data.polynomials(), 250.0), 250.0);
+  // Fewer polynomials in the same place are others, which it looks up without being told.
+  EXPECT_EQ(follower.value(data.polynomials().first(1), 250.0), 250.0);
+}
+
 TEST(CamProfile, TheFormatCheckNamesTheFirstFault) {
   using enum ProfileFault;
   using Limits = std::numeric_limits<float>;
