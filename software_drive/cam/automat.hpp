@@ -131,11 +131,11 @@ struct AutomatRun {
 };
 
 /// An automat lies on lines of its own, and what its cycle reads and writes lies in its first ones:
-/// the settings, the run, the triggers, the start positions, the owner's output, the section with
-/// its cam and the automat's own master. With many axes the lines of an automat have left the
-/// cache by its next cycle, so each line that the cycle touches costs a read from memory. The
-/// sources that are bound, the other masters, the online change and the states follow; each state
-/// begins on a line with what the cycle reads of the state that runs.
+/// the settings, the run, the triggers, the start positions, the owner's output and the section
+/// with its cam. With many axes the lines of an automat have left the cache by its next cycle, so
+/// each line that the cycle touches costs a read from memory. The master table, the sources that
+/// are bound, the online change and the states follow; each state begins on a line with what the
+/// cycle reads of the state that runs.
 struct alignas(64) CamAutData {
   static constexpr std::size_t master_count = 4;
 
@@ -206,8 +206,12 @@ struct alignas(64) CamAutData {
     return master.get() + additive_master();
   }
 
-  /// The master that the start positions belong to: the basis state's.
-  const PositionSource& start_master() const { return masters[start_master_entry].source; }
+  /// The master that the start positions belong to: the basis state's. While the automat runs
+  /// and follows its own master, the run holds a copy of that one's source.
+  const PositionSource& start_master() const {
+    if (start_master_entry == 0 && run.master_entry == 0) return run.master_source;
+    return masters[start_master_entry].source;
+  }
 
   void aim_at_start_position() { start_positions.aim(start_master().get(), additive_master()); }
 
@@ -228,6 +232,7 @@ struct alignas(64) CamAutData {
   StartPositions start_positions;
   AutomatOwner owner;
   Section section;
+
   /// The automat's master, then those that states name.
   std::array<CamAutMaster, master_count> masters{};
 

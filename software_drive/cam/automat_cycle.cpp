@@ -52,9 +52,10 @@ void read_master(CamAutData& aut) {
 void watch_triggers(const GdvAxis& axis, CamAutData& aut) {
   AutomatRun& run = aut.run;
   const std::int32_t slave = aut.slave_latch();
+  const auto& times = aut.state().trigger_time;
   for (std::size_t i = 0; i < trigger_count; ++i) {
     TriggerLatch& trigger = aut.triggers[i];
-    const std::uint32_t time = aut.trigger_time(i);
+    const auto time = times[i].get<std::uint32_t>();
     if (std::exchange(trigger.last_time, time) == time) continue;
     const EdgeTime edge{axis, time, trigger.delay_us};
     trigger.master = edge.position(run.master.whole, run.previous_master.whole);
@@ -172,10 +173,13 @@ void move_slave(CamAutData& aut) {
   aut.run.slave = advanced(section.slave_offset, travel);
 }
 
-/// A state that changes to another master needs to know that one's speed.
+/// A state that changes over to another master needs to know that one's speed. The master that
+/// the run follows is never changed over to, so only the others are noted.
 void remember_masters(CamAutData& aut) {
-  for (CamAutMaster& master : std::span{aut.masters}.first(1 + aut.named_masters)) {
-    master.last_position = aut.position_of(master.source);
+  const auto table = std::span{aut.masters}.first(1 + aut.named_masters);
+  for (std::size_t entry = 0; entry < table.size(); ++entry) {
+    if (entry == aut.run.master_entry) continue;
+    table[entry].last_position = aut.position_of(table[entry].source);
   }
 }
 

@@ -56,17 +56,18 @@ struct AxisGenerator : Generator {
     return to_underlying(configuration) - to_underlying(MoveConfiguration::FirstFree);
   }
 
-  // What the cycle of a movement reads of its own: the limit switches' release and the trigger
-  // stop, which share a line.
+  // What the cycle of a movement reads of its own shares a line: the limit switches' release,
+  // the trigger stop, and the cam automat's position with the acceleration that it may ask for.
   std::uint32_t ignore_limit_switches = 0;
+  float acceleration_stop_limit = 1e30f;  ///< units/s² that the cam automat may ask for
   TriggerStopState trigger_stop;
+  IntFlo automat_position;
 
   SpeedsAndRamps limits = default_rates;
   float positive_end_deceleration = default_rates.positive_deceleration;  ///< units/s²
   float negative_end_deceleration = default_rates.negative_deceleration;  ///< units/s²
-  float acceleration_stop_limit = 1e30f;  ///< units/s² that the cam automat may ask for
-  float in_position_time = 0;             ///< s
-  float stop_jolt_time = 0;               ///< s
+  float in_position_time = 0;                                             ///< s
+  float stop_jolt_time = 0;                                               ///< s
   std::int32_t stop_event_minimum_us = 0;
 
   /// Per cycle.
@@ -81,7 +82,6 @@ struct AxisGenerator : Generator {
   Flags<StatusBit> target_reached;
 
   PositionSource direct_position;
-  IntFlo automat_position;
   InternalTestValues test;
 };
 
