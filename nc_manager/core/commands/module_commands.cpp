@@ -120,6 +120,7 @@ bool try_begin_high_priority(Channel& channel, NcCmdState state, NcObj& requeste
   channel.part.high_priority.requester = &requester;
   channel.part.transfer = &requester.extension().transfer;
   part.high_priority.queued = true;
+  channel.part_queued = true;
   return true;
 }
 
@@ -165,13 +166,18 @@ void fetch_trace_data(Channel& channel) {
   }
 }
 
-}  // namespace
-
-void mod_command_execute(Channel& channel) {
+void run_queued(Channel& channel) {
   const NcObj& part = *channel.module_part;
   if (part.high_priority.queued) run_high_priority(channel);
   // Without a state the command only says that the parameter trace has taken the drive.
   if (part.command.queued && part.command.state != NcCmdState::None) run_normal(channel);
+  channel.part_queued = part.high_priority.queued || part.command.queued;
+}
+
+}  // namespace
+
+void mod_command_execute(Channel& channel) {
+  if (channel.part_queued) run_queued(channel);
 
   if (channel.part_waiting.none()) return;
   if (begin_waiting_high_priority(channel)) run_high_priority(channel);

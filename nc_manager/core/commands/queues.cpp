@@ -50,6 +50,7 @@ void queue_command(NcObj& object, StartTime start) {
   const CriticalSection section{object.list().locks.variables};
   if (!object.is_axis()) {
     object.command.queued = true;
+    if (object.type == NcObjectType::ModulePart) object.drive_channel().part_queued = true;
     return;
   }
   Channel& channel = object.drive_channel();

@@ -155,6 +155,9 @@ struct alignas(64) Channel {
   CommandQueue high_priority;
   /// The module part's commands that wait for their turn.
   Flags<ModulePart::Waiting> part_waiting;
+  /// The module part may have a queued command. Whatever queues one sets this; the NC task clears
+  /// it once it finds neither of the two queued, and until then need not look at the object.
+  bool part_queued = false;
 
   // The frames begin the second line. The frame from the drive fills it up to its drive-to-drive
   // records; the frame to the drive lies whole in the third, and the mailbox follows it, so that
