@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -19,6 +20,15 @@ std::uint16_t time_stamp_of(Duration time) { return static_cast<std::uint16_t>(t
 
 void show_life(std::uint8_t& counter, bool silent) {
   if (!silent) ++counter;
+}
+
+/// Moves each of a module's counters on, every one in a step of its own.
+template <std::size_t count>
+void show_life(std::array<std::uint8_t, count>& counters, bool silent) {
+  if (silent) return;
+  [&]<std::size_t... index>(std::index_sequence<index...>) {
+    (++counters[index], ...);
+  }(std::make_index_sequence<count>{});
 }
 
 /// A name for an interface's variable that is unique and fits into the hardware structure.
@@ -113,9 +123,7 @@ void present_drive(Pv& pv, const PlantFaults& faults) {
 
 void present_digital_io(GdvDigitalIoPv& pv, const Mechanics& mechanics, const PlantFaults& faults,
                         double position) {
-  if (!faults.digital_io_silent) {
-    for (std::uint8_t& counter : pv.life_counters) ++counter;
-  }
+  show_life(pv.life_counters, faults.digital_io_silent);
   pv.drive_ready = !faults.drive_not_ready;
   pv.positive_end_switch = position >= mechanics.positive_end_switch.value_or(Zone::endless);
   pv.negative_end_switch = position <= mechanics.negative_end_switch.value_or(-Zone::endless);
@@ -168,7 +176,7 @@ std::vector<Variable> AxisPlant::connect(const std::string& hardware_name) {
 }
 
 void AxisPlant::step(Duration now, Duration cycle) {
-  operate_brake(cycle);
+  if (mechanics.brake) operate_brake(cycle);
   move(cycle);
   present_interfaces(now, cycle);
 }
@@ -177,10 +185,6 @@ void AxisPlant::set_trigger(unsigned number, bool high, Duration early) {
   TriggerRequest& request = trigger_requests_.at(number - 1);
   request.high = high;
   request.early = early;
-}
-
-std::int32_t AxisPlant::output() const {
-  return has_wide_output() ? usual_.drive.wide.value : usual_.drive.narrow.value;
 }
 
 std::uint16_t AxisPlant::output_time_stamp() const {
@@ -192,7 +196,6 @@ GdvDriveSignals AxisPlant::signals() const {
 }
 
 void AxisPlant::operate_brake(Duration cycle) {
-  if (!mechanics.brake) return;
   const bool release = signals().release_brake != 0;
   brake_moving_ = release != brake_open_ ? brake_moving_ + cycle : Duration{};
   if (brake_moving_ >= (release ? mechanics.brake->release_time : mechanics.brake->engage_time)) {

@@ -123,7 +123,9 @@ class KVX10_EXPORT AxisPlant : public Plant {
   void set_trigger(unsigned number, bool high, Duration early = {});
 
   // What the drive has last written.
-  [[nodiscard]] std::int32_t output() const;
+  [[nodiscard]] std::int32_t output() const {
+    return has_wide_output() ? usual_.drive.wide.value : usual_.drive.narrow.value;
+  }
   [[nodiscard]] std::uint16_t output_time_stamp() const;
   [[nodiscard]] GdvDriveSignals signals() const;
   [[nodiscard]] bool enabled() const { return usual_.digital.drive_enable != 0; }
@@ -145,6 +147,7 @@ class KVX10_EXPORT AxisPlant : public Plant {
     Duration early{};
   };
 
+  /// With a brake.
   void operate_brake(Duration cycle);
   void move(Duration cycle);
   void present_interfaces(Duration now, Duration cycle);
