@@ -53,12 +53,14 @@ void receive(CyclicData& cyclic, MutableBytes frame) {
   CyclicExchange& exchange = cyclic.exchange;
   exchange.received_counter = frame.front();
   if (exchange.ring.oldest == exchange.ring.newest) return;
+  const bool reading = cyclic.read_slots_added;
   if (const FrameRing::Frame* asked = match_answer(exchange.ring, exchange.received_counter)) {
     const ReadRecord& record = cyclic.reads.records[asked->record];
-    if (record.count != 0) unpack(cyclic.reads, record, data_of(frame));
+    if (reading && record.count != 0) unpack(cyclic.reads, record, data_of(frame));
     exchange.received_record = asked->record;
   }
-  if (++exchange.current_record >= cyclic.reads.records_in_use) exchange.current_record = 0;
+  const bool wraps = !reading || ++exchange.current_record >= cyclic.reads.records_in_use;
+  if (wraps) exchange.current_record = 0;
 }
 
 void pack(const WriteSlots& writes, MutableBytes data) {

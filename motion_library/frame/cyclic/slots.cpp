@@ -75,6 +75,7 @@ void add_read_slot(McAxisData& channel, std::size_t index, ParId par_id, unsigne
   slot.offset = static_cast<std::uint8_t>(record.bytes_used());
   slot.position = *free_position(channel, index, size);
   slot.repeated = repeated;
+  channel.cyclic.read_slots_added = true;
   append(record, slot);
   recount(channel.cyclic.reads);
 }

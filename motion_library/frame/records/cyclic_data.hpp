@@ -139,6 +139,10 @@ struct CyclicData {
   std::uint8_t to_drive_length = 0;    ///< Of a frame's data, without its header [bytes].
   std::uint8_t from_drive_length = 0;  ///< Likewise; 0 when nothing can be read.
   SlotSetup setup;
+  /// A read slot has been added since the exchange began. Until then every record is empty and none
+  /// is in use, so a frame need not look at `reads`, behind the write slots. Set before the slot is
+  /// counted, and cleared only with the records.
+  bool read_slots_added = false;
   CyclicExchange exchange;
   WriteSlots writes;
   CyclicReads reads;
