@@ -27,7 +27,7 @@ void run_axis_cycle(GdvAxis& axis) {
   gdv_cyc_TrigIf(axis);
 
   gdv_com_cycle_start(axis);
-  axis.cyclic.execute_cycfctlist(axis);
+  if (axis.cyclic_functions) axis.cyclic.execute_cycfctlist(axis);
   vax1_cycle(axis);
   sgen_cycle(axis);
 

@@ -53,6 +53,9 @@ struct alignas(64) GdvAxis {
   const CycleTime cycle;
   /// The axis has no hardware variable, and can only run in simulation.
   bool simulated = false;
+  /// Whether the cyclic list has an element. The list keeps it here, on the first line, so that the
+  /// cycle of an axis without cyclic functions reads no line of the list.
+  bool cyclic_functions = false;
   AxisStatus status{};
   Controller controller{};
   // Several records begin with what the cycle reads of them and have more behind, which the cycle
@@ -63,7 +66,7 @@ struct alignas(64) GdvAxis {
   /// the trace's state and status bits, which lead the trace.
   const GdvAxisHdr header;
   StatusTrace trace{};
-  alignas(64) CyclicList cyclic{};
+  alignas(64) CyclicList cyclic{cyclic_functions};
   alignas(64) Exchange exchange{};
   /// The bits that the cycle reports lead it.
   Brake brake{};

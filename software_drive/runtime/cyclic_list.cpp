@@ -4,7 +4,10 @@
 
 namespace kvx10::gdv {
 
-CyclicList::CyclicList() { head_.next_ = head_.previous_ = &head_; }
+CyclicList::CyclicList(bool& has_elements) : has_elements_{&has_elements} {
+  head_.next_ = head_.previous_ = &head_;
+  *has_elements_ = false;
+}
 
 bool CyclicList::link(CycFctElement& element, Section section) {
   if (element.linked()) return false;
@@ -16,6 +19,7 @@ bool CyclicList::link(CycFctElement& element, Section section) {
   element.next_ = before->next_;
   element.next_->previous_ = &element;
   before->next_ = &element;
+  *has_elements_ = true;
   return true;
 }
 
@@ -25,6 +29,7 @@ void CyclicList::delete_cycsysfct(CycFctElement& element) {
   element.previous_->next_ = element.next_;
   element.next_->previous_ = element.previous_;
   element.next_ = nullptr;
+  *has_elements_ = head_.next_ != &head_;
 }
 
 void CyclicList::execute_cycfctlist(GdvAxis& axis) {

@@ -61,7 +61,9 @@ class CycFctElement {
 /// lands behind the running one runs in the same cycle, but none runs twice in a cycle.
 class CyclicList {
  public:
-  CyclicList();
+  /// Keeps `has_elements` true while an element is linked, so that a caller that finds it false
+  /// need not look at the list itself.
+  explicit CyclicList(bool& has_elements);
 
   /// Gives a function block its place; `CycFctElement::run` says what it does there.
   void enter_cycfct_el(CycFctElement& element) { link(element, Section::FunctionBlocks); }
@@ -90,6 +92,7 @@ class CyclicList {
   CycFctElement head_;                ///< Closes the ring.
   CycFctElement* visited_ = nullptr;  ///< Where a running pass goes on from.
   std::uint64_t pass_ = 0;
+  bool* has_elements_;  ///< Behind what a walk reads, on the line that holds it.
 };
 
 }  // namespace kvx10::gdv

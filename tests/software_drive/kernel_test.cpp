@@ -84,12 +84,12 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   touch(axis.header.config.data_from_drive);
   touch(axis.trace.state);
   touch(axis.trace.status);
-  touch(axis.cyclic);
+  touch(axis.cyclic_functions);
   touch(axis.exchange);
   touch(axis.brake.release_commanded);
   touch(axis.io.triggers);
   touch(axis.io.drive.head);
-  EXPECT_LE(lines.size(), 6U) << "the small records";
+  EXPECT_LE(lines.size(), 5U) << "the small records";
 
   for (const gdv::GdvEncoder& encoder : axis.encoders) {
     touch(encoder.position);
@@ -108,14 +108,14 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
     touch(generator->spf.output_position);
     touch(generator->spf.output_speed);
   }
-  EXPECT_LE(lines.size(), 11U) << "with the heads of the large ones";
+  EXPECT_LE(lines.size(), 10U) << "with the heads of the large ones";
 
   const gdv::CyclicData& data = axis.cyclic_data;
   touch(data.online_record);
   touch(data.from_drive_lengths);
   touch(data.to_drive[0]);
   touch(data.to_drive[1].target.parameter.row);
-  EXPECT_LE(lines.size(), 12U) << "with what the cyclic data have for a frame to pack nothing";
+  EXPECT_LE(lines.size(), 11U) << "with what the cyclic data have for a frame to pack nothing";
 }
 
 TEST(Kernel, AnOverlongCycleIsLoggedOnce) {

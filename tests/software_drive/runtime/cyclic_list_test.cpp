@@ -27,7 +27,8 @@ class CyclicList : public testing::Test {
   }
 
   DriveBench drive;
-  gdv::CyclicList list;
+  bool has_elements = true;
+  gdv::CyclicList list{has_elements};
   std::string order;
   Task a{*this, 'a'}, b{*this, 'b'}, c{*this, 'c'}, d{*this, 'd'};
 };
@@ -42,6 +43,22 @@ TEST_F(CyclicList, RunsItsSectionsInOrderAndEachInTheOrderOfEntry) {
   EXPECT_EQ(run_cycle(), "acd");
   b.element.run<&Task::run>(b);
   EXPECT_EQ(run_cycle(), "abcd");
+}
+
+TEST_F(CyclicList, TellsWhetherItHasAnElement) {
+  EXPECT_FALSE(has_elements);
+  enter(a);
+  enter(b);
+  EXPECT_TRUE(has_elements);
+  list.delete_cycsysfct(a.element);
+  EXPECT_TRUE(has_elements);
+  list.delete_cycsysfct(b.element);
+  list.delete_cycsysfct(b.element);
+  EXPECT_FALSE(has_elements);
+  a.action = [&] { list.delete_cycsysfct(a.element); };
+  enter(a);
+  EXPECT_EQ(run_cycle(), "a");
+  EXPECT_FALSE(has_elements) << "an element that removes itself while it runs";
 }
 
 TEST_F(CyclicList, AFunctionMayRemoveAndEnterAnyElement) {
