@@ -95,10 +95,8 @@ void IoInterfaces::enable(bool on) {
 }
 
 void gdv_cyc_TrigIf(GdvAxis& axis) {
-  constexpr std::array inputs{Input::Trigger1, Input::Trigger2};
-  for (std::size_t index = 0; index < inputs.size(); ++index) {
-    read_trigger(axis, axis.io.triggers[index], inputs[index]);
-  }
+  read_trigger(axis, axis.io.triggers[0], Input::Trigger1);
+  read_trigger(axis, axis.io.triggers[1], Input::Trigger2);
 }
 
 void gdv_cyc_DiDoIf(GdvAxis& axis) {
