@@ -24,10 +24,9 @@ enum class AutomatEnd : std::uint8_t {
   Aborted,   ///< by an error, which is in the error FIFO
 };
 
-/// What an automat needs of the axis or virtual axis that it moves. The cycle reads only the
-/// output, which comes first.
+/// What an automat needs of the axis or virtual axis that it moves, besides the output that
+/// receives the slave position.
 struct AutomatOwner {
-  IntFlo* output = nullptr;  ///< receives the slave position
   void (*abort)(GdvAxis&, AutomatEnd) = nullptr;
   DrvErrorFifo* errors = nullptr;
   const float* max_speed = nullptr;         ///< units/s, the default limit of compensations
@@ -81,15 +80,12 @@ enum class AutomatSource : std::uint8_t {
   SlaveLatch = 8,
 };
 
-/// The global parameters that need no more than their value.
+/// The global parameters that need no more than their value and that only a start, a change of
+/// state or a parameter reads.
 struct AutomatSettings {
   /// In place of a start distance: start at the slave's speed and catch up with the ratio.
   static constexpr std::int32_t online_speed_start = -1;
 
-  Flags<FunctionMode> function_mode;
-  /// Those of `AutomatSources` that are bound: the others read as 0, the slave factor as 1, and
-  /// the cycle reads nothing of them.
-  Flags<AutomatSource> bound;
   std::uint32_t start_state = basis_state;
   std::int32_t start_distance = 0;  ///< how far the master is into the start state's period
   StartPositionMode start_position_mode = StartPositionMode::AimAtBasisState;
@@ -131,11 +127,11 @@ struct AutomatRun {
 };
 
 /// An automat lies on lines of its own, and what its cycle reads and writes lies in its first ones:
-/// the settings, the run, the triggers, the start positions, the owner's output and the section
-/// with its cam. With many axes the lines of an automat have left the cache by its next cycle, so
-/// each line that the cycle touches costs a read from memory. The master table, the sources that
-/// are bound, the online change and the states follow; each state begins on a line with what the
-/// cycle reads of the state that runs.
+/// the output, the function mode, the run, the triggers, the start positions and the section with
+/// its cam. With many axes the lines of an automat have left the cache by its next cycle, so
+/// each line that the cycle touches costs a read from memory. The owner's hooks, the settings,
+/// the master table, the sources that are bound, the online change and the states follow; each
+/// state begins on a line with what the cycle reads of the state that runs.
 struct alignas(64) CamAutData {
   static constexpr std::size_t master_count = 4;
 
@@ -176,7 +172,7 @@ struct alignas(64) CamAutData {
 
   /// The distance at which a profile is evaluated when the master is `x` into its section.
   double effective(double x) const {
-    return x < 0.0 && !settings.function_mode.has(FunctionMode::NegativeDistances) ? 0.0 : x;
+    return x < 0.0 && !function_mode.has(FunctionMode::NegativeDistances) ? 0.0 : x;
   }
 
   IntFlo additive_master() const {
@@ -186,20 +182,20 @@ struct alignas(64) CamAutData {
     return read_if_bound(AutomatSource::AdditiveSlave, sources.additive_slave);
   }
   std::int32_t slave_latch() const {
-    return settings.bound.has(AutomatSource::SlaveLatch) ? sources.slave_latch.get() : 0;
+    return bound_sources.has(AutomatSource::SlaveLatch) ? sources.slave_latch.get() : 0;
   }
   double slave_source_factor() const {
-    return settings.bound.has(AutomatSource::SlaveFactor) ? widened(sources.slave_factor.get())
-                                                          : 1.0;
+    return bound_sources.has(AutomatSource::SlaveFactor) ? widened(sources.slave_factor.get())
+                                                         : 1.0;
   }
 
   /// Notes which sources are bound; every change of one calls it.
   void note_bound_sources() {
-    settings.bound = {};
-    settings.bound.set(AutomatSource::AdditiveMaster, sources.additive_master.par_id != 0);
-    settings.bound.set(AutomatSource::AdditiveSlave, sources.additive_slave.par_id != 0);
-    settings.bound.set(AutomatSource::SlaveFactor, sources.slave_factor.par_id != 0);
-    settings.bound.set(AutomatSource::SlaveLatch, sources.slave_latch.par_id != 0);
+    bound_sources = {};
+    bound_sources.set(AutomatSource::AdditiveMaster, sources.additive_master.par_id != 0);
+    bound_sources.set(AutomatSource::AdditiveSlave, sources.additive_slave.par_id != 0);
+    bound_sources.set(AutomatSource::SlaveFactor, sources.slave_factor.par_id != 0);
+    bound_sources.set(AutomatSource::SlaveLatch, sources.slave_latch.par_id != 0);
   }
 
   IntFlo position_of(const PositionSource& master) const {
@@ -220,18 +216,24 @@ struct alignas(64) CamAutData {
     return state().trigger_time[trigger].get<std::uint32_t>();
   }
 
+  IntFlo* output = nullptr;  ///< the owner's, which receives the slave position
   /// Changed only through `set_status`.
   AutomatStatus status = AutomatStatus::Off;
   /// How many of the masters behind the automat's own the states name; they come first.
   std::uint32_t named_masters = 0;
   /// Kept equal to the basis state's `master_entry` by the master table's writers.
   std::uint32_t start_master_entry = 0;
-  AutomatSettings settings;
+  Flags<FunctionMode> function_mode;
+  /// Those of `sources` that are bound: the others read as 0, the slave factor as 1, and the cycle
+  /// reads nothing of them.
+  Flags<AutomatSource> bound_sources;
   AutomatRun run;
   std::array<TriggerLatch, trigger_count> triggers{};
   StartPositions start_positions;
-  AutomatOwner owner;
   Section section;
+
+  AutomatOwner owner;
+  AutomatSettings settings;
 
   /// The automat's master, then those that states name.
   std::array<CamAutMaster, master_count> masters{};
@@ -249,12 +251,12 @@ struct alignas(64) CamAutData {
 
  private:
   IntFlo read_if_bound(AutomatSource source, const PositionSource& variable) const {
-    return settings.bound.has(source) ? variable.get() : IntFlo{};
+    return bound_sources.has(source) ? variable.get() : IntFlo{};
   }
 };
 
 /// Gives every parameter its default. The owner's limits must have theirs.
-void init_camaut_first(CamAutData& aut, const AutomatOwner& owner);
+void init_camaut_first(CamAutData& aut, IntFlo& output, const AutomatOwner& owner);
 
 /// Passes a change of the owner's limits on to the states.
 void init_camaut_axlim(CamAutData& aut);

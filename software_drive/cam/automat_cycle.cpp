@@ -200,7 +200,7 @@ DriveError init_camaut_start(GdvAxis& axis, CamAutData& aut, SlaveMotion motion)
   run.master_source = aut.masters[run.master_entry].source;
   run.master = aut.position_of(run.master_source);
   run.additive_slave_at_start = aut.additive_slave();
-  run.slave = aut.section.slave_offset = *aut.owner.output - run.additive_slave_at_start;
+  run.slave = aut.section.slave_offset = *aut.output - run.additive_slave_at_start;
   run.transitions = 0;
   run.first_cycle = true;
   rearm_errors(axis, run);
@@ -212,8 +212,8 @@ DriveError init_camaut_start(GdvAxis& axis, CamAutData& aut, SlaveMotion motion)
 }
 
 void init_camaut_restart(GdvAxis& axis, CamAutData& aut, IntFlo position) {
-  aut.shift_slave(position - *aut.owner.output);
-  *aut.owner.output = position;
+  aut.shift_slave(position - *aut.output);
+  *aut.output = position;
   rearm_errors(axis, aut.run);
 }
 
@@ -232,7 +232,7 @@ void camaut_cycle(GdvAxis& axis, CamAutData& aut) {
   if ((run.events & aut.state().at_once_mask) != 0 && !run.first_cycle) make_transition(axis, aut);
 
   move_slave(aut);
-  *aut.owner.output = run.slave + aut.additive_slave();
+  *aut.output = run.slave + aut.additive_slave();
   run.reported_distance = static_cast<float>(aut.section.distance);
   remember_masters(aut);
   run.first_cycle = false;

@@ -12,8 +12,10 @@ void take_owners_limits(GearLimits& limits, const AutomatOwner& owner) {
 
 void init_glob_para(CamAutData& aut) {
   aut.set_status(AutomatStatus::Off);
+  aut.function_mode = {};
   aut.settings = {};
   aut.sources = {};
+  aut.note_bound_sources();
   aut.run = {};
   aut.section = {};
   aut.masters[0] = {};
@@ -33,7 +35,8 @@ void init_state_para(CamAutData& aut, std::size_t index) {
   aut.buffers.reset_state(index);
 }
 
-void init_camaut_first(CamAutData& aut, const AutomatOwner& owner) {
+void init_camaut_first(CamAutData& aut, IntFlo& output, const AutomatOwner& owner) {
+  aut.output = &output;
   aut.owner = owner;
   aut.message_mode.set(MessageMode::AlsoWhileReleased, owner.is_virtual);
   init_glob_para(aut);
@@ -43,7 +46,7 @@ void init_camaut_first(CamAutData& aut, const AutomatOwner& owner) {
 }
 
 void init_camaut_axlim(CamAutData& aut) {
-  if (aut.settings.function_mode.has(FunctionMode::KeepLimits)) return;
+  if (aut.function_mode.has(FunctionMode::KeepLimits)) return;
   for (CamAutState& state : aut.states) take_owners_limits(state.limits, aut.owner);
 }
 

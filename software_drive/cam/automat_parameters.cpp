@@ -130,7 +130,7 @@ constexpr Row global_rows[] = {
     setting<settings, &Settings::start_distance>(
         {AutomatStartDistance, VirtualAutomatStartDistance})
         .range(Settings::online_speed_start, max_automat_distance),
-    setting<settings, &Settings::function_mode>({AutomatFunctionMode, VirtualAutomatFunctionMode})
+    setting<&CamAutData::function_mode>({AutomatFunctionMode, VirtualAutomatFunctionMode})
         .guard<refuse_while_active>()
         .range(0u, 0b111u),
     setting<&CamAutData::message_mode>({AutomatMessageMode, VirtualAutomatMessageMode})

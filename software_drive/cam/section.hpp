@@ -77,8 +77,8 @@ struct LeadIn {
   double slave = 0.0;
 };
 
-/// What the cycle reads and writes comes first; the lead-in and the online speed only serve
-/// compensations.
+/// What the cycle of a cam reads and writes comes first; the slave length, the lead-in and the
+/// online speed serve compensations and the ends of a section.
 struct Section {
   /// Begins the state's cam at the origin.
   void run_cam() {
@@ -98,7 +98,6 @@ struct Section {
   IntFlo origin;        ///< the master position at which the section begins
   IntFlo slave_offset;  ///< the slave position there
   double master_length = 0.0;
-  double slave_length = 0.0;
   double distance = 0.0;  ///< of the master from the origin
 
   CamType type = CamType::Cam;
@@ -106,6 +105,7 @@ struct Section {
   StateCam cam;                       ///< runs now, or after the compensation
   /// Follows the cam or the work profile. Told to forget whenever either gets new polynomials.
   ProfileFollower follower;
+  double slave_length = 0.0;
   LeadIn lead_in;
   OnlineSpeed online_speed;
 };

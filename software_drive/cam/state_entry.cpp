@@ -87,7 +87,7 @@ class StateChange {
     select_master(aut_);
 
     const bool runs_backwards = !has_ended() && aut_.run.master_increment() < 0.0f &&
-                                !aut_.settings.function_mode.has(FunctionMode::EnterAtBeginning);
+                                !aut_.function_mode.has(FunctionMode::EnterAtBeginning);
     section_.run_cam();
     if (left_backwards || runs_backwards) {
       section_.advance(-section_.master_length, -section_.slave_length);

@@ -159,12 +159,12 @@ void sgen_cam_abortfct(GdvAxis& axis, AutomatEnd end) {
 void init_sgen_first(GdvAxis& axis) {
   AxisGenerator& generator = axis.generator;
   restart_jolt_filter(axis, generator);
-  init_camaut_first(generator.automat, {.output = &generator.automat_position,
-                                        .abort = sgen_cam_abortfct,
-                                        .errors = &axis.errors,
-                                        .max_speed = &generator.limits.positive_speed,
-                                        .max_acceleration = &generator.limits.positive_acceleration,
-                                        .started = &generator.automat_started});
+  init_camaut_first(generator.automat, generator.automat_position,
+                    {.abort = sgen_cam_abortfct,
+                     .errors = &axis.errors,
+                     .max_speed = &generator.limits.positive_speed,
+                     .max_acceleration = &generator.limits.positive_acceleration,
+                     .started = &generator.automat_started});
 }
 
 void sgen_cycle(GdvAxis& axis) {

@@ -282,13 +282,13 @@ void init_vax1_first(GdvAxis& axis) {
   VirtualAxis& vax = axis.virtual_axis;
   vax.spf.ends.mode = SoftwareEndMode::Ignored;
   restart_jolt_filter(axis, vax);
-  init_camaut_first(vax.automat, {.output = &vax.spf.output_position,
-                                  .abort = vax1_cam_abortfct,
-                                  .errors = &axis.virtual_errors,
-                                  .max_speed = &vax.basis.positive_speed,
-                                  .max_acceleration = &vax.basis.positive_acceleration,
-                                  .started = &vax.automat_started,
-                                  .is_virtual = true});
+  init_camaut_first(vax.automat, vax.spf.output_position,
+                    {.abort = vax1_cam_abortfct,
+                     .errors = &axis.virtual_errors,
+                     .max_speed = &vax.basis.positive_speed,
+                     .max_acceleration = &vax.basis.positive_acceleration,
+                     .started = &vax.automat_started,
+                     .is_virtual = true});
 }
 
 void vax1_cycle(GdvAxis& axis) {
