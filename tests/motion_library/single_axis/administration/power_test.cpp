@@ -259,5 +259,34 @@ TEST_F(Power, AnOverrideOfZeroHoldsMovesUntilItIsRaised) {
   EXPECT_EQ(position(), 10);
 }
 
+/// What happens to the axis of a block that is on.
+enum class WhileOn { ControllerFallsOff, AxisInputChanges };
+
+struct PowerWhileOn : Power, testing::WithParamInterface<WhileOn> {};
+
+TEST_P(PowerWhileOn, AnEnabledBlockFailsOnceItsControllerIsOffOrItsAxisInputChanges) {
+  make_ready();
+  run_cycles(5);
+  ASSERT_EQ(Outcome::of(*power), Outcome::done());
+  KVX10AXIS_typ stranger{};
+  ErrorCode expected{};
+  switch (GetParam()) {
+    case WhileOn::ControllerFallsOff:
+      write_par(ParId::ControllerCommand, std::uint16_t{to_underlying(Action::SwitchOff)});
+      expected = ErrorCode::DriveInErrorState;
+      break;
+    case WhileOn::AxisInputChanges:
+      power->Axis = &stranger;
+      expected = ErrorCode::AxisChanged;
+      break;
+  }
+  run_cycles(2);
+  EXPECT_EQ(Outcome::of(*power), Outcome::failed(expected));
+  EXPECT_FALSE(power->Status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PowerWhileOn,
+                         testing::Values(WhileOn::ControllerFallsOff, WhileOn::AxisInputChanges));
+
 }  // namespace
 }  // namespace kvx10::test
