@@ -68,10 +68,12 @@ class BareAxes {
   }
 
   void move_to_can() {
-    for (Drive& drive : drives) {
-      drive.module.can_net = &can_net;
-      drive.module.sizes = &can_sizes;
-      drive.module.index_on_network = can_net.module_count++;
+    for (std::size_t index = 0; index < count; ++index) {
+      McObjRecord& module = drives[index].module;
+      module.can_net = &can_net;
+      module.sizes = &can_sizes;
+      module.index_on_network = can_net.module_count++;
+      channels[index].bind(module, &can_net.send_channels);
     }
   }
 
@@ -114,7 +116,7 @@ class BareAxes {
     points.drive_to_drive.created = true;
 
     data = {.axis = &object, .data_points = &points, .valid = true};
-    data.module = &drive.module;
+    data.bind(drive.module);
     data.cyclic.to_drive_length = data.cyclic.from_drive_length = 18;
     object = {&drive.app, &drive.object, &data, &axis_par_ids, {InitState::Running, true}};
     object.back_pointer = &drive.object;

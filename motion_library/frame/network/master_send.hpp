@@ -55,8 +55,7 @@ struct MasterSendRecord {
 
 /// Those of the axis's drive channel, or on CAN those of its network.
 [[nodiscard]] inline SendChannels& send_channels_of(const McObj& axis) {
-  McCanNet* net = axis.channel->module->can_net;
-  return net != nullptr ? net->send_channels : axis.channel->send_channels;
+  return *axis.channel->sending_channels;
 }
 
 [[nodiscard]] inline bool on_same_channel(const McObj& a, const McObj& b) {

@@ -93,6 +93,10 @@ struct alignas(64) McAxisData {
   McObj* virtual_axis = nullptr;
   ChannelLocks locks;
   std::array<ExternalEncoder, 4> encoders{};  ///< The virtual encoder, then encoders 1 to 3.
+  /// The send channels that carry the drive's values: `send_channels`, or on CAN those of its
+  /// network (`bind`). It lies on the line of `send_channels`, so that a coupling that looks at
+  /// its master's channel in every cycle reads that line alone.
+  SendChannels* sending_channels = nullptr;
   SendChannels send_channels{};
   ReceiveEntries receive_entries{};
   PendingRestore pending_restore;
@@ -102,6 +106,12 @@ struct alignas(64) McAxisData {
   DfbResources dfb;
   SequenceRecordCounts sequences;  ///< Shared by the axis and the virtual axis.
   CamTable cams;
+
+  /// Makes `drive` the channel's; on CAN its values go out through the `network`'s send channels.
+  void bind(McObjRecord& drive, SendChannels* network = nullptr) {
+    module = &drive;
+    sending_channels = network != nullptr ? network : &send_channels;
+  }
 
   [[nodiscard]] bool on_can() const { return module->can_net != nullptr; }
   [[nodiscard]] const CycSizeTable& sizes() const { return *module->sizes; }

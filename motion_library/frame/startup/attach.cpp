@@ -81,7 +81,7 @@ StartResult attach_channel(McList& list, McAxisData& channel, McObjRecord& modul
   NcMod& nc_mod = *module.nc_mod;
   const auto axes =
       list.axes.subspan(2 * static_cast<std::size_t>(&channel - list.channels.data()));
-  channel.module = &module;
+  channel.bind(module, module.can_net != nullptr ? &module.can_net->send_channels : nullptr);
   channel.axis = &axes[0];
   channel.virtual_axis = &axes[1];
   channel.data_points = &nc_mod.cyclic_data[number];
