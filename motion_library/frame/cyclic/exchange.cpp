@@ -75,7 +75,7 @@ void pack(const WriteSlots& writes, MutableBytes data) {
 void send(CyclicData& cyclic, MutableBytes frame) {
   CyclicExchange& exchange = cyclic.exchange;
   store_le(data_of(frame), exchange.selector_offset, exchange.current_record);
-  pack(cyclic.writes, data_of(frame));
+  if (cyclic.write_values_given) pack(cyclic.writes, data_of(frame));
   // The new counter tells the drive that the frame is complete.
   std::atomic_signal_fence(std::memory_order_release);
   frame.front() = ++exchange.sent_counter;

@@ -22,6 +22,12 @@ Slot& append(List& list, const Slot& slot) {
   return appended;
 }
 
+/// Before a write slot carries a value, for the exchange, which may also interrupt at any point.
+void mark_write_value(McAxisData& channel) {
+  channel.cyclic.write_values_given = true;
+  std::atomic_signal_fence(std::memory_order_release);
+}
+
 std::span<ReadRecord> records_of(McAxisData& channel) {
   return std::span{channel.cyclic.reads.records}.first(channel.sizes().records);
 }
@@ -218,7 +224,10 @@ ErrorCode CyclicWriteAlloc(McAxisData& channel, ParId par_id, unsigned size, con
     if (!offset) return CyclicWriteFull;
     found = &append(writes, WriteSlot{{par_id, static_cast<std::uint8_t>(size), *offset}});
   }
-  if (source != nullptr) found->source = source;
+  if (source != nullptr) {
+    mark_write_value(channel);
+    found->source = source;
+  }
   slot = writes.index_of(*found);
   return None;
 }
@@ -226,6 +235,7 @@ ErrorCode CyclicWriteAlloc(McAxisData& channel, ParId par_id, unsigned size, con
 ErrorCode CyclicWriteValid(McAxisData& channel, ParId par_id) {
   WriteSlot* slot = channel.cyclic.writes.find(par_id);
   if (slot == nullptr) return CyclicDataConfigFailed;
+  mark_write_value(channel);
   slot->valid = true;
   return None;
 }

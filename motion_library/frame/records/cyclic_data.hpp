@@ -132,18 +132,23 @@ struct SlotSetup {
   std::uint8_t fresh_from = 0;
 };
 
-/// Every frame reads the members up to the first write slots, so they lead.
+/// Every frame reads the members up to the ring, so they lead; the write slots and the read records
+/// it reads only once the marks say that they may matter.
 struct CyclicData {
   CyclicState state{};
+  /// A read slot has been added since the exchange began. Until then every record is empty and none
+  /// is in use, so a frame need not look at `reads`. Set before the slot is counted, and cleared
+  /// only with the records.
+  bool read_slots_added = false;
+  /// A write slot has been given a source or made valid since the exchange began. Until then no
+  /// slot carries a value (the selector's never does), so a frame need not look at `writes`. Set
+  /// before the slot carries one, and cleared only with the slots.
+  bool write_values_given = false;
+  CyclicExchange exchange;
   ReadReady read_ready{};
   std::uint8_t to_drive_length = 0;    ///< Of a frame's data, without its header [bytes].
   std::uint8_t from_drive_length = 0;  ///< Likewise; 0 when nothing can be read.
   SlotSetup setup;
-  /// A read slot has been added since the exchange began. Until then every record is empty and none
-  /// is in use, so a frame need not look at `reads`, behind the write slots. Set before the slot is
-  /// counted, and cleared only with the records.
-  bool read_slots_added = false;
-  CyclicExchange exchange;
   WriteSlots writes;
   CyclicReads reads;
 };
