@@ -175,8 +175,16 @@ inline Step watch_velocity(auto& fb, const McObj& axis) {
   return fb.InVelocityLatch ? next_call(BasisMoveState::AtVelocity) : stay();
 }
 
+/// A halt goes on until the axis stands.
+[[nodiscard]] inline bool is_halting(const McObj& axis) { return axis.is_moving(); }
+
+/// A positioning goes on until the axis stands in position.
+[[nodiscard]] inline bool is_positioning(const McObj& axis) {
+  return axis.is_moving() || axis.app->basis.in_position == 0;
+}
+
 [[nodiscard]] inline Step watch_halt(McObj& axis) {
-  if (axis.is_moving()) return stay();
+  if (is_halting(axis)) return stay();
   if (axis.state == McAxisState::Halting) axis.state = resting_state(axis);
   axis.parameters.commanded_position = axis.modulo.position;
   return done();
@@ -184,7 +192,7 @@ inline Step watch_velocity(auto& fb, const McObj& axis) {
 
 [[nodiscard]] inline Step watch_positioning(McObj& axis) {
   using enum McAxisState;
-  if (axis.is_moving() || axis.app->basis.in_position == 0) return stay();
+  if (is_positioning(axis)) return stay();
   if (is_one_of(axis.state, DiscreteMotion, DiscreteEventMove, ContinuousMotion,
                 ContinuousEventMove)) {
     axis.state = StandStill;
@@ -222,6 +230,29 @@ inline Step watch(auto& fb, BasisMoveVariant variant, McObj& axis) {
   return step;
 }
 
+/// A halt, a positioning or a movement that a trigger ends: watched until the axis stands.
+constexpr bool ends_at_standstill(BasisMoveVariant variant) {
+  if (variant.motion == Motion::LeaveCoupling) return false;
+  return variant.motion != Motion::Velocity || variant.trigger_stop;
+}
+
+/// Whether `watch` answers `stay()` for a movement that ends at a standstill, having written
+/// nothing: the block still owns the axis, which is not in ErrorStop, and halts or positions on.
+/// False for every other answer.
+template <BasisMoveVariant variant>
+[[nodiscard]] bool goes_on(const auto& fb, McObj& axis) {
+  if constexpr (ends_at_standstill(variant)) {
+    if (restarts(fb)) return false;
+    const McObjLock lock{axis};
+    if (!lock) return true;  // As `watch` answers: the block tries again in its next call.
+    if (axis.owner != Command{variant.id, fb.CommandNumber}) return false;
+    if (axis.state == McAxisState::ErrorStop) return false;
+    return variant.motion == Motion::Halt ? is_halting(axis) : is_positioning(axis);
+  } else {
+    return false;
+  }
+}
+
 inline void show_in_velocity(auto& fb) {
   if constexpr (requires { fb.InVelocityLatch; }) {
     fb.InVelocityLatch &= is_in(fb, BasisMoveState::AtVelocity);
@@ -244,12 +275,25 @@ void BasisMove(BasisMoveRecord& fb, const BasisMoveVariant& variant);
 /// movement work on the instance; those that start one, a few in a movement's life, copy it into
 /// the shared record.
 template <BasisMoveVariant variant, class Fb>
-[[gnu::noinline]] void run_awake_basis_move(Fb& fb) {
+[[gnu::noinline]] void run_basis_move_in_full(Fb& fb) {
   const bool runs = is_in(fb, BasisMoveState::Running) || is_in(fb, BasisMoveState::AtVelocity);
   if (runs && !basis_move::restarts(fb)) {
     basis_move::watch_running<variant>(fb);
   } else {
     run_shared_engine(BasisMove, fb, variant);
+  }
+}
+
+/// Most calls find the movement going on, and the rest of the call apart leaves theirs short.
+template <BasisMoveVariant variant, class Fb>
+[[gnu::noinline]] void run_awake_basis_move(Fb& fb) {
+  const auto goes_on = [](Fb& instance, McObj& axis, const KVX10AXIS_typ&) {
+    return basis_move::goes_on<variant>(instance, axis);
+  };
+  if (keeps_watching(fb, kind_of<variant>, BasisMoveState::Running, goes_on)) {
+    basis_move::show_in_velocity(fb);
+  } else {
+    run_basis_move_in_full<variant>(fb);
   }
 }
 

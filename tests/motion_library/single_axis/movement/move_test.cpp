@@ -1,5 +1,7 @@
 // Movements of one axis on the software drive, through the library, the NC manager and the drive.
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 #include <kvx10/host/plants.hpp>
@@ -202,8 +204,11 @@ TEST_F(Move, ANewEdgeWhileTheMoveRunsTakesTheNewTarget) {
   move.Position = 20;
   trigger(move);
   EXPECT_TRUE(move.Busy);
+  double furthest = position();
+  each_cycle([&] { furthest = std::max(furthest, position()); });
   EXPECT_EQ(await(move), Outcome::done());
   EXPECT_EQ(position(), 20);
+  EXPECT_LT(furthest, 25) << "it has turned to the new target at once";
 }
 
 TEST_F(Move, AVelocityMoveIsNeverDoneAndEndsWhenAHaltTakesTheAxis) {
