@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "frame/records/mc_list.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
@@ -86,6 +87,36 @@ TEST_F(LostDriveRig, AVirtualAxisThatRanOnIsStoppedAsWell) {
   EXPECT_EQ(drive().read<float>(ParId::VirtualSpeed), 0);
   EXPECT_EQ(virtual_axis.plcopen_state, PlcopenState::StandStill);
   EXPECT_FALSE(moved_in_standstill);
+}
+
+// The drive's errors acknowledged by a block of their own: the axis's start runs through while the
+// stop of the movement that ran on lasts, and the axis, followed as usual again, still has to see
+// that stop to its end.
+TEST_F(LostDriveRig, AStopThatOutlastsTheAxisStartHoldsTheResetUntilTheAxisStands) {
+  use_emulated_drive();
+  make_ready();
+  auto& move = add(MC_MoveVelocity, {.Velocity = 3000,
+                                     .Acceleration = 30000,
+                                     .Deceleration = 30000,
+                                     .Direction = Direction::Positive,
+                                     .Execute = true});
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  lose_frames(5);
+  ASSERT_TRUE(run_until([&] { return axis.network.initialised == 0; }));
+  auto& errors = add(MC_QX_ReadAxisError,
+                     {.Mode = ReadErrorMode::NoTextAcknowledgeAll, .Enable = true});
+  each_cycle([&] { errors.Acknowledge = errors.ErrorRecordAvailable; });
+  const mc::McObj& object = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(run_until([&] { return object.init.state == mc::InitState::Tracking; }, 60s));
+  ASSERT_NE(drive_speed(), 0) << "the stop still runs";
+
+  auto& reset = trigger(add(MC_Reset));
+  bool done_while_moving = false;
+  each_cycle([&] { done_while_moving |= reset.Done && drive_speed() != 0; });
+  ASSERT_EQ(await(reset), Outcome::done());
+  run_cycles();
+  EXPECT_FALSE(done_while_moving);
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
 }
 
 struct LostDriveOnItsOwn : LostDriveRig {};
