@@ -66,7 +66,7 @@ void read_act_position(GdvEncoder& encoder) {
   encoder.position =
       renormalised(within.whole, within.fraction + remainder + encoder.offset.fraction);
   encoder.filtered_position =
-      encoder.filter.active() ? encoder.filter.step(encoder.position) : encoder.position;
+      encoder.filtering ? encoder.filter.step(encoder.position) : encoder.position;
 }
 
 void get_pos_revo_sum(GdvAxis& axis, GdvEncoder& encoder) {
@@ -88,7 +88,7 @@ void ink_einh_berechnung(GdvAxis& axis, GdvEncoder& encoder) {
     axis.encoder_reports.homing_offset = 0;
     sgen_reset_modulo_offset(axis);
   }
-  if (encoder.filter.active()) {
+  if (encoder.filtering) {
     read_act_position(encoder);
     restart_filter(axis, encoder);
   }
@@ -110,7 +110,7 @@ float encod_ref_delta_pos(const GdvEncoder& encoder) {
 }
 
 void restart_filter(const GdvAxis& axis, GdvEncoder& encoder) {
-  encoder.filter.restart(encoder.position, axis.cycle.seconds);
+  encoder.filtering = encoder.filter.restart(encoder.position, axis.cycle.seconds);
   encoder.filtered_position = encoder.position;
 }
 

@@ -23,20 +23,23 @@ namespace kvx10::gdv {
 class ParameterTable;
 
 struct EncoderScaling {
+  // What every cycle reads leads: the derived factors of the position, then those that a step
+  // over a revolution's end needs.
   std::int32_t increments = 67108864;  ///< I
-  std::int32_t units = 10000;          ///< U
-  std::int32_t revolutions = 1;        ///< R
-  std::uint32_t reversed = 0;          ///< 0 or 255, as written.
-
-  // Derived from those. The signed ones carry the count direction.
   std::int32_t direction = 1;
-  std::int32_t quotient = 0;   ///< U div R
-  std::int32_t remainder = 0;  ///< U mod R
+  float signed_units_per_increment = 0;
+  float signed_remainder_unit = 0;  ///< direction / R
+  std::int32_t quotient = 0;        ///< U div R
+  std::int32_t remainder = 0;       ///< U mod R
+  std::int32_t revolutions = 1;     ///< R
+
+  std::int32_t units = 10000;  ///< U
+  std::uint32_t reversed = 0;  ///< 0 or 255, as written.
+  // Derived from those, as `direction` and the factors above. The signed ones carry the count
+  // direction.
   float units_per_revolution = 0;
   float signed_revolutions_per_unit = 0;
-  float signed_units_per_increment = 0;
   float signed_increments_per_unit = 0;
-  float signed_remainder_unit = 0;  ///< direction / R
   std::uint16_t changes = 0;
 };
 
@@ -60,8 +63,10 @@ enum class EncoderFault : std::uint32_t {
   Disturbed = 2,     ///< The module is not OK, or its time stamp is out of tolerance.
 };
 
+/// What every cycle reads and writes lies on the first two lines: the position, the error flags
+/// and the homing status, the count, and the scaling's factors; the counting range, which the
+/// interface keeps a copy of, the filter's state and what homing and parameters use follow.
 struct GdvEncoder {
-  // What every cycle reads comes first.
   IntFlo position;
   std::uint32_t in_error = 1;
   std::uint32_t error_reported = 1;  ///< Also the error flag of inputs that follow the encoder.
@@ -70,13 +75,13 @@ struct GdvEncoder {
 
   IntFlo filtered_position;
   IntFlo offset;  ///< Set by homing.
-  EncoderScaling scaling;
 
   // From the interface, or the simulation.
   std::int32_t increments = 0;  ///< Within the revolution.
+  /// Set by `restart_filter`, which alone restarts the filter.
+  bool filtering = false;
   std::int64_t revolutions = 0;
   std::int32_t latch_counter = 0;
-  std::int32_t latched_increments = 0;  ///< At the last reference pulse.
   EncoderFault fault = EncoderFault::None;
 
   std::int32_t last_increments = 0;
@@ -84,8 +89,10 @@ struct GdvEncoder {
   std::int64_t revolution_remainder = 0;  ///< In 1 / R units.
   std::int32_t last_latch_counter = 0;
   std::uint32_t reference_pulse = 0;  ///< 1 in the cycle of a new pulse.
+  EncoderScaling scaling;
+
+  std::int32_t latched_increments = 0;  ///< At the last reference pulse.
   CountingRange range;
-  /// Each cycle asks whether it is active, which is the first thing it holds.
   PositionFilter filter;
 
   float simulated_fraction = 0;  ///< Of an increment.

@@ -13,7 +13,7 @@ constexpr float bandwidth_per_filter_time = 4.25f;
 
 }  // namespace
 
-void PositionFilter::restart(IntFlo position, float cycle_time) {
+bool PositionFilter::restart(IntFlo position, float cycle_time) {
   output_ = last_input_ = position;
   lead_ = previous_lead_ = proportional_speed_ = integral_speed_ = 0;
 
@@ -27,7 +27,7 @@ void PositionFilter::restart(IntFlo position, float cycle_time) {
   integral_gain_ = 0.5f * (bandwidth * bandwidth);
   proportional_gain_ = 4 * integral_gain_;
   speed_decay_ = 1 - 2 * bandwidth;
-  active_ = extrapolates || filter_time > 0;
+  return extrapolates || filter_time > 0;
 }
 
 IntFlo PositionFilter::step(IntFlo position) {

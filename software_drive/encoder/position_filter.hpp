@@ -6,14 +6,12 @@
 namespace kvx10::gdv {
 
 class PositionFilter {
-  // First, because every cycle of the encoder asks it, and the rest only while it is set.
-  bool active_ = false;
-
  public:
-  /// Takes over the two times. A filter time below seven cycles switches the filter off.
-  void restart(IntFlo position, float cycle_time);
+  /// Takes over the two times, and returns whether the filter is on: a filter time below seven
+  /// cycles switches it off, and so does no extrapolation time. Its owner keeps that, and steps
+  /// the filter while it is on.
+  [[nodiscard]] bool restart(IntFlo position, float cycle_time);
 
-  bool active() const { return active_; }
   IntFlo step(IntFlo position);
 
   float filter_time = 0;         ///< s

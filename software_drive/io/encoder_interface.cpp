@@ -29,7 +29,7 @@ void fold_revolutions(GdvEncoder& encoder, bool forward) {
 }
 
 void follow_counter(EncoderInterface& interface, GdvEncoder& encoder, std::int64_t counter) {
-  const std::int64_t range = encoder.range.increments;
+  const std::int64_t range = interface.range;
   const std::int64_t step = counter - std::exchange(interface.last_counter, counter);
   const std::int64_t wraps = step < -range / 2 ? 1 : step > range / 2 ? -1 : 0;
   encoder.revolutions += encoder.advance(step + wraps * range);
@@ -81,6 +81,7 @@ void gdv_calc_parameter_EncIf(GdvAxis& axis, GdvEncoder& encoder) {
   CountingRange& range = encoder.range;
   range.revolutions = std::max(saturate<std::uint32_t>(range.increments / per_revolution), 1U);
   range.remainder = static_cast<std::uint32_t>(range.increments % per_revolution);
+  interface.range = range.increments;
   if (axis.controller.simulation) return;
 
   interface.last_counter = interface.wide ? interface.wide->counter : interface.narrow->counter;

@@ -31,6 +31,8 @@ struct EncoderInterface {
   std::uint16_t last_time_stamp = 0;
   std::int32_t tolerance_us = 0;
   std::int64_t last_counter = 0;
+  /// The encoder's counting range in increments, taken over with its parameters.
+  std::int64_t range = 0;
 
   bool bound() const { return narrow != nullptr || wide != nullptr; }
 };
