@@ -78,8 +78,9 @@ struct SequenceRecordCounts {
 };
 
 /// Starts on a line of the cache, as `McObj` does. What the begin of cycle reads and writes of a
-/// running channel lies in its first two lines: the members up to `cyclic`, whose state, exchange
-/// and frame ring come first, followed by the write slots that each frame packs.
+/// running channel that has no slots with values lies in its first line, but for the last frames
+/// of the ring: the members up to `cyclic`, whose state, marks, exchange and ring come first. The
+/// write slots and the read records follow.
 struct alignas(64) McAxisData {
   McObj* axis = nullptr;
   ChannelCyclicData* data_points = nullptr;  ///< The NC manager's.
