@@ -247,6 +247,19 @@ Step in_gear(MC_GearIn_typ& fb, McObj& slave) {
   return stay();
 }
 
+/// What `in_gear` does when it answers `stay()`, and whether it does: the coupling passes its
+/// checks, the slave is not in ErrorStop and is still the block's, and no new edge has come.
+/// Nothing is written otherwise.
+bool stays_in_gear(MC_GearIn_typ& fb, McObj& slave, McObj& master) {
+  if (is_new_edge(fb)) return false;
+  const CouplingInputs inputs = coupling_inputs(fb, master, slave);
+  const Coupling engine{coupling, fb.Coupling, coupling_keys(fb), master, slave, inputs};
+  // The owner's check fails in ErrorStop as well.
+  if (engine.check_inline(coupling.watch_checks) || engine.check_owner()) return false;
+  fb.InGearLatch = fb.Execute;
+  return true;
+}
+
 /// The other states, apart, so that the call of a coupling in gear does not make room for them.
 [[gnu::noinline]] Step run_pass(MC_GearIn_typ& fb, McObj& slave) {
   return gear_pass<GearInPass>(fb, slave, is_in(fb, State::Idle));
@@ -256,12 +269,14 @@ Step pass(MC_GearIn_typ& fb, McObj& slave) {
   return is_in(fb, State::InGear) ? in_gear(fb, slave) : run_pass(fb, slave);
 }
 
+[[gnu::noinline]] void call_in_full(MC_GearIn_typ& fb) { (void)run_block(fb, kind, pass); }
+
 }  // namespace
 }  // namespace kvx10::mc
 
 void MC_GearIn(MC_GearIn_typ* fb) {
   using namespace kvx10::mc;
   if (!is_awake(fb)) return;
-  (void)run_block(*fb, kind, pass);
+  if (!keeps_watching(*fb, kind, State::InGear, stays_in_gear)) call_in_full(*fb);
   fb->InGear = fb->InGearLatch && is_in(*fb, State::InGear);
 }

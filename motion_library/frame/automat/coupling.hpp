@@ -118,8 +118,9 @@ template <class Fb>
 /// holds the stored word stands for that axis's structure, since no two words stand for one
 /// address, and is not decoded again.
 template <class Fb>
-[[nodiscard]] CouplingInputs coupling_inputs(const Fb& fb, const McObj& master,
-                                             const McObj& slave) {
+[[nodiscard, gnu::always_inline]] inline CouplingInputs coupling_inputs(const Fb& fb,
+                                                                        const McObj& master,
+                                                                        const McObj& slave) {
   const auto input = [](AxisRef given, AxisRef stored, const McObj& axis) {
     return given == stored ? axis.app : given.get();
   };

@@ -138,6 +138,24 @@ template <class Fb>
   return false;
 }
 
+/// Whether a call of the block may be one that only goes on watching in `watching`: a working
+/// state that the block is in, with its start input and its axis as they were.
+template <class Fb, class Kind>
+[[nodiscard, gnu::always_inline]] inline bool may_keep_watching(const Fb& fb, const Kind& kind,
+                                                                StateNumber watching) {
+  const bool is_working_state = watching.value != to_underlying(CommonState::Idle) &&
+                                watching.value != to_underlying(CommonState::Failed) &&
+                                watching.value != kind.finished.value &&
+                                watching.value != kind.aborted.value;
+  return is_working_state && is_in(fb, watching) && start_input(fb) && !axis_changed(fb);
+}
+
+/// The axis of `structure` while its drive is on the network; null for anything else.
+[[nodiscard, gnu::always_inline]] inline McObj* on_network(const KVX10AXIS_typ* structure) {
+  McObj* axis = the_library.find(structure);
+  return axis != nullptr && structure->network.initialised != 0 ? axis : nullptr;
+}
+
 /// A pass of a block that is not in an end state, from its start input to its own states.
 template <class Fb, class Kind, class Pass>
 [[gnu::always_inline]] inline Step work(Fb& fb, const Kind& kind, Pass& pass) {
@@ -217,18 +235,28 @@ template <class Fb, class... Kept, class Watch>
   requires(FitsKindOf<Fb, Kept...> && !requires(Fb fb) { fb.StoredMaster; })
 [[nodiscard, gnu::always_inline]] inline bool keeps_watching(Fb& fb, const BlockKind<Kept...>& kind,
                                                              StateNumber watching, Watch watch) {
-  const bool is_working_state = watching.value != to_underlying(CommonState::Idle) &&
-                                watching.value != to_underlying(CommonState::Failed) &&
-                                watching.value != kind.finished.value &&
-                                watching.value != kind.aborted.value;
-  if (!is_working_state || !is_in(fb, watching) || !start_input(fb) || axis_changed(fb)) {
-    return false;
-  }
+  if (!skeleton::may_keep_watching(fb, kind, watching)) return false;
   const KVX10AXIS_typ* structure = stored_reference(fb).get();
-  McObj* axis = the_library.find(structure);
-  if (axis == nullptr || structure->network.initialised == 0) return false;
+  McObj* axis = skeleton::on_network(structure);
+  if (axis == nullptr) return false;
   skeleton::clear_outputs(fb);
   if (!watch(fb, *axis, *structure)) return false;
+  skeleton::show_outputs(fb, kind, stay().is_busy());
+  return true;
+}
+
+/// The same for a block that couples its axis to the master that it has stored: the master is
+/// looked up once as well, its drive must be on the network too, and `watch(fb, axis, master)`.
+template <class Fb, class... Kept, class Watch>
+  requires(FitsKindOf<Fb, Kept...> && requires(Fb fb) { fb.StoredMaster; })
+[[nodiscard, gnu::always_inline]] inline bool keeps_watching(Fb& fb, const BlockKind<Kept...>& kind,
+                                                             StateNumber watching, Watch watch) {
+  if (!skeleton::may_keep_watching(fb, kind, watching)) return false;
+  McObj* axis = skeleton::on_network(stored_reference(fb).get());
+  McObj* master = axis != nullptr ? skeleton::on_network(fb.StoredMaster.get()) : nullptr;
+  if (master == nullptr) return false;
+  skeleton::clear_outputs(fb);
+  if (!watch(fb, *axis, *master)) return false;
   skeleton::show_outputs(fb, kind, stay().is_busy());
   return true;
 }

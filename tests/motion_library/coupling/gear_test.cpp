@@ -306,6 +306,24 @@ INSTANTIATE_TEST_SUITE_P(
                         ErrorCode::MasterParIdChanged}),
     [](const auto& info) { return std::string{info.param.name}; });
 
+/// Master and slave on drives of their own on one POWERLINK interface.
+struct GearAcrossPowerlink : Gear {
+  GearAcrossPowerlink() {
+    use_emulated_drive();
+    machine.axis("Remote").on_powerlink(2);
+  }
+};
+
+TEST_F(GearAcrossPowerlink, AMasterWhoseDriveIsLostEndsTheCoupling) {
+  make_all_ready();
+  run_master(remote, 1000);
+  auto& gear = geared(remote, 1, 1);
+  run_for(20ms);
+  ASSERT_TRUE(gear.InGear);
+  plc().drive(2).unplug();
+  EXPECT_EQ(await(gear, 1s), Outcome::failed(ErrorCode::CommunicationLost));
+}
+
 struct GearOnAServo : Gear {
   GearOnAServo() { described.with_servo_plant(); }
 };
