@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <kvx10/arithmetic.hpp>
 #include <kvx10/host/controller.hpp>
 #include <kvx10/platform/address_windows.hpp>
 #include <kvx10/platform/anchor.hpp>
@@ -161,6 +162,30 @@ TEST_F(Kernel, ACriticalSectionIsRecursiveAndHoldsOthersBack) {
   });
   plc.run_for(5ms);
   EXPECT_THAT(notes, ElementsAre("inside@2500"));
+}
+
+// The sections are looked up in a table of their own, which must refuse the ids of other objects.
+TEST_F(Kernel, OnlyALivingCriticalSectionIsEnteredAndAFailedEntryHoldsNothing) {
+  FifoId fifo{};
+  ASSERT_EQ(RtkCreateFifo("fifo", 4, fifo), 0);
+  CriticalSectionId section{};
+  ASSERT_EQ(RtkCreateCriticalSection("section", section), 0);
+  const TaskId task = spawn("task", 10, [] {});
+  for (const std::uint32_t id :
+       {to_underlying(fifo), to_underlying(task), to_underlying(task) + 1}) {
+    EXPECT_EQ(RtkEnterCriticalSection(CriticalSectionId{id}), status::not_found) << id;
+    EXPECT_EQ(RtkLeaveCriticalSection(CriticalSectionId{id}), status::not_found) << id;
+  }
+
+  plc.fail_call("RtkEnterCriticalSection", {.nth = 1, .times = 1, .status = 77});
+  EXPECT_EQ(RtkEnterCriticalSection(section), 77);
+  spawn("other", 10, [&] {
+    EXPECT_EQ(RtkEnterCriticalSection(section), 0);
+    EXPECT_EQ(RtkLeaveCriticalSection(section), 0);
+    note("inside");
+  });
+  plc.run_cycles();
+  EXPECT_THAT(notes, ElementsAre("inside"));
 }
 
 TEST_F(Kernel, DeletingAWaitingTaskUnwindsItAndFreesItsNameAndLocks) {
