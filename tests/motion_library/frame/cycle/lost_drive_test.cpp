@@ -103,8 +103,8 @@ TEST_F(LostDriveRig, AStopThatOutlastsTheAxisStartHoldsTheResetUntilTheAxisStand
   ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
   lose_frames(5);
   ASSERT_TRUE(run_until([&] { return axis.network.initialised == 0; }));
-  auto& errors = add(MC_QX_ReadAxisError,
-                     {.Mode = ReadErrorMode::NoTextAcknowledgeAll, .Enable = true});
+  auto& errors =
+      add(MC_QX_ReadAxisError, {.Mode = ReadErrorMode::NoTextAcknowledgeAll, .Enable = true});
   each_cycle([&] { errors.Acknowledge = errors.ErrorRecordAvailable; });
   const mc::McObj& object = *axis.nc_object->mc_obj;
   ASSERT_TRUE(run_until([&] { return object.init.state == mc::InitState::Tracking; }, 60s));
