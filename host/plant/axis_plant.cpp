@@ -104,14 +104,14 @@ void present_encoder(GdvEncoderPv<Counter>& pv, const EncoderSettings& settings,
   count_movement(pv, settings, travel.from, travel.to);
 }
 
-/// The timed variable holds the trigger's state for both types; `early` applies to one cycle.
+/// The timed variable holds the trigger's state for both types; a level that the application sets
+/// changes `early` before `now`.
 void present_trigger(GdvTimedTriggerPv& pv, const TriggerSettings& settings, bool set_high,
-                     Duration& early, bool silent, Travel travel, Duration now, Duration cycle) {
+                     Duration early, bool silent, Travel travel, Duration now, Duration cycle) {
   show_life(pv.life_counter, silent);
   if (settings.mark && !set_high) pass_mark(pv, *settings.mark, travel.from, travel.to, now, cycle);
   const bool high = set_high || (settings.mark && settings.mark->contains(travel.to));
   if (high != (pv.level != 0)) record_edge(pv, high, now - early);
-  early = {};
 }
 
 template <class Pv>
@@ -136,9 +136,9 @@ void present_digital_io(GdvDigitalIoPv& pv, const Mechanics& mechanics, const Pl
 AxisPlant::AxisPlant(GdvIfType drive_type, const Mechanics& settings)
     : position_{settings.start_position},
       previous_position_{settings.start_position},
+      other_{std::make_unique<OtherVariables>()},
       wide_output_{is_one_of(drive_type, GdvIfType::Stepper32, GdvIfType::StepperWithLoop32)},
-      mechanics{settings},
-      other_{std::make_unique<OtherVariables>()} {
+      mechanics{settings} {
   if (wide_output_) std::construct_at(&usual_.drive.wide);
   other_->hardware = {.DrvIf_Typ = drive_type, .DiDoIf_Typ = GdvIfType::DigitalIo};
 }
@@ -182,9 +182,9 @@ void AxisPlant::step(Duration now, Duration cycle) {
 }
 
 void AxisPlant::set_trigger(unsigned number, bool high, Duration early) {
-  TriggerRequest& request = trigger_requests_.at(number - 1);
-  request.high = high;
-  request.early = early;
+  const std::size_t index = number - 1;
+  trigger_requests_.at(index) = {.high = high, .early = early != Duration{}};
+  other_->trigger_early[index] = early;
 }
 
 std::uint16_t AxisPlant::output_time_stamp() const {
@@ -196,11 +196,13 @@ GdvDriveSignals AxisPlant::signals() const {
 }
 
 void AxisPlant::operate_brake(Duration cycle) {
+  OtherVariables& brake = *other_;
   const bool release = signals().release_brake != 0;
-  brake_moving_ = release != brake_open_ ? brake_moving_ + cycle : Duration{};
-  if (brake_moving_ >= (release ? mechanics.brake->release_time : mechanics.brake->engage_time)) {
-    brake_open_ = release;
-    brake_moving_ = {};
+  brake.brake_moving = release != brake.brake_open ? brake.brake_moving + cycle : Duration{};
+  if (brake.brake_moving >=
+      (release ? mechanics.brake->release_time : mechanics.brake->engage_time)) {
+    brake.brake_open = release;
+    brake.brake_moving = {};
   }
 }
 
@@ -232,8 +234,9 @@ void AxisPlant::present_interfaces(Duration now, Duration cycle) {
     if (settings.type == GdvIfType::Off) continue;
     GdvTimedTriggerPv& pv = usual_.triggers[index];
     TriggerRequest& request = trigger_requests_[index];
-    present_trigger(pv, settings, request.high, request.early, faults.trigger_silent, travel, now,
-                    cycle);
+    const Duration early = std::exchange(request.early, false) ? other_->trigger_early[index]
+                                                                : Duration{};
+    present_trigger(pv, settings, request.high, early, faults.trigger_silent, travel, now, cycle);
     if (settings.type == GdvIfType::LevelTrigger) {
       other_->level_triggers[index] = {pv.life_counter, pv.level};
     }

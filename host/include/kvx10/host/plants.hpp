@@ -77,8 +77,8 @@ struct PlantFaults {
 ///
 /// The drive reads and writes the interfaces' variables in every cycle, between two steps of the
 /// plant, so those of the usual types have a line of their own, behind the state of the load on the
-/// line of the plant's head; the settings and the faults follow, and what only `connect` reads lies
-/// apart.
+/// line of the plant's head; the settings and the faults follow, and a motor's own settings on the
+/// plant's last line. What only `connect`, a brake or an early trigger needs lies apart.
 class KVX10_EXPORT AxisPlant : public Plant {
   /// The drive's variable, in the width that `wide_output_` gives.
   union DriveVariable {
@@ -96,13 +96,32 @@ class KVX10_EXPORT AxisPlant : public Plant {
     GdvDigitalIoPv digital;
   };
 
+  /// The hardware structure, the variables of the other types, the brake's state and the trigger
+  /// times that the application sets.
+  struct OtherVariables {
+    GdvHardwarePv hardware;
+    GdvEncoder16Pv narrow_encoder;
+    GdvEncoder16Pv narrow_second_encoder;
+    GdvEncoder32Pv wide_second_encoder;
+    std::array<GdvLevelTriggerPv, 2> level_triggers{};
+    std::array<Duration, 2> trigger_early{};
+    bool brake_open = false;
+    Duration brake_moving{};
+  };
+
+  /// What the application has asked of a trigger's sensor for the next cycle.
+  struct TriggerRequest {
+    bool high = false;
+    bool early = false;  ///< Its edge comes the time in `OtherVariables` before the cycle.
+  };
+
   double position_;
   double previous_position_;
   double speed_ = 0;
   double pushed_ = 0;
-  Duration brake_moving_{};
-  bool brake_open_ = false;
+  std::unique_ptr<OtherVariables> other_;
   const bool wide_output_;
+  std::array<TriggerRequest, 2> trigger_requests_{};
 
   alignas(64) UsualVariables usual_;
 
@@ -130,7 +149,7 @@ class KVX10_EXPORT AxisPlant : public Plant {
   [[nodiscard]] GdvDriveSignals signals() const;
   [[nodiscard]] bool enabled() const { return usual_.digital.drive_enable != 0; }
 
-  [[nodiscard]] bool brake_holds() const { return mechanics.brake && !brake_open_; }
+  [[nodiscard]] bool brake_holds() const { return mechanics.brake && !other_->brake_open; }
 
  protected:
   AxisPlant(GdvIfType drive_type, const Mechanics& settings);
@@ -141,29 +160,11 @@ class KVX10_EXPORT AxisPlant : public Plant {
   [[nodiscard]] bool has_wide_output() const { return wide_output_; }
 
  private:
-  /// What the application has asked of a trigger's sensor for the next cycle.
-  struct TriggerRequest {
-    bool high = false;
-    Duration early{};
-  };
-
   /// With a brake.
   void operate_brake(Duration cycle);
   void move(Duration cycle);
   void present_interfaces(Duration now, Duration cycle);
 
-  std::array<TriggerRequest, 2> trigger_requests_{};
-
-  /// The hardware structure and the variables of the other types, apart, so that a motor's own
-  /// settings follow on the plant's last line.
-  struct OtherVariables {
-    GdvHardwarePv hardware;
-    GdvEncoder16Pv narrow_encoder;
-    GdvEncoder16Pv narrow_second_encoder;
-    GdvEncoder32Pv wide_second_encoder;
-    std::array<GdvLevelTriggerPv, 2> level_triggers{};
-  };
-  std::unique_ptr<OtherVariables> other_;
 };
 
 /// An amplifier that runs the motor at the speed it is given.
