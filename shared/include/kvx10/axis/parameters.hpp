@@ -4,6 +4,7 @@
 // sets it once the drive has taken every value. Lengths are in drive units.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include <kvx10/nc_object.hpp>
@@ -190,7 +191,10 @@ struct Override {
   std::uint16_t speed;
   std::uint16_t acceleration;
 
-  friend constexpr bool operator==(Override, Override) = default;
+  /// Compared as one word: the NC task compares them with the last sent in every cycle.
+  friend constexpr bool operator==(Override a, Override b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  }
 };
 
 /// Ends a movement at a distance behind a trigger event.
