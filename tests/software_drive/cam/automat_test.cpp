@@ -351,6 +351,26 @@ TEST(Automat, StartPositionsRecurWithTheirRelativePositions) {
   EXPECT_NEAR(drive.slave, 2000, 1e-3);
 }
 
+/// The automat's own master passes the start position first, the basis state's master later.
+TEST(Automat, StartPositionsBelongToTheMasterOfTheBasisState) {
+  AutomatBench drive{Slave::Axis, 990};
+  drive.put(AutomatStartPosition, 1000);
+  drive.program(1, {.slots = {{Slot::state_end, Slot::at_once, 0}}});
+  drive.program_slots(0, {{Slot::start_position, Slot::at_once, 1}});
+  drive.put(AutomatStateMaster, UserInteger2);
+  drive.set(UserInteger2, 0);
+  drive.start(0);
+  drive.run(50);
+  EXPECT_EQ(drive.get(AutomatActualState), 0);
+
+  drive.set(UserInteger2, 999);
+  drive.run(5);
+  EXPECT_EQ(drive.get(AutomatActualState), 0);
+  drive.set(UserInteger2, 1001);
+  drive.run(2);
+  EXPECT_EQ(drive.get(AutomatActualState), 1);
+}
+
 TEST_P(EitherAutomat, ACombinedEventNeedsBothAndACountEndsTheAutomat) {
   AutomatBench drive{GetParam()};
   drive.put(AutomatEventSource1, UserInteger2);
