@@ -55,6 +55,7 @@ TEST_F(BlockChecks, TheSlaveStandsInForAMissingMaster) {
 TEST_F(BlockChecks, AMasterOnCanReachesOnlyItsOwnNetwork) {
   move_to_can();
   drives[2].module.can_net = nullptr;
+  channels[2].bind(drives[2].module);  // as the start binds a drive on POWERLINK
   EXPECT_TRUE(axesLinkable(axes[0], axes[1]));
   EXPECT_FALSE(axesLinkable(axes[0], axes[2]));
   EXPECT_TRUE(axesLinkable(axes[2], axes[0]));
