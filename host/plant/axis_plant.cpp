@@ -234,8 +234,8 @@ void AxisPlant::present_interfaces(Duration now, Duration cycle) {
     if (settings.type == GdvIfType::Off) continue;
     GdvTimedTriggerPv& pv = usual_.triggers[index];
     TriggerRequest& request = trigger_requests_[index];
-    const Duration early = std::exchange(request.early, false) ? other_->trigger_early[index]
-                                                                : Duration{};
+    const Duration early =
+        std::exchange(request.early, false) ? other_->trigger_early[index] : Duration{};
     present_trigger(pv, settings, request.high, early, faults.trigger_silent, travel, now, cycle);
     if (settings.type == GdvIfType::LevelTrigger) {
       other_->level_triggers[index] = {pv.life_counter, pv.level};

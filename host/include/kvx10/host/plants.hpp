@@ -164,7 +164,6 @@ class KVX10_EXPORT AxisPlant : public Plant {
   void operate_brake(Duration cycle);
   void move(Duration cycle);
   void present_interfaces(Duration now, Duration cycle);
-
 };
 
 /// An amplifier that runs the motor at the speed it is given.
