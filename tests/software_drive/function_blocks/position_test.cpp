@@ -178,7 +178,14 @@ TEST_P(PositionBlock, CurveComputesAGearOfItsOwnOverSeveralCycles) {
     EXPECT_EQ(get(CurveGearResult), result);
   }
   set({{CurveMode, 1}});
-  EXPECT_THAT(feed(a, {500, 1000}, CurveResultReal), near({500, 1000}));
+  EXPECT_THAT(feed(a, {500, 1000, 500}, CurveResultReal), near({500, 1000, 500}));
+
+  set({{CurveMode, 0}, {CurveGearSlaveDistance, 500}, {CurveGearCommand, 1}});
+  drive.run_until([&] { return get(CurveGearStatus) != 1; });
+  EXPECT_EQ(get(CurveGearStatus), 0);
+  set({{CurveMode, 1}});
+  EXPECT_THAT(feed(a, {500}, CurveResultReal), near({250})) << "the gear built anew in its place";
+
   set({{CurveMode, 0}, {CurveGearSlaveDistance, 2000}, {CurveGearCommand, 1}});
   drive.run(2);
   EXPECT_EQ(get(CurveGearStatus), 2);
