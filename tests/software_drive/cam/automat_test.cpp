@@ -417,6 +417,26 @@ TEST(Automat, AStateCanFollowAMasterOfItsOwn) {
   }
 }
 
+/// The speed of the automat's own master, which the state before did not follow, is known.
+TEST(Automat, AStateCanGoBackToTheAutomatsOwnMaster) {
+  AutomatBench drive;
+  drive.program(1, {.master_factor = 30000,
+                    .slave_factor = 10000,
+                    .slots = {{Slot::signal1, Slot::at_once, 2}}});
+  drive.put(AutomatStateMaster, VirtualPosition);
+  drive.program(2,
+                {.mode = CompensationMode::Direct, .master_distance = 300, .slave_distance = 300});
+  drive.set(VirtualStartHoming, -5000);
+  drive.set(VirtualStartPositiveMove, 3000);
+  drive.start(1);
+  drive.run(100);
+  drive.largest_speed_change = 0;
+  drive.put(AutomatSetSignal, 1);
+  drive.run(500);
+  EXPECT_EQ(drive.get(AutomatActualState), 2);
+  EXPECT_LE(drive.largest_speed_change, 1e-3);
+}
+
 TEST(Automat, ItsSourcesCanBeExchangedWhileItRuns) {
   for (const ParId source : {AutomatAdditiveMaster, AutomatAdditiveSlave, AutomatMaster}) {
     AutomatBench drive;
