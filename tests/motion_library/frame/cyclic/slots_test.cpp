@@ -104,6 +104,26 @@ TEST_F(Slots, ACoupledBlockGivesWayToALaterCommand) {
   EXPECT_EQ(error_of(CyclicReadInit(axis, request, {{ParId{2}, 4}})), ErrorCode::DriveError);
 }
 
+// A slot with a source sends the variable from the next frame on, before the drive has confirmed
+// it; one without sends its value only once it is valid.
+TEST_F(Slots, AWriteSlotSendsItsSourceAtOnceAndItsOwnValueOnceValid) {
+  const std::uint16_t source = 0x1234;
+  ASSERT_EQ(CyclicWriteAlloc(channel, ParId{1}, 2, &source, slot), ErrorCode::None);
+  const WriteSlot& sourced = channel.cyclic.writes.slots[slot];
+  ProcessCyclicPlkData(channel);
+  EXPECT_EQ(load_le<std::uint16_t>(outgoing_bytes(channel, sourced)), source);
+
+  ASSERT_EQ(write(2, 2, 1), ErrorCode::None);
+  McAxisData& other = channels[1];
+  WriteSlot& own = other.cyclic.writes.slots[slot];
+  store_le(own.value, 0, std::uint16_t{0x5678});
+  ProcessCyclicPlkData(other);
+  EXPECT_EQ(load_le<std::uint16_t>(outgoing_bytes(other, own)), 0);
+  ASSERT_EQ(CyclicWriteValid(other, ParId{2}), ErrorCode::None);
+  ProcessCyclicPlkData(other);
+  EXPECT_EQ(load_le<std::uint16_t>(outgoing_bytes(other, own)), 0x5678);
+}
+
 TEST_F(Slots, AnAnswerCarriesTheRecordOfTheFrameThatItEchoes) {
   for (const std::uint16_t par_id : {1, 2, 3}) ASSERT_EQ(read(par_id, 2), ErrorCode::None);
   auto& to_drive = drives[0].to_drive;
