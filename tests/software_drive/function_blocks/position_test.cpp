@@ -128,6 +128,21 @@ TEST_P(PositionBlock, CurveLetsGoOfAProfileWhenItTakesAnother) {
   EXPECT_EQ(download_profile(drive, 1, parabola), ok);
 }
 
+/// The profile that a block takes may be stored where the one that it had before lay.
+TEST_P(PositionBlock, CurveEvaluatesTheProfileThatItTakesNow) {
+  constexpr CamProfileData line{1000, 1000, 1, {{{.A1 = 1.0f, .SectionEnd = 1000}}}};
+  ASSERT_EQ(download_profile(drive, 20, parabola), ok);
+  set({{CurveInput, a}, {CurveCamIndex, 20}, {CurveMode, 1}});
+  EXPECT_THAT(feed(a, {500}, CurveResultReal), near({125}));
+  set({{CurveMode, 0}, {CurveCamIndex, cam_index::linear}});
+  ASSERT_EQ(download_profile(drive, 20, line), ok);
+  ASSERT_EQ(download_profile(drive, 19, line), ok);
+  for (const double index : {19, 20}) {
+    set({{CurveMode, 0}, {CurveCamIndex, index}, {CurveMode, 1}});
+    EXPECT_THAT(feed(a, {500}, CurveResultReal), near({500})) << index;
+  }
+}
+
 TEST_P(PositionBlock, CurveContinuesOrMirrorsAProfileThatIsNotPeriodic) {
   ASSERT_EQ(download_profile(drive, 1, parabola), ok);
   set({{CurveInput, a}, {CurveInputFactor, 2}, {CurveOutputFactor, 3}, {CurveOutputOffset, 1}});
