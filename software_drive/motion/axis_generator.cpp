@@ -121,8 +121,9 @@ void pass_on_automat(GdvAxis& axis) {
   }
 
   const IntFlo position = std::exchange(spf.output_position, spf.position);
-  if (check_lim_a_set(axis, travel(spf.position, position) - spf.output_speed)) return;
-  spf.pass_on(position);
+  const float speed = travel(spf.position, position);
+  if (check_lim_a_set(axis, speed - spf.output_speed)) return;
+  spf.pass_on(position, speed);
   spf.position = position;
   if (!generator.automat.started()) {
     spf.halt_output();

@@ -164,8 +164,8 @@ void SpfRecord::write_output(float speed_change) {
   output_acceleration = speed_change;
 }
 
-void SpfRecord::pass_on(IntFlo new_position) {
-  const float new_speed = travel(std::exchange(output_position, new_position), new_position);
+void SpfRecord::pass_on(IntFlo new_position, float new_speed) {
+  output_position = new_position;
   output_acceleration = new_speed - std::exchange(output_speed, new_speed);
 }
 

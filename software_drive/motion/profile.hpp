@@ -74,7 +74,10 @@ class SpfRecord {
   StepResult spf_sw_end();
 
   /// Takes an output position that was set directly.
-  void pass_on(IntFlo position);
+  void pass_on(IntFlo position) { pass_on(position, travel(output_position, position)); }
+
+  /// The same, where the caller has already measured `speed`, the way from the output position.
+  void pass_on(IntFlo position, float speed);
 
   void halt_output() { output_speed = output_acceleration = 0; }
 
