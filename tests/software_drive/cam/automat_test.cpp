@@ -94,6 +94,33 @@ TEST_P(EitherAutomat, AStateWithoutEventsRepeatsItsCam) {
   EXPECT_EQ(drive.get(AutomatActualCamIndex), 3);
 }
 
+/// Profile 3 gets a new version while state 1 runs it, and the old one is freed while the slave
+/// stands in the basis state; the new version of profile 4 may then be stored where it lay.
+TEST(Automat, AStateRunsTheProfileThatItNamesAlsoWhereAnOldOneLay) {
+  constexpr kvx10::CamProfileData line{1000, 1000, 1, {{{.A1 = 1.0f, .SectionEnd = 1000}}}};
+  AutomatBench drive;
+  ASSERT_EQ(download_profile(drive, 3, parabola), ok);
+  ASSERT_EQ(download_profile(drive, 4, line), ok);
+  drive.program(1, {.cam = 3, .slots = {{Slot::signal1, Slot::at_once, 0}}});
+  drive.program(2, {.cam = 4});
+  drive.program_slots(0, {{Slot::signal1 + 1, Slot::at_once, 2}});
+  drive.start(1);
+  drive.run(100);
+  ASSERT_EQ(download_profile(drive, 3, line), ok);
+  drive.put(AutomatSetSignal, 0b01);
+  drive.run(10);
+  ASSERT_EQ(drive.get(AutomatActualState), 0);
+
+  ASSERT_EQ(download_profile(drive, 3, line), ok);
+  ASSERT_EQ(download_profile(drive, 4, line), ok);
+  drive.put(AutomatSetSignal, 0b10);
+  drive.run(10);
+  ASSERT_EQ(drive.get(AutomatActualState), 2);
+  const double start = drive.slave;
+  drive.run(200);
+  EXPECT_NEAR(drive.slave - start, 200, 1e-3);
+}
+
 TEST_P(EitherAutomat, ACompensationStartsAtTheStartPosition) {
   AutomatBench drive{GetParam()};
   drive.put(AutomatStartPosition, 1000);
