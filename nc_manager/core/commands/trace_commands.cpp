@@ -112,16 +112,21 @@ void queue_pending_commands(NcObj& object) {
   }
 }
 
-void mutrc_obj_command_execute(NcObj& object) {
+/// Out of line: a trace object that has nothing to do, as in almost every cycle, then costs its
+/// test alone and saves no registers.
+[[gnu::noinline]] void run_trace_work(NcObj& object) {
   ParTraceRecord& record = object.trace_record();
-  const bool is_quiet = !object.command.queued && record.run.pending.none() &&
-                        record.run.network_command == TraceNetworkCommand::None;
-  if (is_quiet) return;
-
   const CriticalSection section{object.list().locks.variables};
   run_network_command(record);
   if (object.command.queued) run_command(object);
   queue_pending_commands(object);
+}
+
+void mutrc_obj_command_execute(NcObj& object) {
+  const TraceRun& run = object.trace_record().run;
+  const bool is_quiet = !object.command.queued && run.pending.none() &&
+                        run.network_command == TraceNetworkCommand::None;
+  if (!is_quiet) run_trace_work(object);
 }
 
 }  // namespace
