@@ -97,8 +97,9 @@ float SpfRecord::desired_speed(SpeedChange& change) {
 
 float SpfRecord::speed_to_standing_target(SpeedChange& change) {
   const float distance = ends.way(position, std::exchange(target, next_target));
-  float& braking = speed >= 0.0f ? change.fall : change.rise;
-  const float deceleration = std::exchange(braking, braking * braking_margin);
+  const bool forwards = speed >= 0.0f;
+  const float deceleration = forwards ? change.fall : change.rise;
+  (forwards ? change.fall : change.rise) = deceleration * braking_margin;
   const float top_speed = limits.rates.*rates_in_direction(distance).speed;
   if (far_from_braking(std::abs(distance), top_speed, deceleration)) {
     return std::copysign(top_speed, distance);
