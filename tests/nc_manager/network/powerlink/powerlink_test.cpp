@@ -89,6 +89,23 @@ TEST_F(Powerlink, AnOlderStackIsGoodEnough) {
   EXPECT_TRUE(plc().logged("'AcycBroadcast' not implemented"));
 }
 
+TEST_F(Powerlink,
+       AStackWithoutStationFlagsOrObjectDictionaryLeavesStationsUnmultiplexedAndTheMappingBasic) {
+  const host::CallFault unsupported{.times = host::forever,
+                                    .status = platform::status::action_not_supported};
+  machine.manager.control_flags = to_underlying(nc::ManagerFlag::TextDump);
+  power_on(host::Start::PlatformOnly);
+  for (const auto code : {PlActionCode::GetStationFlags, PlActionCode::GetPdoInfo}) {
+    plc().fail_action(code, unsupported);
+  }
+  plc().start_libraries();
+  EXPECT_TRUE(plc().run_until_axes_ready());
+  EXPECT_TRUE(plc().logged("Powerlink Library Info (Node):"));
+  EXPECT_TRUE(plc().logged("Node:1, PDO mapping function not implemented"));
+  write<std::int32_t>(ax1, ParId::UserInteger1, 3);
+  EXPECT_EQ(drive().read<std::int32_t>(ParId::UserInteger1, 0), 3);
+}
+
 TEST_F(Powerlink, TimeoutsFollowHowOftenAStationIsServed) {
   machine.cycle = 1600us;
   bus().cycle = 400us;
