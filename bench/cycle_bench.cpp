@@ -158,17 +158,25 @@ class CamStart {
 
 /// The blocks of one axis, as an application would declare them. It starts on a cache line, so
 /// that the lines of its axis structure and blocks that a cycle touches do not depend on where
-/// the heap happens to place it.
+/// the heap happens to place it. What a cycle reads and writes follows the axis structure, whose
+/// last line it shares, in three lines: the watching blocks and the program's step, then the
+/// movement and the coupling, one of which an axis runs. What only the start-up uses comes last.
 struct alignas(64) AxisProgram {
+  /// Where the program stands; it runs the axis's load once the axis is ready for it.
+  enum class Phase : std::uint8_t { Homing, StartingCam, Running };
+
   KVX10AXIS_typ axis{};
   MC_Power_typ power{};
-  MC_Home_typ home{};
-  MC_MoveAbsolute_typ move{};
   MC_ReadActualPosition_typ position{};
+  Phase phase = Phase::Homing;
+  bool shuttles = false;  ///< Moves between 0 and 10000 with `move`.
+  bool slave = false;     ///< Follows `master` with `gear`.
+  MC_MoveAbsolute_typ move{};
   MC_GearIn_typ gear{};
-  CamStart cam;
-  Load load = Load::Resting;
   AxisProgram* master = nullptr;  ///< Of a geared slave.
+  Load load = Load::Resting;
+  MC_Home_typ home{};
+  CamStart cam;
 
   [[nodiscard]] bool failed() const {
     return power.Error || home.Error || move.Error || position.Error || gear.Error || cam.failed();
@@ -180,13 +188,11 @@ struct alignas(64) AxisProgram {
            (master == nullptr || gear.InGear);
   }
 
-  [[nodiscard]] bool shuttles() const {
-    return load == Load::Moving || load == Load::Servo || (load == Load::Geared && !master);
-  }
-
   void connect(Load kind, AxisProgram* master_program) {
     load = kind;
     master = master_program;
+    slave = master != nullptr;
+    shuttles = load == Load::Moving || load == Load::Servo || (load == Load::Geared && !slave);
     power = {.Axis = &axis, .Enable = true};
     home = {.Axis = &axis, .HomingMode = kvx10::HomingMode::Direct};
     // 10000 units at 10000 units/s with ramps of 0.1 s: about 1.1 s a move.
@@ -204,22 +210,30 @@ struct alignas(64) AxisProgram {
 
   void cycle() {
     MC_Power(&power);
-    if (!home.Done) {  // once, before the measured cycles
-      home.Execute = power.Status;
-      MC_Home(&home);
-    } else if (load == Load::Cam) {
-      cam.cycle();  // until the automat runs, before the measured cycles
-    }
-    const bool shuttling = shuttles();
-    if (shuttling && move.Done) move.Position = move.Position == 0 ? 10000 : 0;
-    move.Execute = shuttling && home.Done && !move.Done;
-    if (master) {
-      gear.Execute = home.Done && master->home.Done;
+    if (phase != Phase::Running) set_up();  // before the measured cycles
+    const bool homed = phase != Phase::Homing;
+    if (shuttles && move.Done) move.Position = move.Position == 0 ? 10000 : 0;
+    move.Execute = shuttles && homed && !move.Done;
+    if (slave) {
+      gear.Execute = homed && master->phase != Phase::Homing;
       MC_GearIn(&gear);
     } else {
       MC_MoveAbsolute(&move);
     }
     MC_ReadActualPosition(&position);
+  }
+
+ private:
+  /// Homes the axis, then for a cam starts the automat, a step in each cycle.
+  void set_up() {
+    if (phase == Phase::Homing) {
+      home.Execute = power.Status;
+      MC_Home(&home);
+      if (home.Done) phase = load == Load::Cam ? Phase::StartingCam : Phase::Running;
+    } else {
+      cam.cycle();
+      if (cam.following()) phase = Phase::Running;
+    }
   }
 };
 
