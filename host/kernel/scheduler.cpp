@@ -71,12 +71,33 @@ bool Scheduler::wait(const void* subject, Duration deadline) {
   task.waits_for_ = subject;
   task.deadline_ = deadline;
   if (deadline != never) sleepers_.push_back(&task);
-  if (task.fiber_) {
-    task.fiber_->suspend();
-  } else {
+  if (!task.fiber_) {
     wait_outside();
+  } else if (!begin_instants_in(task)) {
+    task.fiber_->suspend();
   }
   return now_ < deadline;
+}
+
+// What the loop of `run` would do next, done without the switch to its stack and back: while no
+// task is ready, begin the next instant, as the code outside the tasks; when the waiting task is
+// then the most urgent one, it runs on. Otherwise the loop goes on with the tasks made ready.
+bool Scheduler::begin_instants_in(Task& task) {
+  if (!task.begins_instants || until_done_ || !ready_.empty()) return false;
+  try {
+    const Scoped outside{current_, &outside_};
+    do {
+      const Duration next = next_instant();
+      if (next > end_) return false;
+      begin_instant(next);
+    } while (ready_.empty());
+  } catch (...) {
+    instant_failure_ = std::current_exception();  // `run` throws it, as if it had begun the instant
+    return false;
+  }
+  if (ready_.back() != &task) return false;
+  ready_.pop_back();
+  return true;
 }
 
 void Scheduler::wait_outside() {
@@ -112,6 +133,9 @@ void Scheduler::run_ready_tasks() {
     const Scoped running{current_, ready_.back()};
     ready_.pop_back();
     current_->fiber_->resume();
+    if (instant_failure_) [[unlikely]] {
+      std::rethrow_exception(std::exchange(instant_failure_, nullptr));
+    }
   }
 }
 
@@ -151,6 +175,8 @@ void Scheduler::begin_instant(Duration instant) {
 bool Scheduler::run(Duration end, const std::function<bool()>& done) {
   if (running_) throw std::logic_error{"the controller is already running"};
   const Scoped running{running_, true};
+  const Scoped until{end_, end};
+  const Scoped asks{until_done_, static_cast<bool>(done)};
   for (;;) {
     run_ready_tasks();
     if (done && done()) return true;

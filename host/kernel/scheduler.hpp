@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <list>
 #include <optional>
@@ -23,6 +24,10 @@ struct Task {
   platform::Priority priority = 0;
   std::uint32_t events = 0;                                 ///< Sent and not yet received.
   platform::ProgramId program = platform::ProgramId::None;  ///< What it runs for a task class.
+
+  /// A task class's task, which no timer deletes: while it waits and every other task waits too,
+  /// it begins the next instants itself, on its own stack (see `Scheduler::begin_instants_in`).
+  bool begins_instants = false;
 
   /// Whether its body has returned or thrown.
   [[nodiscard]] bool finished() const { return fiber_ && fiber_->finished(); }
@@ -93,6 +98,7 @@ class Scheduler {
 
   void make_ready(Task& task);
   void enqueue(Task& task);
+  [[nodiscard]] bool begin_instants_in(Task& task);
   void run_ready_tasks();
   [[nodiscard]] Duration next_instant() const;
   void set_time(Duration instant);
@@ -107,6 +113,9 @@ class Scheduler {
   Task outside_;
   Task* current_ = &outside_;
   bool running_ = false;
+  Duration end_{};                      ///< Of the running `run`.
+  bool until_done_ = false;             ///< Whether it has a `done` to ask whenever all tasks wait.
+  std::exception_ptr instant_failure_;  ///< Of an instant that a waiting task began.
   std::list<Task> tasks_;
   std::vector<Task*> ready_;     ///< The next to run stands last.
   std::vector<Task*> sleepers_;  ///< Those whose wait has a deadline.

@@ -19,6 +19,7 @@ CyclicClass::CyclicClass(TaskClass number, TaskClassDescription timing, Schedule
 
 void CyclicClass::start_task() {
   task_ = &scheduler_.create_task(priority(), [this] { run_cycles(); });
+  task_->begins_instants = true;
 }
 
 bool CyclicClass::remove_copy(std::uint32_t id) {

@@ -2,7 +2,9 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -274,6 +276,50 @@ TEST_F(Kernel, AnExceptionFromAProgramReachesTheCallerAndTheClassGoesOn) {
   EXPECT_THROW(plc.run_cycles(5), std::runtime_error);
   plc.run_cycles(3);
   EXPECT_EQ(calls, 5);
+}
+
+// Cycles that begin while a program waits count as one; the other classes go on meanwhile.
+TEST_F(Kernel, AProgramThatWaitsHoldsBackOnlyItsOwnClass) {
+  bool slept = false;
+  plc.add_program(TaskClass{1}, [&] {
+    note_time("class1");
+    if (!std::exchange(slept, true)) RtkSleepTaskUsec(2500);
+  });
+  plc.add_program(TaskClass{2}, [&] { note_time("class2"); });
+  plc.run_cycles(5);
+  EXPECT_THAT(notes, ElementsAre("class1@1000", "class2@2000", "class1@3500", "class1@4000",
+                                 "class2@4000", "class1@5000"));
+}
+
+TEST_F(Kernel, AnExceptionFromATickReachesTheCallerAndTheTicksGoOn) {
+  Bound<symbols::imgConsumerAlloc> allocate;
+  Bound<symbols::siosSubscribeNotification> subscribe;
+  Bound<symbols::siosActivateNotification> activate;
+  allocate.bind();
+  subscribe.bind();
+  activate.bind();
+  int ticks = 0;
+  const IoCallbacks callbacks{.start =
+                                  [](void* count) {
+                                    if (++*static_cast<int*>(count) == 3) {
+                                      throw std::runtime_error{"third tick"};
+                                    }
+                                    return true;
+                                  },
+                              .ready = [](void*) { return true; },
+                              .release_outputs = [](void*) { return true; },
+                              .argument = &ticks};
+  NotificationId id{};
+  ASSERT_EQ(subscribe(allocate("images"), NotificationMode::EveryTick, callbacks, id), 0);
+  activate(id);
+  int cycles = 0;
+  plc.add_program(TaskClass{1}, [&] { ++cycles; });
+  EXPECT_THROW(plc.run_cycles(5), std::runtime_error);
+  EXPECT_EQ(plc.now(), 3ms);
+  EXPECT_EQ(cycles, 2);
+  plc.run_cycles(2);
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(cycles, 5);
 }
 
 TEST_F(Kernel, TheIoSchedulerNotifiesInEveryTickWhileItsListenerIsReady) {
