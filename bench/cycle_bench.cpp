@@ -160,7 +160,9 @@ class CamStart {
 /// that the lines of its axis structure and blocks that a cycle touches do not depend on where
 /// the heap happens to place it. What a cycle reads and writes follows the axis structure, whose
 /// last line it shares, in three lines: the watching blocks and the program's step, then the
-/// movement and the coupling, one of which an axis runs. What only the start-up uses comes last.
+/// coupling with its master and the movement, one of which an axis runs. An idle movement's call
+/// reads only its start input and outputs, which lie on the movement's second line. What only the
+/// start-up uses comes last.
 struct alignas(64) AxisProgram {
   /// Where the program stands; it runs the axis's load once the axis is ready for it.
   enum class Phase : std::uint8_t { Homing, StartingCam, Running };
@@ -171,9 +173,9 @@ struct alignas(64) AxisProgram {
   Phase phase = Phase::Homing;
   bool shuttles = false;  ///< Moves between 0 and 10000 with `move`.
   bool slave = false;     ///< Follows `master` with `gear`.
-  MC_MoveAbsolute_typ move{};
   MC_GearIn_typ gear{};
   AxisProgram* master = nullptr;  ///< Of a geared slave.
+  MC_MoveAbsolute_typ move{};
   Load load = Load::Resting;
   MC_Home_typ home{};
   CamStart cam;
