@@ -28,7 +28,8 @@ void fold_revolutions(GdvEncoder& encoder, bool forward) {
                                 : std::min(encoder.revolutions + count, count - 1);
 }
 
-void follow_counter(EncoderInterface& interface, GdvEncoder& encoder, std::int64_t counter) {
+[[gnu::always_inline]] inline void follow_counter(EncoderInterface& interface, GdvEncoder& encoder,
+                                                  std::int64_t counter) {
   const std::int64_t range = interface.range;
   const std::int64_t step = counter - std::exchange(interface.last_counter, counter);
   const std::int64_t wraps = step < -range / 2 ? 1 : step > range / 2 ? -1 : 0;

@@ -18,9 +18,11 @@ void fail(GdvAxis& axis, bool& monitored, DriveError error) {
 }
 
 /// Takes over a trigger's level, and returns whether that was an edge.
-bool detect_edge(GdvAxis& axis, Input input, std::uint8_t level) {
-  if (axis.inputs.forced.has(input)) return false;
-  const bool active = (level != 0) == axis.inputs.active_high.has(input);
+bool detect_edge(GdvAxis& axis, TriggerInterface& trigger, Input input, std::uint8_t level) {
+  const auto high = static_cast<std::uint8_t>(level != 0);
+  if (trigger.settled_level == high || axis.inputs.forced.has(input)) return false;
+  trigger.settled_level = high;
+  const bool active = (high != 0) == axis.inputs.active_high.has(input);
   if (active == axis.status.is_active(input)) return false;
   axis.status.set_input(input, active);
   return true;
@@ -34,7 +36,7 @@ std::uint32_t extend_time_stamp(std::uint32_t now_us, std::uint16_t stamp) {
 void gdv_TriggerFunction(GdvAxis& axis, TriggerInterface& trigger, Input input) {
   const GdvTimedTriggerPv& pv = *trigger.timed;
   const std::uint32_t now_us = axis.kernel.time_us;
-  detect_edge(axis, input, pv.level);
+  detect_edge(axis, trigger, input, pv.level);
   if (std::exchange(trigger.last_activations, pv.activations) != pv.activations) {
     get_trigger_time(axis, input, Edge::BecameActive,
                      extend_time_stamp(now_us, pv.activation_time));
@@ -45,8 +47,8 @@ void gdv_TriggerFunction(GdvAxis& axis, TriggerInterface& trigger, Input input) 
   }
 }
 
-void gdv_TriggerDIGinFunction(GdvAxis& axis, const TriggerInterface& trigger, Input input) {
-  if (!detect_edge(axis, input, trigger.level_only->level)) return;
+void gdv_TriggerDIGinFunction(GdvAxis& axis, TriggerInterface& trigger, Input input) {
+  if (!detect_edge(axis, trigger, input, trigger.level_only->level)) return;
   const Edge edge = axis.status.is_active(input) ? Edge::BecameActive : Edge::BecameInactive;
   get_trigger_time(axis, input, edge, axis.kernel.time_us);
 }
@@ -67,7 +69,7 @@ void read_trigger(GdvAxis& axis, TriggerInterface& trigger, Input input) {
   if (trigger.timed || trigger.level_only) {
     read_trigger_module(axis, trigger, input);
   } else {
-    detect_edge(axis, input, 0);
+    detect_edge(axis, trigger, input, 0);
   }
 }
 

@@ -63,12 +63,18 @@ struct DriveInterface {
 };
 
 struct TriggerInterface {
+  static constexpr std::uint8_t unsettled = 2;
+
   const GdvTimedTriggerPv* timed = nullptr;
   const GdvLevelTriggerPv* level_only = nullptr;
   LifeCounter life;
   std::uint8_t last_activations = 0;
   std::uint8_t last_deactivations = 0;
   bool monitored = false;
+  /// Whether the level was high (1) or low (0) when the status last took it over; `unsettled`
+  /// while it is forced and after forcing or the active levels change. Only taking over a level
+  /// and forcing write a trigger's status, so while the level stays the same the status shows it.
+  std::uint8_t settled_level = unsettled;
 };
 
 struct DigitalIoInterface {
@@ -93,6 +99,11 @@ struct IoInterfaces {
 
   /// Sets the drive's enable output, and monitors the modules while it is set.
   void enable(bool on);
+
+  /// The next cycle takes each trigger's level over anew.
+  void unsettle_triggers() {
+    for (TriggerInterface& trigger : triggers) trigger.settled_level = TriggerInterface::unsettled;
+  }
 };
 
 /// Binds what the axis's hardware variable names; without one the axis is simulated. Logs why it

@@ -105,6 +105,31 @@ TEST(Inputs, SwitchesFollowTheirActiveLevels) {
   EXPECT_EQ(drive.peek(ParId::Trigger1Status), 8);
 }
 
+/// The level stays low throughout: forcing and the active levels alone change what it reads as.
+TEST(Inputs, ATriggerReadsItsUnchangedLevelAnewAfterForcingOrItsActiveLevelChange) {
+  for (const GdvIfType type : {GdvIfType::Off, GdvIfType::TimedTrigger, GdvIfType::LevelTrigger}) {
+    host::ServoPlant plant{{.triggers = {{{type}}}}};
+    DriveBench drive{plant};
+    drive.run(3);
+    ASSERT_FALSE(drive.has(StatusBit::Trigger1));
+
+    drive.set(ParId::InputForceValues, 8);
+    drive.set(ParId::InputForceEnable, 8);
+    drive.run(2);
+    EXPECT_TRUE(drive.has(StatusBit::Trigger1));
+    drive.set(ParId::InputForceEnable, 0);
+    drive.run();
+    EXPECT_FALSE(drive.has(StatusBit::Trigger1)) << "released";
+
+    drive.set(ParId::InputActiveLevels, 31 - 8);
+    drive.run();
+    EXPECT_TRUE(drive.has(StatusBit::Trigger1)) << "active low";
+    drive.set(ParId::InputActiveLevels, 31);
+    drive.run();
+    EXPECT_FALSE(drive.has(StatusBit::Trigger1)) << "active high again";
+  }
+}
+
 TEST(Inputs, OnlyATimedTriggerKnowsWhenWithinTheCycleItsEdgesCame) {
   for (const GdvIfType type : {GdvIfType::TimedTrigger, GdvIfType::LevelTrigger}) {
     host::ServoPlant plant{{.triggers = {{{type, host::Zone{70, 110}}}}}};
