@@ -1,7 +1,6 @@
 #include "frame/cycle/channel_init.hpp"
 
 #include <algorithm>
-#include <bit>
 
 #include "frame/cyclic/can_channels.hpp"
 #include "frame/cyclic/exchange.hpp"
@@ -172,26 +171,6 @@ Effort place_selector(McAxisData& channel) {
   return Effort::Light;
 }
 
-/// A drive seldom switches a send channel off, so one load tests all of the manager's marks.
-bool has_released_send_channel(const ChannelCyclicData& points) {
-  return std::bit_cast<std::uint64_t>(points.send_channel_released) != 0;
-}
-
-void free_released_send_channels(McAxisData& channel) {
-  auto& released = channel.data_points->send_channel_released;
-  for (std::size_t index = 0; index < send_channel_count; ++index) {
-    if (!released[index]) continue;
-    channel.send_channels[index].sending = false;
-    released[index] = false;
-  }
-}
-
-[[gnu::always_inline]] inline void run(McAxisData& channel) {
-  if (has_released_send_channel(*channel.data_points)) free_released_send_channels(channel);
-  if (channel.data_points->task_class == 0) ProcessCyclicPlkData(channel);
-  if (channel.encoder_attached) update_external_encoders(channel);
-}
-
 void fail_axes(McAxisData& channel) {
   channel.valid = false;
   channel.axis->init.state = channel.virtual_axis->init.state = InitState::Failed;
@@ -209,7 +188,7 @@ void fail_axes(McAxisData& channel) {
     case AwaitSelector:
       if (list_is_done(channel)) start_running(channel);
       break;
-    case Running: run(channel); break;
+    case Running: run_running_channel(channel); break;
     case Failed: fail_axes(channel); break;
   }
   return Effort::Light;
@@ -226,7 +205,7 @@ Effort run_channel(McAxisData& channel) {
   }
   if (!axis.network_up()) channel.cyclic.state = AwaitNetwork;
   if (channel.cyclic.state == Running) {
-    run(channel);
+    run_running_channel(channel);
     return Effort::Light;
   }
   if (channel.cyclic.state == AwaitNetwork) channel.valid = axis.list.used_by_frame = false;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 #include "frame/cyclic/can_channels.hpp"
+#include "frame/position/endless.hpp"
 #include "frame/records/mc_list.hpp"
 
 namespace kvx10::mc {
@@ -49,7 +51,7 @@ void copy_value(MutableBytes to, Bytes from) {
   }
 }
 
-void receive(CyclicData& cyclic, MutableBytes frame) {
+[[gnu::always_inline]] inline void receive(CyclicData& cyclic, MutableBytes frame) {
   CyclicExchange& exchange = cyclic.exchange;
   exchange.received_counter = frame.front();
   if (exchange.ring.oldest == exchange.ring.newest) return;
@@ -72,7 +74,7 @@ void pack(const WriteSlots& writes, MutableBytes data) {
   }
 }
 
-void send(CyclicData& cyclic, MutableBytes frame) {
+[[gnu::always_inline]] inline void send(CyclicData& cyclic, MutableBytes frame) {
   CyclicExchange& exchange = cyclic.exchange;
   store_le(data_of(frame), exchange.selector_offset, exchange.current_record);
   if (cyclic.write_values_given) pack(cyclic.writes, data_of(frame));
@@ -95,9 +97,9 @@ void take_monitor_data(McObj& axis, MonitorData::Motion motion) {
   axis.parameters.actual_velocity = axis.modulo.to_units(motion.speed);
 }
 
-}  // namespace
-
-void ProcessCyclicPlkData(McAxisData& channel) {
+/// Inlined into both of its callers, with `receive` and `send`: the cycle of a running channel, the
+/// most frequent one, then makes no call for its exchange.
+[[gnu::always_inline]] inline void exchange(McAxisData& channel) {
   CyclicExchange& exchange = channel.cyclic.exchange;
   if (exchange.countdown > 1) {
     --exchange.countdown;
@@ -111,6 +113,30 @@ void ProcessCyclicPlkData(McAxisData& channel) {
   if (const MutableBytes outgoing = frame_of(points.to_drive); !outgoing.empty()) {
     send(channel.cyclic, outgoing);
   }
+}
+
+/// A drive seldom switches a send channel off, so one load tests all of the manager's marks.
+bool has_released_send_channel(const ChannelCyclicData& points) {
+  return std::bit_cast<std::uint64_t>(points.send_channel_released) != 0;
+}
+
+void free_released_send_channels(McAxisData& channel) {
+  auto& released = channel.data_points->send_channel_released;
+  for (std::size_t index = 0; index < send_channel_count; ++index) {
+    if (!released[index]) continue;
+    channel.send_channels[index].sending = false;
+    released[index] = false;
+  }
+}
+
+}  // namespace
+
+void ProcessCyclicPlkData(McAxisData& channel) { exchange(channel); }
+
+void run_running_channel(McAxisData& channel) {
+  if (has_released_send_channel(*channel.data_points)) free_released_send_channels(channel);
+  if (channel.data_points->task_class == 0) exchange(channel);
+  if (channel.encoder_attached) update_external_encoders(channel);
 }
 
 void ProcessMonitorData(McAxisData& channel) {
