@@ -189,13 +189,16 @@ struct alignas(64) CamAutData {
                                                          : 1.0;
   }
 
-  /// Notes which sources are bound; every change of one calls it.
+  /// Notes which sources are bound, and whether the run's master reads this record; every change
+  /// of a source and of the run's master calls it.
   void note_bound_sources() {
     bound_sources = {};
     bound_sources.set(AutomatSource::AdditiveMaster, sources.additive_master.par_id != 0);
     bound_sources.set(AutomatSource::AdditiveSlave, sources.additive_slave.par_id != 0);
     bound_sources.set(AutomatSource::SlaveFactor, sources.slave_factor.par_id != 0);
     bound_sources.set(AutomatSource::SlaveLatch, sources.slave_latch.par_id != 0);
+    master_in_record = run.master_source.lies_in(this, sizeof *this) ||
+                       sources.additive_master.lies_in(this, sizeof *this);
   }
 
   IntFlo position_of(const PositionSource& master) const {
@@ -210,6 +213,14 @@ struct alignas(64) CamAutData {
   }
 
   void aim_at_start_position() { start_positions.aim(start_master().get(), additive_master()); }
+
+  /// The start master's position in this cycle. While the run follows the automat's own master,
+  /// that is the run's position, read at the cycle's begin, unless the master or the additive
+  /// master is a variable of this record, which the cycle writes in between.
+  IntFlo start_master_position() const {
+    const bool is_run_master = start_master_entry == 0 && run.master_entry == 0;
+    return is_run_master && !master_in_record ? run.master : position_of(start_master());
+  }
 
   /// When a trigger last had the edge that the actual state waits for.
   std::uint32_t trigger_time(std::size_t trigger) const {
@@ -227,6 +238,9 @@ struct alignas(64) CamAutData {
   /// Those of `sources` that are bound: the others read as 0, the slave factor as 1, and the cycle
   /// reads nothing of them.
   Flags<AutomatSource> bound_sources;
+  /// Whether the run's master or the additive master is a variable of this record (the event
+  /// status, say).
+  bool master_in_record = false;
   AutomatRun run;
   std::array<TriggerLatch, trigger_count> triggers{};
   StartPositions start_positions;

@@ -49,24 +49,32 @@ void read_master(CamAutData& aut) {
   aut.section.cam.source_factor = aut.slave_source_factor();
 }
 
+/// Latches master and slave at the edge of trigger `i`, which came at `time`. Edges are rare, and
+/// the cycle keeps its registers for its own work.
+[[gnu::noinline]] void latch_trigger(const GdvAxis& axis, CamAutData& aut, std::size_t i,
+                                     std::uint32_t time, std::int32_t slave) {
+  const AutomatRun& run = aut.run;
+  TriggerLatch& trigger = aut.triggers[i];
+  const EdgeTime edge{axis, time, trigger.delay_us};
+  trigger.master = edge.position(run.master.whole, run.previous_master.whole);
+  trigger.slave = edge.position(slave, run.last_slave_latch);
+  aut.raise(bit(EventCode::Trigger1 + i));
+}
+
 void watch_triggers(const GdvAxis& axis, CamAutData& aut) {
-  AutomatRun& run = aut.run;
   const std::int32_t slave = aut.slave_latch();
   const auto& times = aut.state().trigger_time;
   for (std::size_t i = 0; i < trigger_count; ++i) {
-    TriggerLatch& trigger = aut.triggers[i];
     const auto time = times[i].get<std::uint32_t>();
-    if (std::exchange(trigger.last_time, time) == time) continue;
-    const EdgeTime edge{axis, time, trigger.delay_us};
-    trigger.master = edge.position(run.master.whole, run.previous_master.whole);
-    trigger.slave = edge.position(slave, run.last_slave_latch);
-    aut.raise(bit(EventCode::Trigger1 + i));
+    if (std::exchange(aut.triggers[i].last_time, time) != time) {
+      latch_trigger(axis, aut, i, time, slave);
+    }
   }
-  run.last_slave_latch = slave;
+  aut.run.last_slave_latch = slave;
 }
 
 void watch_start_positions(CamAutData& aut) {
-  const EventBits reached = aut.start_positions.watch(aut.position_of(aut.start_master()));
+  const EventBits reached = aut.start_positions.watch(aut.start_master_position());
   if (reached != 0) aut.raise(reached);
 }
 
@@ -129,8 +137,9 @@ bool watch_section_ends(CamAutData& aut) {
   return true;
 }
 
-/// Follows the first event that fires; without one the state is entered again.
-void make_transition(GdvAxis& axis, CamAutData& aut) {
+/// Follows the first event that fires; without one the state is entered again. A change of state
+/// is rare, and the cycle keeps its registers for its own work.
+[[gnu::noinline]] void make_transition(GdvAxis& axis, CamAutData& aut) {
   const CamAutState& old = aut.state();
   const CamAutEvent* const fired = old.firing_event(aut.run.events);
   const CamAutEvent event = fired ? *fired : CamAutEvent{.next_state = aut.run.state};
@@ -176,6 +185,7 @@ void move_slave(CamAutData& aut) {
 /// A state that changes over to another master needs to know that one's speed. The master that
 /// the run follows is never changed over to, so only the others are noted.
 void remember_masters(CamAutData& aut) {
+  if (aut.named_masters == 0 && aut.run.master_entry == 0) return;  // the run's master alone
   const auto table = std::span{aut.masters}.first(1 + aut.named_masters);
   for (std::size_t entry = 0; entry < table.size(); ++entry) {
     if (entry == aut.run.master_entry) continue;
@@ -198,6 +208,7 @@ DriveError init_camaut_start(GdvAxis& axis, CamAutData& aut, SlaveMotion motion)
   AutomatRun& run = aut.run;
   run.master_entry = first.master_entry;
   run.master_source = aut.masters[run.master_entry].source;
+  aut.note_bound_sources();
   run.master = aut.position_of(run.master_source);
   run.additive_slave_at_start = aut.additive_slave();
   run.slave = aut.section.slave_offset = *aut.output - run.additive_slave_at_start;

@@ -15,8 +15,8 @@ void init_glob_para(CamAutData& aut) {
   aut.function_mode = {};
   aut.settings = {};
   aut.sources = {};
-  aut.note_bound_sources();
   aut.run = {};
+  aut.note_bound_sources();
   aut.section = {};
   aut.masters[0] = {};
   aut.start_positions = {};

@@ -44,6 +44,7 @@ DriveError set_master(GdvAxis& axis, CamAutData& aut, ParId id) {
   if (aut.states[basis_state].master_entry == 0) aut.start_positions.base += change;
   if (aut.run.master_entry == 0) {
     aut.run.master_source = master.source;
+    aut.note_bound_sources();
     shift_master(aut, change);
   }
   return {};

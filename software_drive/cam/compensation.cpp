@@ -23,6 +23,7 @@ MasterIncrements select_master(CamAutData& aut) {
   run.master_entry = aut.state().master_entry;
   const CamAutMaster& master = aut.masters[run.master_entry];
   run.master_source = master.source;
+  aut.note_bound_sources();
   run.master = aut.position_of(master.source);
   run.previous_master = master.last_position;
 

@@ -4,6 +4,7 @@
 // An unbound source, or one bound to ParID 0, reads as 0. A refused `bind` changes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,12 @@ class WordPointer {
   }
 
   constexpr bool operator==(const WordPointer&) const = default;
+
+  /// Whether the variable lies in the `size` bytes from `begin`.
+  bool lies_in(const void* begin, std::size_t size) const {
+    return reinterpret_cast<std::uintptr_t>(variable_) - reinterpret_cast<std::uintptr_t>(begin) <
+           size;
+  }
 
  private:
   const void* variable_ = &detail::constant_word<0>;
@@ -78,6 +85,10 @@ struct PositionSource {
   IntFlo get() const { return {whole.get<std::int32_t>(), fraction.get<float>()}; }
   /// Not 0 while the source is invalid: an encoder in error, a network channel without data.
   std::uint32_t error() const { return error_flag.get<std::uint32_t>(); }
+  /// Whether the position is read from the `size` bytes from `begin`.
+  bool lies_in(const void* begin, std::size_t size) const {
+    return whole.lies_in(begin, size) || fraction.lies_in(begin, size);
+  }
 
   WordPointer whole;
   WordPointer fraction;

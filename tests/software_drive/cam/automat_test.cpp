@@ -398,6 +398,24 @@ TEST(Automat, StartPositionsBelongToTheMasterOfTheBasisState) {
   EXPECT_EQ(drive.get(AutomatActualState), 1);
 }
 
+/// The start positions see the master as the events of the cycle leave it, also where the master
+/// reads the automat's own event status.
+TEST(Automat, AStartPositionIsSeenInTheCycleOfAnEventThatMovesTheMaster) {
+  AutomatBench drive;
+  drive.put(AutomatStartPosition, 1000);
+  drive.put(AutomatAdditiveMaster, AutomatEventStatus);
+  drive.program_slots(
+      0, {{Slot::trigger1_rising, Slot::at_end, 1}, {Slot::start_position, Slot::at_once, 1}});
+  drive.program(1, {});
+  drive.set(InputForceEnable, gdv::Input::Trigger1);
+  drive.start(0);
+  drive.run_to(900);
+  EXPECT_EQ(drive.get(AutomatActualState), 0);
+  // The trigger's event adds 128 to the master, which passes the start position at once.
+  drive.set(InputForceValues, gdv::Input::Trigger1);
+  EXPECT_EQ(drive.get(AutomatActualState), 1);
+}
+
 TEST_P(EitherAutomat, ACombinedEventNeedsBothAndACountEndsTheAutomat) {
   AutomatBench drive{GetParam()};
   drive.put(AutomatEventSource1, UserInteger2);
