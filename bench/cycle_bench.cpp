@@ -214,12 +214,12 @@ struct alignas(64) AxisProgram {
     MC_Power(&power);
     if (phase != Phase::Running) set_up();  // before the measured cycles
     const bool homed = phase != Phase::Homing;
-    if (shuttles && move.Done) move.Position = move.Position == 0 ? 10000 : 0;
-    move.Execute = shuttles && homed && !move.Done;
     if (slave) {
       gear.Execute = homed && master->phase != Phase::Homing;
       MC_GearIn(&gear);
     } else {
+      if (shuttles && move.Done) move.Position = move.Position == 0 ? 10000 : 0;
+      move.Execute = shuttles && homed && !move.Done;
       MC_MoveAbsolute(&move);
     }
     MC_ReadActualPosition(&position);
