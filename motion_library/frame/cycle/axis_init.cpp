@@ -158,7 +158,7 @@ InitState step_with_drive(McObj& axis) {
     case WriteSoftwareEndMode: return write_software_end_mode(axis);
     case AwaitSoftwareEndMode: return await_software_end_mode(axis);
     case Running: return follow_unreferenced_axis(axis);
-    case Tracking: return follow_referenced_axis(axis);
+    case Tracking: follow_referenced_axis(axis); return axis.init.state;
     default: return axis.init.state;
   }
 }
@@ -249,7 +249,11 @@ void run_axis(McObj& axis) {
     axis.init.state = await_channel(axis);
   } else {
     axis.init.drive_was_starting = false;
-    axis.init.state = is_only_followed(axis) ? follow_referenced_axis(axis) : step(axis);
+    if (is_only_followed(axis)) {
+      follow_referenced_axis(axis);
+    } else {
+      axis.init.state = step(axis);
+    }
   }
 }
 

@@ -130,17 +130,16 @@ InitState follow_unreferenced_axis(McObj& axis) {
   return referenced ? InitState::Tracking : InitState::Running;
 }
 
-InitState follow_referenced_axis(McObj& axis) {
+void follow_referenced_axis(McObj& axis) {
   watch_drive(axis);
-  const bool referenced = is_homed(axis);
-  if (referenced) {
+  if (is_homed(axis)) {
     Modulo(axis.modulo, axis.app->monitor.position);
     if (axis.endless_valid) update_endless_position(axis);
   } else {
     axis.position_invalid = true;
+    axis.init.state = InitState::Running;
   }
   update_state(axis);
-  return referenced ? InitState::Tracking : InitState::Running;
 }
 
 void setAxisState(McObj& axis) {
