@@ -28,6 +28,24 @@ constexpr Duration longest_wait_outside = std::chrono::hours{1};
 
 }  // namespace
 
+bool ReadyList::remove(const Task& task) {
+  const auto end = slots_.begin() + static_cast<std::ptrdiff_t>(count_);
+  const auto place = std::find(slots_.begin(), end, &task);
+  if (place == end) return false;
+  std::copy(place + 1, end, place);
+  --count_;
+  return true;
+}
+
+void ReadyList::insert(Task& task) {
+  const auto end = slots_.begin() + static_cast<std::ptrdiff_t>(count_);
+  const auto runs_earlier = [&](const Task* other) { return other->priority >= task.priority; };
+  const auto place = std::find_if(slots_.begin(), end, runs_earlier);
+  std::copy_backward(place, end, end + 1);
+  *place = &task;
+  ++count_;
+}
+
 void Scheduler::add_timer(TimerRank rank, Duration period, std::function<void()> tick) {
   const auto place = std::ranges::upper_bound(timers_, rank, {}, &Timer::rank);
   timers_.insert(place, {rank, period, (now_ / period + 1) * period, std::move(tick)});
@@ -38,19 +56,19 @@ Task& Scheduler::create_task(platform::Priority priority, std::function<void()> 
   task.priority = priority;
   task.fiber_.emplace(std::move(body));
   // With room for everybody, scheduling never allocates.
-  ready_.reserve(tasks_.size());
+  ready_.make_room(tasks_.size());
   sleepers_.reserve(tasks_.size() + 1);
-  enqueue(task);
+  ready_.push(task);
   return task;
 }
 
 void Scheduler::set_priority(Task& task, platform::Priority priority) {
   task.priority = priority;
-  if (std::erase(ready_, &task) != 0) enqueue(task);
+  if (ready_.remove(task)) ready_.push(task);
 }
 
 void Scheduler::delete_task(Task& task) {
-  std::erase(ready_, &task);
+  ready_.remove(task);
   std::erase(sleepers_, &task);
   task.waiting_ = false;
   {
@@ -70,7 +88,7 @@ bool Scheduler::wait(const void* subject, Duration deadline) {
   task.waiting_ = true;
   task.waits_for_ = subject;
   task.deadline_ = deadline;
-  if (deadline != never) sleepers_.push_back(&task);
+  if (deadline != never) add_sleeper(task);
   if (!task.fiber_) {
     wait_outside();
   } else if (!begin_instants_in(task)) {
@@ -95,10 +113,12 @@ bool Scheduler::begin_instants_in(Task& task) {
     instant_failure_ = std::current_exception();  // `run` throws it, as if it had begun the instant
     return false;
   }
-  if (ready_.back() != &task) return false;
-  ready_.pop_back();
+  if (&ready_.most_urgent() != &task) return false;
+  ready_.pop();
   return true;
 }
+
+void Scheduler::add_sleeper(Task& task) { sleepers_.push_back(&task); }
 
 void Scheduler::wait_outside() {
   if (!run(now_ + longest_wait_outside, [this] { return !outside_.waiting_; })) {
@@ -119,19 +139,13 @@ void Scheduler::signal(const void* subject) {
 void Scheduler::make_ready(Task& task) {
   task.waiting_ = false;
   if (task.deadline_ != never) std::erase(sleepers_, &task);
-  if (task.fiber_) enqueue(task);
-}
-
-/// Among tasks of one priority, the one that became ready first runs first.
-void Scheduler::enqueue(Task& task) {
-  const auto runs_earlier = [&](const Task* other) { return other->priority >= task.priority; };
-  ready_.insert(std::ranges::find_if(ready_, runs_earlier), &task);
+  if (task.fiber_) ready_.push(task);
 }
 
 void Scheduler::run_ready_tasks() {
   while (!ready_.empty()) {
-    const Scoped running{current_, ready_.back()};
-    ready_.pop_back();
+    const Scoped running{current_, &ready_.most_urgent()};
+    ready_.pop();
     current_->fiber_->resume();
     if (instant_failure_) [[unlikely]] {
       std::rethrow_exception(std::exchange(instant_failure_, nullptr));

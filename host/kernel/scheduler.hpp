@@ -4,6 +4,7 @@
 // tasks wait, the clock jumps to the next instant at which a timer is due or a wait ends.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -39,6 +40,36 @@ struct Task {
   bool waiting_ = false;
   const void* waits_for_ = nullptr;
   Duration deadline_ = never;
+};
+
+/// The tasks that are ready, the most urgent last; among tasks of one priority, the one that became
+/// ready first runs first. It has room for every task, so that neither it nor the cycle allocates.
+class ReadyList {
+ public:
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] Task& most_urgent() const { return *slots_[count_ - 1]; }
+  void pop() { --count_; }
+
+  /// Mostly the task that becomes ready is the most urgent one, and goes last without a search;
+  /// the search lies out of line, so that the common call saves no registers.
+  void push(Task& task) {
+    if (count_ == 0 || most_urgent().priority < task.priority) [[likely]] {
+      slots_[count_++] = &task;
+    } else {
+      insert(task);
+    }
+  }
+
+  /// Whether the task was ready.
+  bool remove(const Task& task);
+
+  void make_room(std::size_t tasks) { slots_.resize(std::max(slots_.size(), tasks)); }
+
+ private:
+  [[gnu::noinline]] void insert(Task& task);
+
+  std::vector<Task*> slots_;
+  std::size_t count_ = 0;
 };
 
 class Scheduler {
@@ -97,7 +128,8 @@ class Scheduler {
   };
 
   void make_ready(Task& task);
-  void enqueue(Task& task);
+  /// Out of line, so that a wait without a deadline saves no registers for it.
+  [[gnu::noinline]] void add_sleeper(Task& task);
   [[nodiscard]] bool begin_instants_in(Task& task);
   void run_ready_tasks();
   [[nodiscard]] Duration next_instant() const;
@@ -117,7 +149,7 @@ class Scheduler {
   bool until_done_ = false;             ///< Whether it has a `done` to ask whenever all tasks wait.
   std::exception_ptr instant_failure_;  ///< Of an instant that a waiting task began.
   std::list<Task> tasks_;
-  std::vector<Task*> ready_;     ///< The next to run stands last.
+  ReadyList ready_;
   std::vector<Task*> sleepers_;  ///< Those whose wait has a deadline.
 };
 

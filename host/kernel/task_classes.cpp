@@ -79,13 +79,18 @@ void CyclicClass::run_cycles() {
 }
 
 void CyclicClass::run_programs() {
-  if (std::exchange(has_removed_programs_, false)) {
-    programs_.remove_if([](const Program& program) { return program.id == ProgramId::None; });
+  if (has_removed_programs_) [[unlikely]] {
+    forget_removed_programs();
   }
   for (const Program& program : programs_) {
     task_->program = program.id;
     if (program.id != ProgramId::None) program.body();
   }
+}
+
+void CyclicClass::forget_removed_programs() {
+  has_removed_programs_ = false;
+  programs_.remove_if([](const Program& program) { return program.id == ProgramId::None; });
 }
 
 void CyclicClass::copy(Direction direction) const {

@@ -73,6 +73,8 @@ class CyclicClass {
   void begin_cycle();
   void run_cycles();
   void run_programs();
+  /// Out of line, so that a cycle without a removed program saves no registers for it.
+  [[gnu::noinline]] void forget_removed_programs();
   void copy(Direction direction) const;
 
   TaskClass number_;
