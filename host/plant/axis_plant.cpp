@@ -175,7 +175,9 @@ std::vector<Variable> AxisPlant::connect(const std::string& hardware_name) {
   return variables;
 }
 
-void AxisPlant::step(Duration now, Duration cycle) {
+// One step of the hardware of an axis in every cycle, in one piece: the motor's own travel is the
+// only call that it makes.
+[[gnu::flatten]] void AxisPlant::step(Duration now, Duration cycle) {
   if (mechanics.brake) operate_brake(cycle);
   move(cycle);
   present_interfaces(now, cycle);
