@@ -204,10 +204,7 @@ Effort run_channel(McAxisData& channel) {
     return Effort::Light;
   }
   if (!axis.network_up()) channel.cyclic.state = AwaitNetwork;
-  if (channel.cyclic.state == Running) {
-    run_running_channel(channel);
-    return Effort::Light;
-  }
+  if (channel.cyclic.state == Running) return run_running_channel(channel);
   if (channel.cyclic.state == AwaitNetwork) channel.valid = axis.list.used_by_frame = false;
   return axis.network_up() ? step(channel) : Effort::Light;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 
+#include "frame/cycle/channel_init.hpp"
 #include "frame/cyclic/can_channels.hpp"
 #include "frame/position/endless.hpp"
 #include "frame/records/mc_list.hpp"
@@ -133,10 +134,11 @@ void free_released_send_channels(McAxisData& channel) {
 
 void ProcessCyclicPlkData(McAxisData& channel) { exchange(channel); }
 
-void run_running_channel(McAxisData& channel) {
+Effort run_running_channel(McAxisData& channel) {
   if (has_released_send_channel(*channel.data_points)) free_released_send_channels(channel);
   if (channel.data_points->task_class == 0) exchange(channel);
   if (channel.encoder_attached) update_external_encoders(channel);
+  return Effort::Light;
 }
 
 void ProcessMonitorData(McAxisData& channel) {
