@@ -118,12 +118,16 @@ struct AutomatRun {
   bool first_cycle = false;
   std::int16_t consecutive_ends = 0;  ///< cycles that ended a section; negative backwards
   Flags<OnceError> reported_errors;
+  std::uint32_t master_entry = 0;
+};
 
+/// What the run notes for the status parameters and for a change of state; the cycle reads none of
+/// it, and it lies apart from the run.
+struct RunLog {
   std::uint32_t reported_state = no_state;
   std::uint32_t reported_cam = cam_index::none;
   std::uint32_t transitions = 0;
   IntFlo additive_slave_at_start;
-  std::uint32_t master_entry = 0;
 };
 
 /// An automat lies on lines of its own, and what its cycle reads and writes lies in its first ones:
@@ -146,7 +150,7 @@ struct alignas(64) CamAutData {
   }
   void switch_off() {
     set_status(AutomatStatus::Off);
-    run.reported_state = no_state;
+    run_log.reported_state = no_state;
   }
   /// Every change of `status` goes through here, which keeps the owner's copy of `started()`.
   void set_status(AutomatStatus value) {
@@ -248,6 +252,7 @@ struct alignas(64) CamAutData {
 
   AutomatOwner owner;
   AutomatSettings settings;
+  RunLog run_log;
 
   /// The automat's master, then those that states name.
   std::array<CamAutMaster, master_count> masters{};

@@ -154,7 +154,7 @@ bool watch_section_ends(CamAutData& aut) {
   }
   const EventBits used = event.code == EventCode::Combined ? old.combined_mask : bit(event.code);
   aut.run.events &= signal_bits & ~used;
-  ++aut.run.transitions;
+  ++aut.run_log.transitions;
   measure_distance(aut);
 }
 
@@ -210,9 +210,9 @@ DriveError init_camaut_start(GdvAxis& axis, CamAutData& aut, SlaveMotion motion)
   run.master_source = aut.masters[run.master_entry].source;
   aut.note_bound_sources();
   run.master = aut.position_of(run.master_source);
-  run.additive_slave_at_start = aut.additive_slave();
-  run.slave = aut.section.slave_offset = *aut.output - run.additive_slave_at_start;
-  run.transitions = 0;
+  aut.run_log.additive_slave_at_start = aut.additive_slave();
+  run.slave = aut.section.slave_offset = *aut.output - aut.run_log.additive_slave_at_start;
+  aut.run_log.transitions = 0;
   run.first_cycle = true;
   rearm_errors(axis, run);
 

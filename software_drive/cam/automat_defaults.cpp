@@ -16,6 +16,7 @@ void init_glob_para(CamAutData& aut) {
   aut.settings = {};
   aut.sources = {};
   aut.run = {};
+  aut.run_log = {};
   aut.note_bound_sources();
   aut.section = {};
   aut.masters[0] = {};

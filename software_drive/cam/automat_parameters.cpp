@@ -114,6 +114,7 @@ using Row = AutomatRow;
 using Settings = AutomatSettings;
 constexpr auto settings = &CamAutData::settings;
 constexpr auto run = &CamAutData::run;
+constexpr auto run_log = &CamAutData::run_log;
 constexpr auto section = &CamAutData::section;
 constexpr auto start_positions = &CamAutData::start_positions;
 
@@ -181,10 +182,10 @@ constexpr Row global_rows[] = {
 constexpr Row status_rows[] = {
     Row::reading<&CamAutData::status>({AutomatStatus, VirtualAutomatStatus}),
     Row::reading<&CamAutData::start_shift>({AutomatStartShift, None}),
-    Row::reading<run, &AutomatRun::reported_state>({AutomatActualState, VirtualAutomatActualState}),
-    Row::reading<run, &AutomatRun::reported_cam>(
+    Row::reading<run_log, &RunLog::reported_state>({AutomatActualState, VirtualAutomatActualState}),
+    Row::reading<run_log, &RunLog::reported_cam>(
         {AutomatActualCamIndex, VirtualAutomatActualCamIndex}),
-    Row::reading<run, &AutomatRun::transitions>(
+    Row::reading<run_log, &RunLog::transitions>(
         {AutomatTransitionCount, VirtualAutomatTransitionCount}),
     Row::reading<run, &AutomatRun::events>({AutomatEventStatus, VirtualAutomatEventStatus}),
     Row::reading<run, &AutomatRun::slave>({AutomatSlavePosition, VirtualAutomatSlavePosition}),

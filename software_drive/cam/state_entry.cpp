@@ -18,10 +18,10 @@ const CamProfile& profile_of(const CamAutData& aut, const CamAutState& state) {
 
 /// Makes `index` the actual state and takes its values from the active buffer.
 void load_state(CamAutData& aut, std::uint32_t index) {
-  aut.run.state = aut.run.reported_state = index;
+  aut.run.state = aut.run_log.reported_state = index;
   CamAutState& state = aut.state();
   const CamAutStatePars& values = aut.buffers.active().states[index];
-  aut.run.reported_cam = state.cam;
+  aut.run_log.reported_cam = state.cam;
   aut.section.cam = {profile_of(aut, state), values.master_factor, values.slave_factor,
                      aut.slave_source_factor()};
   if (state.repetitions == 0) state.repetitions = values.initial_repetitions;
@@ -34,7 +34,7 @@ void stand_still(CamAutData& aut) {
   section.run_cam();
   section.origin = aut.run.master;
   if (!aut.state().has_event(EventCode::StateEnd)) section.master_length = standstill_length;
-  aut.run.reported_cam = cam_index::none;
+  aut.run_log.reported_cam = cam_index::none;
 }
 
 /// One change of state. The section still describes the state being left until the steps here
@@ -136,7 +136,7 @@ class StateChange {
   void change_state_to_sl_latchpos() {
     const IntFlo middle_of_cam{wrapping_add(latched_slave(), values_.slave_distance)};
     const Lengths rest = leave_with_rest();
-    const IntFlo from = section_.slave_offset + aut_.run.additive_slave_at_start;
+    const IntFlo from = section_.slave_offset + aut_.run_log.additive_slave_at_start;
     start_gear({rest.master + between_cams().master,
                 long_distance(from, middle_of_cam) - section_.cam.slave_length() / 2});
   }

@@ -1,6 +1,7 @@
 // Cam profiles as the drive evaluates them, and the profiles that are built in.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -57,13 +58,20 @@ constexpr std::size_t find_section(Polynomials polynomials, Real x) {
 /// The copy is known by the place and number of the polynomials that it came from. Whoever
 /// rewrites polynomials in place, or may give the follower others that were stored where freed
 /// ones lay, calls `forget` first.
+///
+/// The copy holds the coefficients and the start widened to double precision, which holds each of
+/// them exactly, so that an evaluation in either precision gives what the polynomial itself gives
+/// without widening them again.
 class ProfileFollower {
  public:
   /// The slave position at master position `x`, computed in the precision of `x`.
   template <class Real>
   constexpr Real value(Polynomials polynomials, Real x) {
-    if (!holds(polynomials, x)) follow(polynomials, find_section(polynomials, x));
-    return polynomial_.value(x - static_cast<Real>(start_));
+    if (!holds(polynomials, x)) seek(polynomials, x);
+    const auto a = [](double coefficient) { return static_cast<Real>(coefficient); };
+    const Real h = x - static_cast<Real>(start_);
+    const auto& [A0, A1, A2, A3, A4, A5, A6] = coefficients_;
+    return a(A0) + h * (a(A1) + h * (a(A2) + h * (a(A3) + h * (a(A4) + h * (a(A5) + h * a(A6))))));
   }
 
   /// The next call looks the section up in the polynomials that it is given.
@@ -76,21 +84,31 @@ class ProfileFollower {
            static_cast<Real>(low_) <= x && !(static_cast<Real>(high_) <= x);
   }
 
+  /// Copies the polynomial that holds at `x`. Seldom needed, and kept apart so that the evaluation
+  /// reads its copy in each case.
+  template <class Real>
+  [[gnu::noinline]] constexpr void seek(Polynomials polynomials, Real x) {
+    follow(polynomials, find_section(polynomials, x));
+  }
+
   /// The first section has no lower bound and the last no upper one.
   constexpr void follow(Polynomials polynomials, std::size_t section) {
     constexpr float unbounded = std::numeric_limits<float>::infinity();
+    const CamPolynomial& polynomial = polynomials[section];
     followed_ = polynomials.data();
     count_ = static_cast<std::uint32_t>(polynomials.size());
-    polynomial_ = polynomials[section];
-    start_ = section_start(polynomials, section);
-    low_ = section == 0 ? -unbounded : start_;
-    high_ = section + 1 == count_ ? unbounded : polynomials[section].SectionEnd;
+    coefficients_ = {polynomial.A0, polynomial.A1, polynomial.A2, polynomial.A3,
+                     polynomial.A4, polynomial.A5, polynomial.A6};
+    const float start = section_start(polynomials, section);
+    start_ = start;
+    low_ = section == 0 ? -unbounded : start;
+    high_ = section + 1 == count_ ? unbounded : polynomial.SectionEnd;
   }
 
-  CamPolynomial polynomial_{};
+  std::array<double, 7> coefficients_{};     ///< A0 to A6
+  double start_ = 0.0;                       ///< where the polynomial's own variable is 0
   const CamPolynomial* followed_ = nullptr;  ///< null: nothing is kept
   std::uint32_t count_ = 0;
-  float start_ = 0.0f;  ///< where the polynomial's own variable is 0
   float low_ = 0.0f;
   float high_ = 0.0f;
 };

@@ -27,6 +27,25 @@ TEST(CamProfile, AFollowerFindsItsSectionWhereverTheMasterGoes) {
   EXPECT_EQ(follower.value(one_mod.polynomials, 5.0), 5.0);
 }
 
+/// Its copy of a polynomial gives, in either precision, exactly what the polynomial itself gives.
+TEST(CamProfile, AFollowerGivesWhatItsPolynomialGives) {
+  const CamPolynomial wavy{.A0 = 0.1f,
+                           .A1 = 1.3f,
+                           .A2 = -0.07f,
+                           .A3 = 3e-3f,
+                           .A4 = -1e-5f,
+                           .A5 = 7e-7f,
+                           .A6 = -3e-9f,
+                           .SectionEnd = 50};
+  const CamPolynomial polynomials[] = {{.A1 = 1, .SectionEnd = 10}, wavy};
+  ProfileFollower follower;
+  for (const double x : {10.0, 12.345678901, 33.3, 49.999, 60.5}) {
+    const auto narrow = static_cast<float>(x);
+    EXPECT_EQ(follower.value(Polynomials{polynomials}, x), wavy.value(x - 10.0)) << x;
+    EXPECT_EQ(follower.value(Polynomials{polynomials}, narrow), wavy.value(narrow - 10.0f)) << x;
+  }
+}
+
 TEST(CamProfile, AFollowerToldToForgetSeesPolynomialsRewrittenInPlace) {
   CamProfileData data = staircase();
   ProfileFollower follower;
