@@ -61,8 +61,9 @@ struct StepperOutput {
   RevolutionBoundary saved_boundary;
 };
 
-/// What a servo's cycle reads leads, on one line.
-struct OutputStage {
+/// What a servo's cycle reads leads, on one line: the stage begins on one, as it would otherwise
+/// follow the stop record at any place within a line.
+struct alignas(64) OutputStage {
   std::uint32_t reversed = 0;
   std::int32_t delay_us = 0;  ///< From the controller to the hardware.
   ServoOutput servo;
