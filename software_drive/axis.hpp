@@ -84,9 +84,10 @@ struct alignas(64) GdvAxis {
   CamAutData virtual_automat{};
   /// Each receive channel begins on a line, so that one that runs costs the cycle one line.
   alignas(64) ReceiveChannels receive{};
+  /// Its first source fills the room that the receive channels leave on their last line.
+  SendChannels send_channels{};
   /// Begins on a line, which holds what the cycle reads of it.
   alignas(64) CyclicData cyclic_data{};
-  SendChannels send_channels{};
 
   DrvErrorFifo errors{real_axis_status_bits, status.error_fifo_bits};
   DrvErrorFifo virtual_errors{virtual_axis_status_bits, status.error_fifo_bits};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include <kvx10/drive_frames.hpp>
@@ -33,8 +34,12 @@ struct Exchange {
 
 /// What an axis sends to other drives, which the cycle reads while `Exchange::sending`.
 struct SendChannels {
-  /// Off while unbound.
-  std::array<PositionSource, drive_to_drive_records> sources{};
+  static constexpr std::size_t source_alignment = 32;
+  static_assert(sizeof(PositionSource) <= source_alignment);
+
+  /// Off while unbound. Each source lies on one cache line, so that a channel that sends costs the
+  /// cycle one line.
+  alignas(source_alignment) std::array<PositionSource, drive_to_drive_records> sources{};
 };
 
 void init_msg_first(GdvAxis& axis);
