@@ -4,6 +4,7 @@
 #include <atomic>
 #include <iterator>
 #include <limits>
+#include <span>
 
 #include "axis.hpp"
 #include "parameters/dispatch.hpp"
@@ -24,25 +25,40 @@ void write_value(ByteWriter& writer, std::size_t size, std::uint32_t word) {
   }
 }
 
+bool selects_record(const ToDriveEntry& entry) {
+  return from_word<ParId>(entry.target.par_id) == ParId::FromDriveRecord;
+}
+
 /// Places the values of the list one after the other, and returns how many bytes they take.
 std::size_t place_to_drive_values(CyclicData& data) {
   std::size_t length = 0;
+  std::uint8_t count = 0;
   for (ToDriveEntry& entry : data.to_drive) {
     if (!entry.target.parameter) break;
     entry.offset = static_cast<std::uint8_t>(length);
     entry.size = static_cast<std::uint8_t>(size_of(entry.target.parameter.row->type()));
     length += entry.size;
+    ++count;
   }
+  data.to_drive_length = count;
+  const ToDriveEntry& first = data.to_drive.front();
+  data.record_index_size = count == 1 && selects_record(first) ? first.size : 0;
   return length;
 }
 
-/// The value of `entry`, in the low bytes of the word; its target cuts it to its type.
-std::uint32_t value_of(Bytes values, const ToDriveEntry& entry) {
-  switch (entry.size) {
-    case 1: return load_le<std::uint8_t>(values, entry.offset);
-    case 2: return load_le<std::uint16_t>(values, entry.offset);
-    default: return load_le<std::uint32_t>(values, entry.offset);
+/// The value of `size` bytes at `offset`, in the low bytes of the word; a target cuts it to its
+/// type.
+std::uint32_t value_at(Bytes values, std::size_t offset, std::size_t size) {
+  switch (size) {
+    case 1: return load_le<std::uint8_t>(values, offset);
+    case 2: return load_le<std::uint16_t>(values, offset);
+    default: return load_le<std::uint32_t>(values, offset);
   }
+}
+
+/// An index beyond the records leaves the record in use.
+void select_record(CyclicData& data, std::uint32_t index) {
+  if (index < CyclicData::record_count) data.online_record = index;
 }
 
 bool is_one_number(const ParIdTabRow& row) {
@@ -59,6 +75,7 @@ DriveError msg_wr_cyclic_todrv_parid(GdvAxis& axis, CyclicData& data, ParId id) 
   entry.target = target;
   if (place_to_drive_values(data) <= values_of(axis.header.config.data_to_drive).size()) return {};
   entry.target = {};
+  place_to_drive_values(data);
   return ErrorCode::ParameterPositionTooLarge;
 }
 
@@ -139,13 +156,16 @@ void msg_cyclic_data_todrv(GdvAxis& axis) {
   std::atomic_thread_fence(std::memory_order_acquire);
 
   const Bytes values = values_of(frame);
-  for (const ToDriveEntry& entry : data.to_drive) {
-    if (!entry.target.parameter) break;
-    const std::uint32_t word = value_of(values, entry);
-    if (from_word<ParId>(entry.target.par_id) != ParId::FromDriveRecord) {
+  if (data.record_index_size != 0) {
+    select_record(data, value_at(values, 0, data.record_index_size));
+    return;
+  }
+  for (const ToDriveEntry& entry : std::span{data.to_drive}.first(data.to_drive_length)) {
+    const std::uint32_t word = value_at(values, entry.offset, entry.size);
+    if (!selects_record(entry)) {
       static_cast<void>(entry.target.write(axis, word));  // There is nobody to answer to.
-    } else if (word < CyclicData::record_count) {
-      data.online_record = word;
+    } else {
+      select_record(data, word);
     }
   }
 }

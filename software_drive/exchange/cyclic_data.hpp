@@ -42,14 +42,20 @@ struct CyclicData {
   static constexpr std::uint32_t to_drive_capacity = 10;
 
   // What the cycle reads comes first, on one line: the record that it packs, how many entries each
-  // record has (so that it looks into a record only when there is something to pack), and the list
-  // to the drive. The counter of the last frame taken is the exchange's
-  // (`Exchange::cyclic_data_counter`).
+  // record and the list to the drive have (so that it looks into a record or the list only when
+  // there is something to do), and the first entries of the first record. The counter of the last
+  // frame taken is the exchange's (`Exchange::cyclic_data_counter`).
   std::uint32_t online_record = 0;
   /// The entries before the first that ends its record.
   std::array<std::uint8_t, record_count> from_drive_lengths{};
-  std::array<ToDriveEntry, to_drive_capacity> to_drive{};  ///< Ends at the first unbound entry.
+  /// The entries of `to_drive` before the first unbound one.
+  std::uint8_t to_drive_length = 0;
+  /// Where the list to the drive is the record index alone, as is a list that writes no other
+  /// value, the size of the index, which then leads the frame's values, so that the cycle takes it
+  /// without a look at the list; 0 for any other list.
+  std::uint8_t record_index_size = 0;
   std::array<FromDriveRecord, record_count> from_drive{};
+  std::array<ToDriveEntry, to_drive_capacity> to_drive{};  ///< Ends at the first unbound entry.
   LifeSignMonitor life_sign;
 
   // The entries that are being configured.

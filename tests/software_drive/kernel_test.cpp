@@ -59,6 +59,14 @@ TEST(Kernel, EveryAxisBeginsOnACacheLine) {
   }
 }
 
+TEST(Kernel, EachSendChannelsSourceLiesOnOneCacheLine) {
+  DriveBench drive;
+  for (const auto& source : drive.state().send_channels.sources) {
+    const auto first = reinterpret_cast<std::uintptr_t>(&source);
+    EXPECT_EQ(first / 64, (first + sizeof source - 1) / 64);
+  }
+}
+
 /// The cache lines that the cycle of a simulated axis at rest reads and writes of its record. With
 /// many axes each costs a read from memory in every cycle, so a member added in the wrong place
 /// shows here.
@@ -113,8 +121,8 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   const gdv::CyclicData& data = axis.cyclic_data;
   touch(data.online_record);
   touch(data.from_drive_lengths);
-  touch(data.to_drive[0]);
-  touch(data.to_drive[1].target.parameter.row);
+  touch(data.to_drive_length);
+  touch(data.record_index_size);
   EXPECT_LE(lines.size(), 11U) << "with what the cyclic data have for a frame to pack nothing";
 }
 

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include <gmock/gmock.h>
 
 #include "support/drive_bench.hpp"
@@ -103,6 +105,37 @@ TEST_F(Exchange, AValueToTheDriveLiesBehindTheValuesBeforeItAsTheyAreNow) {
   EXPECT_EQ(answered<std::uint32_t>(2), 1U);
 }
 
+TEST_F(Exchange, AListOfTheRecordIndexAloneSelectsTheRecordAsAnyListDoes) {
+  configure_from_drive(1, {ParId::ConstantOne});
+  configure_from_drive(2, {ParId::BootState});
+  configure_to_drive({ParId::FromDriveRecord});
+  for (const auto& [counter, index, answer] : {std::tuple{1, 2, 16U}, {2, 9, 16U}, {3, 1, 1U}}) {
+    new_frame(static_cast<std::uint8_t>(counter)).byte(static_cast<std::uint8_t>(index));
+    drive.run();
+    EXPECT_EQ(answered<std::uint32_t>(2), answer) << "record index " << index;
+  }
+
+  configure_to_drive({ParId::FromDriveRecord, ParId::UserInteger1});
+  new_frame(4).byte(2).le(42);
+  drive.run();
+  EXPECT_EQ(drive.peek(ParId::UserInteger1), 42);
+  EXPECT_EQ(answered<std::uint32_t>(2), 16U);
+
+  drive.set(ParId::ToDriveIndex, 1);
+  drive.set(ParId::ToDriveParId, ParId::None);
+  new_frame(5).byte(1).le(43);
+  drive.run();
+  EXPECT_EQ(drive.peek(ParId::UserInteger1), 42) << "the list ends at the record index again";
+  EXPECT_EQ(answered<std::uint32_t>(2), 1U);
+
+  drive.set(ParId::ToDriveIndex, 0);
+  drive.set(ParId::ToDriveParId, ParId::UserInteger1);
+  new_frame(6).le(44);
+  drive.run();
+  EXPECT_EQ(drive.peek(ParId::UserInteger1), 44) << "a list without the record index";
+  EXPECT_EQ(answered<std::uint32_t>(2), 1U);
+}
+
 TEST_F(Exchange, FullListsStopAtTheirEnd) {
   configure_from_drive(1, {ParId::ConstantOne});
   configure_from_drive(0, std::vector(12, ParId::PowerStageCount));
@@ -140,6 +173,10 @@ TEST_F(Exchange, ListsTakeOnlyCyclicParametersThatFit) {
   EXPECT_EQ(drive.write(ParId::ToDriveParId, ParId::UserReal2),
             ErrorCode::ParameterPositionTooLarge);
   EXPECT_EQ(drive.write(ParId::ToDriveIndex, 10), DriveError(ErrorCode::UnsignedAboveMaximum, 9));
+  new_frame(1).le(1.0f).le(2.0f).le(3.0f).le(4.0f);
+  drive.run();
+  EXPECT_EQ(drive.peek(ParId::UserReal1), 4.0) << "the list ends before the refused entry";
+  EXPECT_EQ(drive.peek(ParId::UserReal2), 0.0);
 
   configure_from_drive(1, std::vector(4, ParId::SetPosition));
   drive.set(ParId::FromDriveIndex, 4);
