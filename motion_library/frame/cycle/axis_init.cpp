@@ -221,9 +221,9 @@ void reclaim_abandoned_lock(McObj& axis) {
   }
 }
 
-/// Out of line: an object that is not deployed, as most virtual axes are, then ends its cycle
-/// without saving a register.
-[[gnu::noinline]] void run_deployed_axis(McObj& axis, const NcObj& object) {
+}  // namespace
+
+void run_deployed_axis(McObj& axis, const NcObj& object) {
   // A block that holds the lock is amidst a check and the write that rests on it: the axis is
   // followed in the next cycle, from what the drive still shows then.
   reclaim_abandoned_lock(axis);
@@ -243,24 +243,6 @@ void reclaim_abandoned_lock(McObj& axis) {
       axis.init.state = step(axis);
     }
   }
-}
-
-}  // namespace
-
-void run_axis(McObj& axis) {
-  const NcObj& object = *axis.nc_object;
-  if (object.plcopen_disabled) return;
-  // Neither of these touches what the lock guards, so they need not wait for it. An object that
-  // is not deployed, as most virtual axes are, then costs no lock in any cycle.
-  if (!axis.structure_points_back()) {
-    axis.init.state = StructureInvalid;
-    return;
-  }
-  if (!object.deployed) {
-    axis.init.state = give_up(axis, Failed);
-    return;
-  }
-  run_deployed_axis(axis, object);
 }
 
 }  // namespace kvx10::mc

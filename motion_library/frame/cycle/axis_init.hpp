@@ -16,7 +16,26 @@ namespace kvx10::mc {
 /// in so many NC cycles in a row was left by a task that ended while it held it.
 inline constexpr std::uint16_t abandoned_lock_cycles = 1000;
 
-/// One step, in every NC cycle.
-void run_axis(McObj& axis);
+/// The step of an axis whose object is deployed and whose structure points back to it.
+void run_deployed_axis(McObj& axis, const NcObj& object);
+
+/// One step, in every NC cycle. Inline: an object that is not deployed, as most virtual axes are,
+/// then ends its step in the loop over the axes.
+inline void run_axis(McObj& axis) {
+  const NcObj& object = *axis.nc_object;
+  if (object.plcopen_disabled) return;
+  // Neither of these touches what the lock guards, so they need not wait for it. An object that
+  // is not deployed then costs no lock in any cycle.
+  if (!axis.structure_points_back()) {
+    axis.init.state = InitState::StructureInvalid;
+    return;
+  }
+  if (!object.deployed) {
+    axis.init.done = true;
+    axis.init.state = InitState::Failed;
+    return;
+  }
+  run_deployed_axis(axis, object);
+}
 
 }  // namespace kvx10::mc
