@@ -172,6 +172,14 @@ void cyc_onl_v_function(CamAutData& aut) {
   section.slave_length = long_distance(section.slave_offset, aut.run.slave);
 }
 
+/// The output: the slave with the additive slave. Both ways of moving the slave leave it as
+/// `advanced` gives it, with a fraction within ±1, so that an unbound source's 0 adds no carry; it
+/// only makes a fraction of −0 one of +0, as the sum does.
+IntFlo output_of(const CamAutData& aut, IntFlo slave) {
+  if (aut.bound_sources.has(AutomatSource::AdditiveSlave)) return slave + aut.additive_slave();
+  return {slave.whole, slave.fraction + 0.0f};
+}
+
 void move_slave(CamAutData& aut) {
   Section& section = aut.section;
   if (section.follows_online_speed) return cyc_onl_v_function(aut);
@@ -243,7 +251,7 @@ void camaut_cycle(GdvAxis& axis, CamAutData& aut) {
   if ((run.events & aut.state().at_once_mask) != 0 && !run.first_cycle) make_transition(axis, aut);
 
   move_slave(aut);
-  *aut.output = run.slave + aut.additive_slave();
+  *aut.output = output_of(aut, run.slave);
   run.reported_distance = static_cast<float>(aut.section.distance);
   remember_masters(aut);
   run.first_cycle = false;
