@@ -90,10 +90,10 @@ Verdict global(const ActionCall& call) {
 Verdict start_homing(const ActionCall& call) {
   NcObj& object = call.object;
   KVX10AXIS_typ& axis = object.axis();
-  if (object.extension().marks.held) return NcStatus::Busy;
+  if (object.cycle().marks.held) return NcStatus::Busy;
 
   accept_start(object, {MovementState::Homing, axis.movement.detail});
-  object.extension().homing = HomingStatus::Starting;
+  object.cycle().homing = HomingStatus::Starting;
   axis.homing.homed = false;
   if (call.action.action == Action::InitAndStart)
     axis.initialised = axis.homing.initialised = false;
@@ -104,7 +104,7 @@ Verdict start_move(const ActionCall& call) {
   NcObj& object = call.object;
   KVX10AXIS_typ& axis = object.axis();
   const bool ends_at_trigger = move_kind_of(call.action.subject).end != MoveEnd::AsPlanned;
-  if (object.extension().marks.held) return NcStatus::Busy;
+  if (object.cycle().marks.held) return NcStatus::Busy;
   if (ends_at_trigger && object.is_virtual_axis()) return NcStatus::InvalidSubject;
 
   accept_start(object, {MovementState::Basis, MovementDetail{to_underlying(call.action.subject)}});
@@ -156,7 +156,7 @@ Verdict write_list(const ActionCall& call) {
   NcObj& object = call.object;
   auto* list = take_service_block(object).data.as<ParList>();
   if (list != nullptr && list->flags.has(ParListFlag::Movement)) {
-    if (object.extension().marks.held) return NcStatus::Busy;
+    if (object.cycle().marks.held) return NcStatus::Busy;
     accept_start(object, {MovementState::ByList, MovementDetail::None});
     object.axis().basis.in_position = false;
   }
@@ -222,7 +222,7 @@ Verdict start_setup(const ActionCall& call) {
     area.motor_phasing.commutation_offset = 0.0F;
     area.motor_phasing.pole_pairs = 0;
   }
-  call.object.extension().marks.setup_starting = true;
+  call.object.cycle().marks.setup_starting = true;
   return NcCmdState::StartSetup;
 }
 

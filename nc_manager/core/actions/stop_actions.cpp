@@ -19,9 +19,9 @@ Verdict halt(const ActionCall& call) {
 
 /// The setup area shows the stop until the next poll, or until a save that is running has ended.
 Verdict stop_setup(const ActionCall& call) {
-  AxisExtension& extension = call.object.extension();
-  SetupRun& setup = extension.setup;
-  extension.marks.setup_stop_requested = true;
+  AxisCycle& cycle = call.object.cycle();
+  SetupRun& setup = call.object.extension().setup;
+  cycle.marks.setup_stop_requested = true;
   if (setup.structure == nullptr) setup.structure = &call.subject_structure();
 
   SetupArea& area = setup.structure->setup;
@@ -29,7 +29,7 @@ Verdict stop_setup(const ActionCall& call) {
   area.mode = SetupMode::Stopping;
   if (!setup.saving) {
     SetupFields{area, setup.kind}.show(SetupMode::Stopping);
-    setup.running = true;
+    cycle.setup_running = true;
     setup.poll_countdown = call.object.mod().cycles_per_100_ms;
   }
   return NcCmdState::StopSetup;

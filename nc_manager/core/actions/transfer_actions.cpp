@@ -59,8 +59,7 @@ bool can_run_in_parallel(const TransferRecord& transfer, const NcMod& mod) {
 
 void fill_in(const ActionCall& call, const TransferRow& row) {
   NcObj& object = call.object;
-  AxisExtension& extension = object.extension();
-  TransferRecord& transfer = extension.transfer;
+  TransferRecord& transfer = object.extension().transfer;
   transfer = {.kind = row.kind,
               .par_id = row.par_id,
               .allows_reserved =
@@ -74,12 +73,12 @@ void fill_in(const ActionCall& call, const TransferRow& row) {
 
   if (row.action == download_and_start_sequence) {
     transfer.index_par_id = TwinParId{ParId::StartSequence, ParId::VirtualStartSequence}.of(object);
-    extension.sequence = {.busy = transfer.user != nullptr, .user = transfer.user};
+    object.cycle().sequence = {.busy = transfer.user != nullptr, .user = transfer.user};
   }
 }
 
 Verdict start_sequence(NcObj& object) {
-  SequenceRun& sequence = object.extension().sequence;
+  SequenceRun& sequence = object.cycle().sequence;
   if (sequence.busy) return NcStatus::Busy;
   sequence = {.busy = true, .user = object.axis().service.data.as<DatBlockUser>()};
   if (sequence.user != nullptr) sequence.user->sequence_done = sequence.user->error = false;
@@ -91,13 +90,13 @@ Verdict start_sequence(NcObj& object) {
 Verdict serve_transfer_action(const ActionCall& call) {
   if (call.action == actions::start_sequence) return start_sequence(call.object);
 
-  const AxisExtension& extension = call.object.extension();
-  if (extension.transfer.kind != TransferKind::None) return NcStatus::Busy;
+  if (call.object.extension().transfer.kind != TransferKind::None) return NcStatus::Busy;
   const NcAction plain{call.action.subject, without(call.action.action, ActionOption::Library)};
   const auto* row = std::find_if(std::begin(rows), std::end(rows),
                                  [plain](const TransferRow& each) { return each.action == plain; });
   if (row == std::end(rows)) return NcStatus::InvalidAction;
-  if (plain == download_and_start_sequence && extension.sequence.busy) return NcStatus::Busy;
+  if (plain == download_and_start_sequence && call.object.cycle().sequence.busy)
+    return NcStatus::Busy;
 
   fill_in(call, *row);
   request_transfer(call.object, call.start_time());

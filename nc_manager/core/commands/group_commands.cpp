@@ -20,7 +20,7 @@ void build(InternalParList& list, const NcObj& object, const ParameterGroup& gro
 void remember_controller_mode(NcObj& object, const InternalParList& list) {
   const InternalParList::Entry& first = list.entries.front();
   if (list.count > 0 && first.par_id == ParId::ControllerMode) {
-    object.extension().last_sent.controller_mode = first.value[0];
+    object.cycle().last_sent.controller_mode = first.value[0];
   }
 }
 

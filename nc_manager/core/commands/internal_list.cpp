@@ -38,7 +38,7 @@ Progress run(NcObj& object, RequestKind kind, OnRefusal on_refusal) {
   InternalParList& list = channel.list;
   for (; list.index < list.count; ++list.index) {
     if (!object.command.waiting && yield_to_high_priority(channel)) {
-      return give_up_for_stop(object.extension().marks) ? fail(list) : Progress::Busy;
+      return give_up_for_stop(object.cycle().marks) ? fail(list) : Progress::Busy;
     }
     const Answer answer = exchange_entry(object, kind, list.entries[list.index]);
     if (answer == Answer::Waiting) return Progress::Busy;

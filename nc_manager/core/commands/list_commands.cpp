@@ -58,7 +58,7 @@ void report(const ListTransfer& transfer, Outcome outcome) {
 }
 
 bool is_cancelled(const NcObj& object, const ListTransfer& transfer) {
-  return transfer.movement && start_is_overtaken(object.extension().marks);
+  return transfer.movement && start_is_overtaken(object.cycle().marks);
 }
 
 /// The entry that starts a movement must not overtake the refusal of one before it.

@@ -33,14 +33,14 @@ ErrorRecord transfer_hprio_mod_cmd_to_nc_idle_task(NcObj& part) {
 }
 
 void end_transfer(NcObj& axis, bool failed) {
-  AxisExtension& extension = axis.extension();
-  TransferRecord& transfer = extension.transfer;
+  TransferRecord& transfer = axis.extension().transfer;
   if (failed && transfer.axis != nullptr) transfer.axis->data_block.error = true;
   if (failed && transfer.user != nullptr) transfer.user->error = true;
 
   // The download has gone on to start the parameter sequence.
-  if (transfer.index_par_id != ParId::None && extension.sequence.busy) {
-    failed ? extension.sequence.fail() : extension.sequence.start();
+  SequenceRun& sequence = axis.cycle().sequence;
+  if (transfer.index_par_id != ParId::None && sequence.busy) {
+    failed ? sequence.fail() : sequence.start();
   }
   transfer = {};
 }

@@ -74,7 +74,7 @@ Answer send_parameters(NcObj& object) {
 
 Answer start(NcObj& object) {
   const auto is_too_late = [&object] {
-    return !object.command.waiting && start_is_overtaken(object.extension().marks);
+    return !object.command.waiting && start_is_overtaken(object.cycle().marks);
   };
   if (object.command.request.action == Action::InitAndStart) {
     if (is_too_late()) return Answer::Refused;
@@ -87,7 +87,7 @@ Answer start(NcObj& object) {
 
 void note_homing_started(NcObj& object) {
   if (object.is_real_axis()) {
-    object.extension().homing = HomingStatus::AwaitingDrive;
+    object.cycle().homing = HomingStatus::AwaitingDrive;
   } else {
     // A virtual axis only takes the position over.
     object.axis().movement.state = MovementState::None;

@@ -89,7 +89,7 @@ void isq_filter_par_init(InternalParList& list, const CurrentFilter& filter,
 void controller_par_init(InternalParList& list, const NcObj& object) {
   const ControllerGroup& controller = object.axis().controller;
   // A software drive has only the default mode, and refuses even that.
-  if (controller.mode != object.extension().last_sent.controller_mode) {
+  if (controller.mode != object.cycle().last_sent.controller_mode) {
     list.add(ParId::ControllerMode, controller.mode);
   }
   add_control_loops(list, controller);

@@ -56,11 +56,12 @@ bool is_pending(NcObj& object, Command& command, TraceInfo code) {
 }
 
 /// Frees what a dropped command would have freed at its end.
-void forget_dropped_commands(AxisExtension& extension) {
-  extension.marks = {};
-  extension.stop = {};
-  if (extension.sequence.busy) extension.sequence.fail();
-  if (extension.homing == HomingStatus::ReadQueued) extension.homing = HomingStatus::ReadRequested;
+void forget_dropped_commands(NcObj& axis) {
+  AxisCycle& cycle = axis.cycle();
+  cycle.marks = {};
+  axis.extension().stop = {};
+  if (cycle.sequence.busy) cycle.sequence.fail();
+  if (cycle.homing == HomingStatus::ReadQueued) cycle.homing = HomingStatus::ReadRequested;
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ void reset_command_channel(Channel& channel) {
   for (NcObj* axis : channel.axes()) {
     if (!axis->command.reset_requested) axis->command.unqueue();
     if (!axis->high_priority.reset_requested) axis->high_priority.unqueue();
-    forget_dropped_commands(axis->extension());
+    forget_dropped_commands(*axis);
   }
   abandon_service_request(*channel.axis);
   cyc_par_reset(channel);

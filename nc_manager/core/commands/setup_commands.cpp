@@ -28,7 +28,7 @@ SetupFields fields_of(const SetupRun& setup) { return {setup.structure->setup, s
 /// Takes back what the action has shown, which is not about the setup that is running.
 bool refuse_if_active(NcObj& object) {
   const SetupRun& setup = object.extension().setup;
-  if (!setup.running && !setup.saving) return false;
+  if (!object.cycle().setup_running && !setup.saving) return false;
   write_err_rec(object, error_of(ErrorCode::SetupActive));
   SetupArea& area = object.extension().requested_setup->setup;
   area.active = true;
@@ -48,7 +48,7 @@ bool begin_setup(NcObj& object) {
   const SetupMode kind = setup_kind_of(object.command.request.subject);
   const SetupFields fields{extension.requested_setup->setup, kind};
   if (refuse_if_active(object)) {
-    const bool is_the_running_one = setup.running && setup.kind == kind;
+    const bool is_the_running_one = object.cycle().setup_running && setup.kind == kind;
     fields.show(is_the_running_one ? SetupMode{setup.sub_mode} : SetupMode::None);
     if (!is_the_running_one) fields.error() = true;
     return false;
@@ -65,21 +65,21 @@ void complete_list(NcObj& object) {
   add_setup_parameters(object.drive_channel().list, area, setup.kind);
   if (setup.kind == SetupMode::Controller && needs_full_override(area.controller)) {
     setup.overrides_reset = true;
-    extension.last_sent.overrides = unknown_overrides;
+    object.cycle().last_sent.overrides = unknown_overrides;
   }
 }
 
 /// A start that a stop has cut short is polled like one that got through.
 Progress send_list(NcObj& object) {
-  AxisExtension& extension = object.extension();
-  if (extension.marks.setup_starting || object.command.waiting) {
+  AxisCycle& cycle = object.cycle();
+  if (cycle.marks.setup_starting || object.command.waiting) {
     if (par_init_execute(object) == Progress::Busy) return Progress::Busy;
-    if (!object.drive_channel().list.success && extension.marks.setup_starting) {
+    if (!object.drive_channel().list.success && cycle.marks.setup_starting) {
       return end_failed(object);
     }
   }
-  extension.setup.running = true;
-  extension.setup.poll_countdown = object.mod().cycles_per_100_ms;
+  cycle.setup_running = true;
+  object.extension().setup.poll_countdown = object.mod().cycles_per_100_ms;
   return Progress::Ended;
 }
 
@@ -149,7 +149,7 @@ Progress poll_state(NcObj& object) {
 
 Progress cmd_ax_setup(NcObj& object) {
   const Progress progress = start_setup(object);
-  if (progress == Progress::Ended) object.extension().marks.setup_starting = false;
+  if (progress == Progress::Ended) object.cycle().marks.setup_starting = false;
   return progress;
 }
 
@@ -171,7 +171,7 @@ Progress hprio_cmd_setup_stop(NcObj& object) {
   const Answer answer =
       exchange(object, object.high_priority, {RequestKind::Write, ParId::SetupCommand, data});
   if (answer == Answer::Waiting) return Progress::Busy;
-  MovementMarks& marks = object.extension().marks;
+  MovementMarks& marks = object.cycle().marks;
   marks.setup_stop_requested = marks.setup_starting = false;
   return Progress::Ended;
 }
@@ -197,6 +197,7 @@ void end_setup(NcObj& object) {
     setup.structure->setup.active = false;
   }
   setup = {};
+  object.cycle().setup_running = false;
 }
 
 }  // namespace kvx10::nc

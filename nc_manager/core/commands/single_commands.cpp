@@ -25,7 +25,7 @@ void enter_drive_error(NcObj& object) {
   // The status word may still show an error that has been fetched already.
   if (error.empty()) return;
   write_err_rec(object, error);
-  if (error.number == ErrorCode::SequenceAborted) object.extension().sequence.fail();
+  if (error.number == ErrorCode::SequenceAborted) object.cycle().sequence.fail();
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ Progress cmd_force_inputs(NcObj& object) {
 }
 
 Progress cmd_write_override(NcObj& object) {
-  LastSent& last_sent = object.extension().last_sent;
+  LastSent& last_sent = object.cycle().last_sent;
   if (!object.command.waiting) last_sent.overrides = object.axis().basis.override;
   const Answer answer = write_parameter(object, override_par.of(object), last_sent.overrides);
   if (answer != Answer::Waiting) last_sent.override_pause = cycles_between_overrides;
@@ -118,7 +118,7 @@ Progress cmd_read_homing_status(NcObj& object) {
   if (answer != Answer::Confirmed) return progress_of(answer);
   homing.offset = load_le<std::int32_t>(answer_data(object));
   homing.homed = true;
-  object.extension().homing = HomingStatus::Idle;
+  object.cycle().homing = HomingStatus::Idle;
   return Progress::Ended;
 }
 
@@ -128,7 +128,7 @@ Progress cmd_action_error(NcObj& object) {
 }
 
 Progress cmd_par_sequ_init(NcObj& object) {
-  SequenceRun& sequence = object.extension().sequence;
+  SequenceRun& sequence = object.cycle().sequence;
   if (sequence.user == nullptr) {
     write_err_rec(object, {ParId::StartSequence, ErrorCode::BlockStructureAddressZero});
     sequence.fail();

@@ -21,29 +21,30 @@ void arm_live_sign(NcObj& object) {
   }
 }
 
-bool override_is_due(AxisExtension& extension, const KVX10AXIS_typ& axis) {
-  return has_run_down(extension.last_sent.override_pause) &&
-         axis.basis.override != extension.last_sent.overrides && extension.writes_overrides &&
-         !extension.setup.overrides_reset;
+bool override_is_due(NcObj& object, LastSent& last_sent, const KVX10AXIS_typ& axis) {
+  if (!has_run_down(last_sent.override_pause) || axis.basis.override == last_sent.overrides) {
+    return false;
+  }
+  const AxisExtension& extension = object.extension();
+  return extension.writes_overrides && !extension.setup.overrides_reset;
 }
 
 }  // namespace
 
-void queue_automatic_commands(NcObj& object, const KVX10AXIS_typ& axis,
+void queue_automatic_commands(NcObj& object, AxisCycle& cycle, const KVX10AXIS_typ& axis,
                               const AxisSignals& signals) {
-  AxisExtension& extension = object.extension();
-  if (signals.show_message() && extension.reads_errors) {
+  if (signals.show_message() && object.extension().reads_errors) {
     try_queue(object, NcCmdState::ReadDriveError);
   }
   if (object.mod().live_sign_due && &object == object.mod().channels.front().axis) {
     arm_live_sign(object);
   }
-  if (extension.homing == HomingStatus::ReadRequested &&
+  if (cycle.homing == HomingStatus::ReadRequested &&
       try_queue(object, NcCmdState::ReadHomingStatus)) {
-    extension.homing = HomingStatus::ReadQueued;
+    cycle.homing = HomingStatus::ReadQueued;
   }
-  if (override_is_due(extension, axis)) try_queue(object, NcCmdState::WriteOverride);
-  if (extension.setup.running && has_run_down(extension.setup.poll_countdown)) {
+  if (override_is_due(object, cycle.last_sent, axis)) try_queue(object, NcCmdState::WriteOverride);
+  if (cycle.setup_running && has_run_down(object.extension().setup.poll_countdown)) {
     try_queue(object, NcCmdState::PollSetup);
   }
 }

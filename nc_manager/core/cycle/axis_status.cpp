@@ -73,9 +73,9 @@ PlcopenState derived_state(const KVX10AXIS_typ& axis) {
   return axis.controller.on ? state_of_movement(axis.movement) : PlcopenState::Disabled;
 }
 
-PlcopenState library_state(NcObj& object, AxisExtension& extension) {
-  const PlcopenState state = plcopen_state(*extension.axis_state);
-  if (std::exchange(extension.traced_axis_state, state) != state) {
+PlcopenState library_state(NcObj& object, AxisCycle& cycle) {
+  const PlcopenState state = plcopen_state(*object.axis_state);
+  if (std::exchange(cycle.traced_axis_state, state) != state) {
     write_info_net_trace(object, TraceInfo::PlcopenState, {to_underlying(state)});
   }
   return state;
@@ -98,28 +98,27 @@ void show_error_indicators(KVX10AXIS_typ& axis, const AxisSignals& signals) {
   axis.monitor.warning = signals.warning || axis.message.warning_count != 0;
 }
 
-void follow_movement(NcObj& object, KVX10AXIS_typ& axis, DriveStatus status,
+void follow_movement(const NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis, DriveStatus status,
                      const AxisSignals& signals) {
-  AxisExtension& extension = object.extension();
   const bool is_real_axis = object.is_real_axis();
   if (is_real_axis) axis.monitor.lag_warning = status.has(StatusBit::LagWarning);
 
-  if (extension.marks.held) {
-    release_hold_when_through(extension.marks);
+  if (cycle.marks.held) {
+    release_hold_when_through(cycle.marks);
   } else {
-    if (is_real_axis) follow_homing(extension.homing, axis, status);
+    if (is_real_axis) follow_homing(cycle.homing, axis, status);
     show_movement(axis, signals);
   }
-  if (extension.sequence.started) follow_sequence(extension.sequence, signals.sequence_done);
+  if (cycle.sequence.started) follow_sequence(cycle.sequence, signals.sequence_done);
 }
 
-void set_PLCopen_AxState(NcObj& object, KVX10AXIS_typ& axis, LibraryKind library) {
+void set_PLCopen_AxState(NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis,
+                         LibraryKind library) {
   const bool is_shown = library == LibraryKind::MotionLibrary ||
                         (library == LibraryKind::None && axis.nc_test.link.taken_over());
   if (!is_shown) return;
-  AxisExtension& extension = object.extension();
   axis.plcopen_state =
-      extension.axis_state != nullptr ? library_state(object, extension) : derived_state(axis);
+      object.axis_state != nullptr ? library_state(object, cycle) : derived_state(axis);
 }
 
 }  // namespace kvx10::nc

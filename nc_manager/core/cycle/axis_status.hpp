@@ -13,10 +13,10 @@ void show_drive_signals(const Channel& channel);
 void show_error_indicators(KVX10AXIS_typ& axis, const AxisSignals& signals);
 
 /// For a word that has just arrived: the movement, the homing and a running parameter sequence.
-void follow_movement(NcObj& object, KVX10AXIS_typ& axis, DriveStatus status,
+void follow_movement(const NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis, DriveStatus status,
                      const AxisSignals& signals);
 
 /// Takes the state from the library where that keeps one, else derives it for a tool's test.
-void set_PLCopen_AxState(NcObj& object, KVX10AXIS_typ& axis, LibraryKind library);
+void set_PLCopen_AxState(NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis, LibraryKind library);
 
 }  // namespace kvx10::nc

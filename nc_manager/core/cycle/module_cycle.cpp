@@ -67,13 +67,13 @@ bool take_frame(NcMod& mod, Channel& channel) {
 }
 
 /// The per-object steps of an axis or a virtual axis.
-void follow_axis(NcMod& mod, NcObj& object, DriveStatus status, const AxisSignals& signals,
-                 bool has_new_frame) {
+void follow_axis(NcMod& mod, NcObj& object, AxisCycle& cycle, DriveStatus status,
+                 const AxisSignals& signals, bool has_new_frame) {
   KVX10AXIS_typ& axis = object.axis();
   show_error_indicators(axis, signals);
-  if (has_new_frame) follow_movement(object, axis, status, signals);
-  if (mod.shown.initialised) queue_automatic_commands(object, axis, signals);
-  set_PLCopen_AxState(object, axis, mod.list->library);
+  if (has_new_frame) follow_movement(object, cycle, axis, status, signals);
+  if (mod.shown.initialised) queue_automatic_commands(object, cycle, axis, signals);
+  set_PLCopen_AxState(object, cycle, axis, mod.list->library);
 }
 
 void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
@@ -83,9 +83,10 @@ void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
   const CriticalSection section{mod.list->locks.variables};
   run_command_queues(channel);
   if (status_changed) show_drive_signals(channel);
-  for (NcObj* object : channel.axes()) {
-    follow_axis(mod, *object, channel.status.word(), channel.status.of(object->type),
-                has_new_frame);
+  const std::array<NcObj*, 2> axes = channel.axes();
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    follow_axis(mod, *axes[i], channel.cycles[i], channel.status.word(),
+                channel.status.of(axes[i]->type), has_new_frame);
   }
   mod_command_execute(channel);
 }

@@ -87,10 +87,11 @@ struct SequenceRun {
 };
 
 /// A setup (a parameter identification by the drive), or the saving of its results.
+///
+/// Whether it runs, and the drive is polled for its end, is `AxisCycle::setup_running`.
 struct SetupRun {
   static constexpr std::uint32_t unknown_state = 0xFFFF;
 
-  bool running = false;          ///< The drive is polled for its end.
   bool overrides_reset = false;  ///< It has set the drive's overrides to 100 %.
   bool saving = false;
   SetupMode kind = SetupMode::None;
@@ -101,16 +102,23 @@ struct SetupRun {
   KVX10AXIS_typ* structure = nullptr;  ///< Holds its parameters and takes its results.
 };
 
-/// Starts on a line of the cache, and what the NC task reads of an axis at rest in every cycle
-/// lies in that first line: the library's state, the marks, the overrides last sent, the homing,
-/// and whether a parameter sequence or a setup runs. The rest of those two is read only while
-/// they run, the settings behind them only once the status shows an error or the override changes.
-struct alignas(64) AxisExtension : NcPlcopenExt {
+/// What the NC task reads and writes of an axis in every cycle: the marks, the homing, the state
+/// last traced, the overrides last sent and whether a setup or a parameter sequence runs. A channel
+/// keeps those of its axis and its virtual axis side by side in one line of the cache
+/// (`Channel::cycles`), apart from the settings and the records of the commands.
+struct AxisCycle {
   MovementMarks marks;
-  LastSent last_sent;
   HomingStatus homing = HomingStatus::Idle;
   PlcopenState traced_axis_state{};
+  LastSent last_sent;
+  bool setup_running = false;  ///< The drive is polled for the end of the setup in `AxisExtension`.
   SequenceRun sequence;
+};
+static_assert(sizeof(AxisCycle) * 2 <= 64, "the two axes of a channel share a line");
+
+/// Starts on a line of the cache. The cycle reads it only once the status shows an error or the
+/// override changes, and while a setup runs.
+struct alignas(64) AxisExtension : NcPlcopenExt {
   SetupRun setup;
 
   bool reads_errors = true;      ///< Fetches the drive's errors as soon as its status shows one.

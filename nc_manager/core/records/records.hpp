@@ -64,7 +64,7 @@ struct ErrorFifo {
 };
 
 /// Starts on a line of the cache: what the NC task reads of an object in every cycle (its
-/// structure, type and extension, then its two commands) lies in its first two lines.
+/// structure, type and the library's state, then its two commands) lies in its first two lines.
 struct alignas(64) NcObj : kvx10::NcObj {
   /// Of an object that the deployment does not name.
   enum class Use : std::uint8_t { Unused, Allocated, Checked };
@@ -95,6 +95,7 @@ struct alignas(64) NcObj : kvx10::NcObj {
 
   /// Of an object that `is_axis()`.
   AxisExtension& extension() const { return *static_cast<AxisExtension*>(plcopen); }
+  inline AxisCycle& cycle() const;
   const AxisStatusBits& status_bits() const {
     return is_real_axis() ? real_axis_status_bits : virtual_axis_status_bits;
   }
@@ -131,10 +132,11 @@ struct CommandQueue {
 
 /// One channel of a drive: its three objects, their commands and its cyclic frames.
 ///
-/// What the NC task reads and writes of it in every cycle lies in its first line: the objects, the
-/// status words with what they say of each axis, the queues and the module part's waiting
-/// commands. What a drive reads and writes of it in every cycle follows in the next two: the
-/// frames, and the flag of the mailbox of a software drive.
+/// What the NC task reads and writes of it in every cycle lies in its first two lines: the objects,
+/// the status words with what they say of each axis, the queues and the module part's waiting
+/// commands, then what it keeps of each axis from cycle to cycle. What a drive reads and writes of
+/// it in every cycle follows in the next two: the frames, and the flag of the mailbox of a software
+/// drive.
 struct alignas(64) Channel {
   static constexpr DriveStatus unknown_status{0xFFFF'FFFF};
 
@@ -159,8 +161,11 @@ struct alignas(64) Channel {
   /// it once it finds neither of the two queued, and until then need not look at the object.
   bool part_queued = false;
 
-  // The frames begin the second line. The frame from the drive fills it up to its drive-to-drive
-  // records; the frame to the drive lies whole in the third, and the mailbox follows it, so that
+  /// The second line: what the cycle reads and writes of the axis, then of the virtual axis.
+  alignas(64) std::array<AxisCycle, 2> cycles{};
+
+  // The frames begin the third line. The frame from the drive fills it up to its drive-to-drive
+  // records; the frame to the drive lies whole in the fourth, and the mailbox follows it, so that
   // the flag of its request, at which a software drive looks in every cycle, lies there too.
   alignas(64) FromDriveFrame from_drive;
   ToDriveFrame to_drive;
@@ -176,6 +181,7 @@ struct alignas(64) Channel {
   Bytes config_parameters;  ///< Its binary table in `kvx10cfg`.
   ChannelNetwork net;
 
+  /// The axis and the virtual axis, in the order of `cycles`.
   std::array<NcObj*, 2> axes() const { return {axis, virtual_axis}; }
   NcObj& next_of(const CommandQueue& queue) const {
     return *(queue.virtual_axis_next ? virtual_axis : axis);
@@ -398,6 +404,7 @@ inline const InterfaceConfig& NcMod::interface() const {
 inline NcMod& NcObj::mod() const { return *static_cast<NcMod*>(nc_mod); }
 inline NcList& NcObj::list() const { return *mod().list; }
 inline Channel& NcObj::drive_channel() const { return mod().channels[channel]; }
+inline AxisCycle& NcObj::cycle() const { return drive_channel().cycles[is_real_axis() ? 0 : 1]; }
 
 inline bool NcObj::allows_reserved_par_ids(Action action) const {
   return has(action, ActionOption::Library) || list().config.settings.allow_reserved_par_ids;

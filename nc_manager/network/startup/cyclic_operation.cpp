@@ -112,8 +112,10 @@ Result<> NetworkInit_InitCyclicPlkOperation(NcMod& mod) {
 
 void NetworkInit_InitNcManDefaultValues(NcMod& mod) {
   mod.watchdog.missed = 0;
-  for (AxisExtension& extension : mod.extensions) extension.last_sent = {};
-  for (Channel& channel : mod.channels) channel.received_status = Channel::unknown_status;
+  for (Channel& channel : mod.channels) {
+    for (AxisCycle& cycle : channel.cycles) cycle.last_sent = {};
+    channel.received_status = Channel::unknown_status;
+  }
 }
 
 Result<> NetworkInit_InitKorvexDefaultValues(NcMod& mod) {

@@ -62,7 +62,6 @@ struct NcPlcopenExt {
   std::int32_t axis_period = 0;    ///< From the deployment; 0 when it gives none.
   std::uint32_t units_factor = 0;  ///< Likewise.
   StopRequest stop;
-  const McAxisState* axis_state = nullptr;  ///< Written by the library.
   bool error = false;  ///< The last INIT, trigger-stop or simulation command has failed.
   bool done = false;   ///< The last simulation command has succeeded.
 };
@@ -91,7 +90,9 @@ struct NcObj {
   /// through the application's structure reads one line of the object.
   mc::McObj* mc_obj = nullptr;
   NcMod* nc_mod = nullptr;
-  NcObj* next = nullptr;  ///< In the same module.
+  /// Of an axis, written by the library. The manager shows it in the structure in every cycle, so
+  /// it lies in the line that the manager's cycle reads of the object.
+  const McAxisState* axis_state = nullptr;
 
   std::uint8_t software_id = 0;
   NcObjectType type{};
@@ -107,6 +108,7 @@ struct NcObj {
 
   NcPlcopenExt* plcopen = nullptr;  ///< Null unless `is_axis()`.
   const ActionEntries* entries = nullptr;
+  NcObj* next = nullptr;  ///< In the same module.
 
   bool is_real_axis() const { return type == NcObjectType::Axis; }
   bool is_virtual_axis() const { return type == NcObjectType::VirtualAxis; }

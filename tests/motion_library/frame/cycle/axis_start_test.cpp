@@ -119,11 +119,11 @@ TEST_F(AxisStart, ARestartedDriveIsAcknowledgedAndGetsItsCyclicDataAnew) {
 TEST_F(AxisStart, AtItsExitTheLibraryTakesItsRecordsOutOfTheManagersObjects) {
   use_virtual_axis();
   run_cycles();
-  ASSERT_NE(axis.nc_object->plcopen->axis_state, nullptr);
+  ASSERT_NE(axis.nc_object->axis_state, nullptr);
   plc().stop_libraries();
   for (const KVX10AXIS_typ* each : {&axis, &virtual_axis}) {
     const NcObj& object = *each->nc_object;
-    EXPECT_EQ(object.plcopen->axis_state, nullptr) << "the manager reads it in every cycle";
+    EXPECT_EQ(object.axis_state, nullptr) << "the manager reads it in every cycle";
     EXPECT_EQ(object.mc_obj, nullptr);
   }
 }
