@@ -105,10 +105,11 @@ void gdv_cyc_DiDoIf(GdvAxis& axis) {
   DigitalIoInterface& digital = axis.io.digital;
   if (!digital.pv) return;
   const auto& counters = digital.pv->life_counters;
-  const auto last = std::exchange(digital.last_life_counters, counters);
+  const bool alive = every_counter_changed(counters, digital.last_life_counters);
+  digital.last_life_counters = counters;
   if (!digital.monitored) return;
 
-  if (!every_counter_changed(counters, last)) {
+  if (!alive) {
     digital.monitored = false;
     axis.errors.enter(ErrorCode::DiDoModuleNotOk);
     init_emergency_stop(axis, axis.stop.error_ramp, AfterStop::SwitchOff);
