@@ -100,7 +100,9 @@ void finish_compensation(CamAutData& aut) {
   measure_distance(aut);
 }
 
-void pass_end(CamAutData& aut) {
+/// The master has passed the section's end. That is rare, and the cycle keeps its registers for
+/// its own work.
+[[gnu::noinline]] void pass_end(CamAutData& aut) {
   CamAutState& state = aut.state();
   if (aut.section.type == CamType::Compensation) return finish_compensation(aut);
   if (aut.run.state == basis_state && !state.has_event(EventCode::StateEnd)) {
@@ -111,7 +113,7 @@ void pass_end(CamAutData& aut) {
 }
 
 /// The basis state has no length to run back through: either way is its end.
-void fall_behind_basis_state(CamAutData& aut) {
+[[gnu::noinline]] void fall_behind_basis_state(CamAutData& aut) {
   if (aut.state().has_event(EventCode::StateEnd)) {
     aut.raise(bit(EventCode::StateEnd));
   } else {
