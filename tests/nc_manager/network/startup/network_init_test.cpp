@@ -41,6 +41,35 @@ TEST_F(SingleDriveInit, ADriveThatWasSwitchedOffGetsItsInitialParametersAgain) {
   EXPECT_THAT(take_errors(ax1), IsEmpty());
 }
 
+// The manager sends the overrides only when they change; a drive that has restarted has lost those
+// of its axis and of its virtual axis.
+TEST_F(SingleDriveInit, ADriveThatWasSwitchedOffGetsTheOverridesAgain) {
+  use_virtual_axis();
+  start();
+  ax1.basis.override = {5000, 2500};
+  vax1.basis.override = {4000, 2000};
+  const auto overrides_sent = [&] {
+    return std::pair{drive().writes_of(ParId::Override), drive().writes_of(ParId::VirtualOverride)};
+  };
+  ASSERT_TRUE(until([&] {
+    auto [axis, virtual_axis] = overrides_sent();
+    return axis.size() == 1 && virtual_axis.size() == 1;
+  }));
+  ASSERT_EQ(execute(ax1, actions::acknowledge_restart), NcStatus::Ok);
+  drive().power_cycle();
+  await_loss();
+
+  ASSERT_TRUE(comes_up(ax1));
+  plc().run_cycles(20);
+  const auto [axis, virtual_axis] = overrides_sent();
+  ASSERT_EQ(axis.size(), 2U);
+  ASSERT_EQ(virtual_axis.size(), 2U);
+  EXPECT_EQ(axis[1].value<std::uint16_t>(0), 5000);
+  EXPECT_EQ(axis[1].value<std::uint16_t>(2), 2500);
+  EXPECT_EQ(virtual_axis[1].value<std::uint16_t>(0), 4000);
+  EXPECT_EQ(virtual_axis[1].value<std::uint16_t>(2), 2000);
+}
+
 TEST_F(SingleDriveInit, AFailedStepEndsInPhase0WithItsError) {
   machine.manager.automatic_init = false;
   start();
