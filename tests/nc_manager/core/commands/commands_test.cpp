@@ -188,6 +188,17 @@ TEST_F(Commands, StopsAndHaltsReachTheDriveAsTheirObjectHasThem) {
   EXPECT_EQ(send(vax1, actions::stop_setup), NcStatus::InvalidObjectType);
 }
 
+// The stop shows in the structure until the next poll of the drive's setup, which ends it.
+TEST_F(Commands, ASetupStopThatFindsNoSetupIsShownUntilTheNextPoll) {
+  use_emulated_drives();
+  start();
+  EXPECT_EQ(execute(ax1, actions::stop_setup), NcStatus::Ok);
+  EXPECT_TRUE(ax1.setup.active);
+  EXPECT_EQ(ax1.setup.mode, SetupMode::Stopping);
+  EXPECT_TRUE(until([&] { return !ax1.setup.active; }, 1s));
+  EXPECT_EQ(ax1.setup.mode, SetupMode::None);
+}
+
 TEST_F(Commands, AStopCancelsTheMovementListThatItOvertakes) {
   use_emulated_drives();
   make_ready(ax1);
