@@ -20,11 +20,6 @@ using enum InitState;
 constexpr std::uint32_t automat_message_mode = 2;
 constexpr std::uint8_t ignore_software_ends = 1;
 
-InitState give_up(McObj& axis, InitState failure) {
-  axis.init.done = true;
-  return failure;
-}
-
 InitState lose_drive(McObj& axis) {
   axis.init.unowned_movement = UnownedMovement::Unchecked;
   axis.powered = false;

@@ -16,6 +16,12 @@ namespace kvx10::mc {
 /// in so many NC cycles in a row was left by a task that ended while it held it.
 inline constexpr std::uint16_t abandoned_lock_cycles = 1000;
 
+/// Ends the initialisation with `failure`, which blocks then report (`initDone`).
+inline InitState give_up(McObj& axis, InitState failure) {
+  axis.init.done = true;
+  return failure;
+}
+
 /// The step of an axis whose object is deployed and whose structure points back to it.
 void run_deployed_axis(McObj& axis, const NcObj& object);
 
@@ -31,8 +37,7 @@ inline void run_axis(McObj& axis) {
     return;
   }
   if (!object.deployed) {
-    axis.init.done = true;
-    axis.init.state = InitState::Failed;
+    axis.init.state = give_up(axis, InitState::Failed);
     return;
   }
   run_deployed_axis(axis, object);
