@@ -291,7 +291,9 @@ TEST_F(Kernel, AProgramThatWaitsHoldsBackOnlyItsOwnClass) {
                                  "class2@4000", "class1@5000"));
 }
 
-TEST_F(Kernel, AnExceptionFromATickReachesTheCallerAndTheTicksGoOn) {
+// The instant's exception leaves through the run, never through the wait of a program: a
+// program that sleeps through it goes on after its sleep.
+TEST_F(Kernel, AnExceptionFromATickReachesTheCallerAndTheTicksAndAWaitingProgramGoOn) {
   Bound<symbols::imgConsumerAlloc> allocate;
   Bound<symbols::siosSubscribeNotification> subscribe;
   Bound<symbols::siosActivateNotification> activate;
@@ -301,8 +303,8 @@ TEST_F(Kernel, AnExceptionFromATickReachesTheCallerAndTheTicksGoOn) {
   int ticks = 0;
   const IoCallbacks callbacks{.start =
                                   [](void* count) {
-                                    if (++*static_cast<int*>(count) == 3) {
-                                      throw std::runtime_error{"third tick"};
+                                    if (++*static_cast<int*>(count) == 4) {
+                                      throw std::runtime_error{"fourth tick"};
                                     }
                                     return true;
                                   },
@@ -313,13 +315,64 @@ TEST_F(Kernel, AnExceptionFromATickReachesTheCallerAndTheTicksGoOn) {
   ASSERT_EQ(subscribe(allocate("images"), NotificationMode::EveryTick, callbacks, id), 0);
   activate(id);
   int cycles = 0;
-  plc.add_program(TaskClass{1}, [&] { ++cycles; });
+  plc.add_program(TaskClass{1}, [&] {
+    if (++cycles != 3) return;
+    RtkSleepTaskUsec(1500);
+    note_time("woke");
+  });
   EXPECT_THROW(plc.run_cycles(5), std::runtime_error);
-  EXPECT_EQ(plc.now(), 3ms);
-  EXPECT_EQ(cycles, 2);
+  EXPECT_EQ(plc.now(), 4ms);
+  EXPECT_EQ(cycles, 3);
   plc.run_cycles(2);
-  EXPECT_EQ(ticks, 5);
-  EXPECT_EQ(cycles, 5);
+  EXPECT_EQ(ticks, 6);
+  EXPECT_EQ(cycles, 6);
+  EXPECT_THAT(notes, ElementsAre("woke@4500"));
+}
+
+// Whether a class's task began the instant itself or not, a program that blocks waits as any
+// task does: for the holder of a section, and up to its deadline.
+TEST_F(Kernel, AProgramBlocksAsAnyTaskAfterItsClassBeganTheInstant) {
+  CriticalSectionId section{};
+  ASSERT_EQ(RtkCreateCriticalSection("section", section), 0);
+  SemaphoreId semaphore{};
+  ASSERT_EQ(RtkCreateSemaphoreEx("semaphore", 0, 1, semaphore), 0);
+  spawn("holder", 255, [&] {
+    RtkSleepTaskUsec(1000);
+    RtkEnterCriticalSection(section);
+    RtkSleepTaskUsec(1500);
+    RtkLeaveCriticalSection(section);
+  });
+  plc.add_program(TaskClass{1}, [&] {
+    note_time("class1");
+    if (plc.now() == 2ms) {
+      RtkEnterCriticalSection(section);
+      note_time("inside");
+      RtkLeaveCriticalSection(section);
+    } else if (plc.now() == 3ms) {
+      EXPECT_EQ(RtkAcquireSemaphore(semaphore, 300), status::timed_out);
+      note_time("timed out");
+    }
+  });
+  plc.run_cycles(4);
+  EXPECT_THAT(notes, ElementsAre("class1@1000", "class1@2000", "inside@2500", "class1@3000",
+                                 "timed out@3300", "class1@4000"));
+}
+
+// Among tasks of one priority the one that became ready first runs first, also when the class's
+// task began the instant itself and is ready with it.
+TEST_F(Kernel, ATaskOfTheClassesPriorityThatBecameReadyFirstRunsFirst) {
+  const TaskId task = spawn("subscriber", 2, [&] {
+    while (RtkReceiveTaskEvent(1, wait_forever) == 0) note_time("subscriber");
+  });
+  Priority priority = 0;
+  SubscribeTaskclassYrEvent(1, TaskClassEvent::BeginOfCycle, task, 1, priority);
+  Bound<symbols::TcInfoGetCyclicPriority> class_priority;
+  class_priority.bind();
+  RtkSetTaskPriority(task, class_priority(TaskClassHandle{1}));
+  plc.add_program(TaskClass{1}, [&] { note_time("program"); });
+  plc.run_cycles(3);
+  EXPECT_THAT(notes, ElementsAre("subscriber@1000", "program@1000", "subscriber@2000",
+                                 "program@2000", "subscriber@3000", "program@3000"));
 }
 
 TEST_F(Kernel, TheIoSchedulerNotifiesInEveryTickWhileItsListenerIsReady) {
@@ -342,6 +395,37 @@ TEST_F(Kernel, TheIoSchedulerNotifiesInEveryTickWhileItsListenerIsReady) {
   EXPECT_EQ(starts, 2);
   plc.run_cycles(5);
   EXPECT_EQ(starts, 3);
+}
+
+// The notifications come from the scheduler's tick, outside every task and program, also when a
+// class's task began the tick's instant.
+TEST_F(Kernel, TheIoSchedulerNotifiesOutsideThePrograms) {
+  Bound<symbols::imgConsumerAlloc> allocate;
+  Bound<symbols::siosSubscribeNotification> subscribe;
+  Bound<symbols::siosActivateNotification> activate;
+  allocate.bind();
+  subscribe.bind();
+  activate.bind();
+  struct Listener {
+    Bound<symbols::TcGetCurrentProgramId> current;
+    std::vector<ProgramId> programs;
+  } listener;
+  listener.current.bind();
+  const IoCallbacks callbacks{.start =
+                                  [](void* argument) {
+                                    auto& self = *static_cast<Listener*>(argument);
+                                    self.programs.push_back(self.current());
+                                    return true;
+                                  },
+                              .ready = [](void*) { return true; },
+                              .release_outputs = [](void*) { return true; },
+                              .argument = &listener};
+  NotificationId id{};
+  ASSERT_EQ(subscribe(allocate("images"), NotificationMode::EveryTick, callbacks, id), 0);
+  activate(id);
+  plc.add_program(TaskClass{1}, [] {});
+  plc.run_cycles(3);
+  EXPECT_THAT(listener.programs, ElementsAre(ProgramId::None, ProgramId::None, ProgramId::None));
 }
 
 TEST_F(Kernel, TheCalendarFollowsVirtualTime) {
