@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "support/bare_axes.hpp"
+#include "support/manager_bench.hpp"
 
 namespace kvx10::test {
 namespace {
@@ -25,6 +26,24 @@ std::vector<DriveWrite> only(const std::vector<DriveWrite>& writes,
 
 struct AxisStart : AxisRig {};
 
+/// What the NC manager's network trace holds.
+struct NetworkTrace : ManagerTest {
+  using ManagerTest::trace_records;
+};
+
+/// The PLCopen states that the manager has traced for an object of the axis's channel.
+std::vector<PlcopenState> traced_states(NcObjectType type) {
+  std::vector<PlcopenState> states;
+  for (const NetTraceRecord& record : NetworkTrace::trace_records()) {
+    const bool is_state =
+        load_le<std::uint16_t>(record.data, 0) == to_underlying(TraceInfo::PlcopenState);
+    if (is_state && record.object_type == to_underlying(type)) {
+      states.push_back(PlcopenState{record.data[2]});
+    }
+  }
+  return states;
+}
+
 TEST_F(AxisStart, TheDriveLearnsTheSelectorThenEachAxisItsPeriodAndSoftwareEnds) {
   described.with_period(3600, 10);
   use_virtual_axis();
@@ -42,6 +61,21 @@ TEST_F(AxisStart, TheDriveLearnsTheSelectorThenEachAxisItsPeriodAndSoftwareEnds)
   EXPECT_EQ(axis.network.system_started, 0);
   EXPECT_EQ(axis.plcopen_state, PlcopenState::Disabled);
   EXPECT_EQ(virtual_axis.plcopen_state, PlcopenState::StandStill);
+}
+
+// The manager shows the library's state in the structure in every cycle, and traces it only when it
+// has changed.
+TEST_F(AxisStart, TheManagerTracesEachNewStateOfTheLibraryOnce) {
+  use_virtual_axis();
+  power_on();
+  run_cycles(20);
+  power->Enable = false;
+  ASSERT_TRUE(run_until([&] { return axis.plcopen_state == PlcopenState::Disabled; }));
+  run_cycles(20);
+  EXPECT_THAT(
+      traced_states(NcObjectType::Axis),
+      ElementsAre(PlcopenState::Disabled, PlcopenState::StandStill, PlcopenState::Disabled));
+  EXPECT_THAT(traced_states(NcObjectType::VirtualAxis), ElementsAre(PlcopenState::StandStill));
 }
 
 TEST_F(AxisStart, AfterTheGroupsOfTheAxisStructure) {
