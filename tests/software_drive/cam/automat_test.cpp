@@ -399,21 +399,55 @@ TEST(Automat, StartPositionsBelongToTheMasterOfTheBasisState) {
 }
 
 /// The start positions see the master as the events of the cycle leave it, also where the master
-/// reads the automat's own event status.
+/// or the additive master reads the automat's own event status. A master bound while the automat
+/// runs keeps the distance to the next start position.
 TEST(Automat, AStartPositionIsSeenInTheCycleOfAnEventThatMovesTheMaster) {
+  struct Case {
+    ParId source;
+    bool bound_while_running;
+    std::int32_t start_position;
+  };
+  for (const auto& [source, bound_while_running, start_position] :
+       {Case{AutomatAdditiveMaster, false, 1000},
+        {AutomatMaster, false, 100},
+        {AutomatMaster, true, 1000}}) {
+    SCOPED_TRACE(testing::Message() << to_underlying(source) << " " << bound_while_running);
+    AutomatBench drive;
+    drive.put(AutomatStartPosition, start_position);
+    drive.program_slots(
+        0, {{Slot::trigger1_rising, Slot::at_end, 1}, {Slot::start_position, Slot::at_once, 1}});
+    drive.program(1, {});
+    drive.set(InputForceEnable, gdv::Input::Trigger1);
+    if (!bound_while_running) drive.put(source, AutomatEventStatus);
+    drive.start(0);
+    drive.run_to(900);
+    if (bound_while_running) drive.put(source, AutomatEventStatus);
+    drive.run(5);
+    EXPECT_EQ(drive.get(AutomatActualState), 0);
+    // The trigger's event adds 128 to the master, which passes the start position at once.
+    drive.set(InputForceValues, gdv::Input::Trigger1);
+    EXPECT_EQ(drive.get(AutomatActualState), 1);
+  }
+}
+
+/// Likewise when the basis state is entered again from a state that follows a master of its own,
+/// and the automat's master is its event status.
+TEST(Automat, AStartPositionIsSeenInTheCycleOfAnEventAlsoBackInTheBasisState) {
   AutomatBench drive;
-  drive.put(AutomatStartPosition, 1000);
-  drive.put(AutomatAdditiveMaster, AutomatEventStatus);
+  drive.put(AutomatMaster, AutomatEventStatus);
+  drive.put(AutomatStartPosition, 100);
   drive.program_slots(
-      0, {{Slot::trigger1_rising, Slot::at_end, 1}, {Slot::start_position, Slot::at_once, 1}});
-  drive.program(1, {});
+      0, {{Slot::trigger1_rising, Slot::at_end, 1}, {Slot::start_position, Slot::at_once, 2}});
+  drive.program(1, {.slots = {{Slot::state_end, Slot::at_once, 0}}});
+  drive.put(AutomatStateMaster, UserInteger1);
+  drive.program(2, {});
   drive.set(InputForceEnable, gdv::Input::Trigger1);
-  drive.start(0);
-  drive.run_to(900);
-  EXPECT_EQ(drive.get(AutomatActualState), 0);
-  // The trigger's event adds 128 to the master, which passes the start position at once.
+  drive.start(1);
+  await_state(drive, 0);
+  drive.run(5);
+  ASSERT_EQ(drive.get(AutomatActualState), 0);
   drive.set(InputForceValues, gdv::Input::Trigger1);
-  EXPECT_EQ(drive.get(AutomatActualState), 1);
+  EXPECT_EQ(drive.get(AutomatActualState), 2);
 }
 
 TEST_P(EitherAutomat, ACombinedEventNeedsBothAndACountEndsTheAutomat) {
