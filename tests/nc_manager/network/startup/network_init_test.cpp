@@ -41,6 +41,26 @@ TEST_F(SingleDriveInit, ADriveThatWasSwitchedOffGetsItsInitialParametersAgain) {
   EXPECT_THAT(take_errors(ax1), IsEmpty());
 }
 
+// A read of the homing results that is cut short is made again once the drive is back.
+TEST_F(SingleDriveInit, AHomingWhoseResultsTheLossOfTheDriveCutShortEndsOnceItIsBack) {
+  machine.manager.automatic_init = false;
+  start();
+  ASSERT_EQ(execute(ax1, actions::controller_on), NcStatus::Ok);
+  ASSERT_TRUE(until([&] { return ax1.controller.on != 0; }));
+  drive().ignore(ParId::HomingPulseDistance, 1);
+  ASSERT_EQ(execute(ax1, actions::start_homing), NcStatus::Ok);
+  ASSERT_TRUE(until([&] { return !drive().reads_of(ParId::HomingPulseDistance).empty(); }));
+  drive().unplug();
+  ASSERT_TRUE(until([&] { return ax1.network.phase == NetPhase::NotInitialised; }));
+  EXPECT_THAT(take_errors(ax1), Contains(Error(ErrorCode::CyclicDataTimeout)));
+  EXPECT_EQ(ax1.homing.homed, 0);
+
+  drive().plug_in();
+  ASSERT_TRUE(comes_up(ax1));
+  EXPECT_TRUE(until([&] { return ax1.homing.homed != 0; }));
+  EXPECT_EQ(drive().reads_of(ParId::HomingOffset).size(), 1U);
+}
+
 // The manager sends the overrides only when they change; a drive that has restarted has lost those
 // of its axis and of its virtual axis.
 TEST_F(SingleDriveInit, ADriveThatWasSwitchedOffGetsTheOverridesAgain) {
