@@ -62,7 +62,8 @@ class Controller::Implementation {
 
   void schedule(platform::ProgramId id) {
     Program& program = programs_.at(id);
-    class_of(id).add_program(id, program.rank, std::ref(program.body));
+    const auto run = [](void* body) { (*static_cast<std::function<void()>*>(body))(); };
+    class_of(id).add_program(id, program.rank, run, &program.body);
   }
 
   std::vector<std::pair<MutableBytes, Buffer>> initial_values_;

@@ -18,7 +18,10 @@ Status IoScheduler::activate(NotificationId id) {
   notification->active = true;
   // Until somebody listens, the tick would only cost time.
   if (!std::exchange(ticking_, true)) {
-    scheduler_.add_timer(Scheduler::TimerRank::IoScheduler, tick_, [this] { notify(); });
+    const auto notify = [](void* io, Duration /*instant*/) {
+      static_cast<IoScheduler*>(io)->notify();
+    };
+    scheduler_.add_timer(Scheduler::TimerRank::IoScheduler, tick_, notify, this);
   }
   return status::ok;
 }

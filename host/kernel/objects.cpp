@@ -94,6 +94,7 @@ Status RtkDeleteTask(TaskId task) {
   host::Task* const deleted = named->task;
   if (deleted == &runtime().scheduler.current()) return status::invalid_argument;
   runtime().objects.remove(task);
+  runtime().task_classes.forget_subscriber(*deleted);
   runtime().scheduler.delete_task(*deleted);
   runtime().objects.for_each<CriticalSection>([&](CriticalSection& section) {
     if (section.owner == deleted) static_cast<void>(set_free(section));

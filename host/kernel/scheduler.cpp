@@ -46,9 +46,9 @@ void ReadyList::insert(Task& task) {
   ++count_;
 }
 
-void Scheduler::add_timer(TimerRank rank, Duration period, std::function<void()> tick) {
+void Scheduler::add_timer(TimerRank rank, Duration period, Tick tick, void* context) {
   const auto place = std::ranges::upper_bound(timers_, rank, {}, &Timer::rank);
-  timers_.insert(place, {rank, period, (now_ / period + 1) * period, std::move(tick)});
+  timers_.insert(place, {(now_ / period + 1) * period, period, tick, context, rank});
 }
 
 Task& Scheduler::create_task(platform::Priority priority, std::function<void()> body) {
@@ -175,7 +175,7 @@ void Scheduler::begin_instant(Duration instant) {
   for (Timer& timer : timers_) {
     if (timer.due != instant) continue;
     timer.due += timer.period;
-    timer.tick();
+    timer.tick(timer.context, instant);
   }
   for (std::size_t i = 0; i < sleepers_.size();) {
     if (sleepers_[i]->deadline_ <= instant) {

@@ -88,8 +88,11 @@ class Scheduler {
   [[nodiscard]] const std::uint32_t& now_us() const { return now_us_; }
   void count_ticks_in(std::uint32_t& counter) { tick_counter_ = &counter; }
 
+  /// What a timer calls at the instant it is due, with the context it was added with.
+  using Tick = void (*)(void* context, Duration instant);
+
   /// Calls `tick` at every further multiple of `period`. It must neither wait nor add a timer.
-  void add_timer(TimerRank rank, Duration period, std::function<void()> tick);
+  void add_timer(TimerRank rank, Duration period, Tick tick, void* context);
 
   Task& create_task(platform::Priority priority, std::function<void()> body);
   void set_priority(Task& task, platform::Priority priority);
@@ -121,10 +124,11 @@ class Scheduler {
 
  private:
   struct Timer {
-    TimerRank rank;
-    Duration period;
     Duration due;
-    std::function<void()> tick;
+    Duration period;
+    Tick tick;
+    void* context;
+    TimerRank rank;
   };
 
   void make_ready(Task& task);

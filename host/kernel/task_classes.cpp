@@ -10,11 +10,13 @@ namespace kvx10::host {
 
 using namespace platform;
 
-CyclicClass::CyclicClass(TaskClass number, TaskClassDescription timing, Scheduler& scheduler,
-                         const KernelObjects& objects)
-    : number_{number}, timing_{timing}, scheduler_{scheduler}, objects_{objects} {
+CyclicClass::CyclicClass(TaskClass number, TaskClassDescription timing, Scheduler& scheduler)
+    : number_{number}, timing_{timing}, scheduler_{scheduler} {
   start_task();
-  scheduler.add_timer(Scheduler::TimerRank::TaskClass, timing.cycle, [this] { begin_cycle(); });
+  const auto begin_cycle = [](void* cyclic, Duration instant) {
+    static_cast<CyclicClass*>(cyclic)->begin_cycle(instant);
+  };
+  scheduler.add_timer(Scheduler::TimerRank::TaskClass, timing.cycle, begin_cycle, this);
 }
 
 void CyclicClass::start_task() {
@@ -30,17 +32,23 @@ bool CyclicClass::remove_copy(std::uint32_t id) {
   return removed != 0;
 }
 
-void CyclicClass::subscribe(SubscriptionId id, TaskId task, std::uint32_t events) {
-  subscriptions_.push_back({id, task, events});
+void CyclicClass::subscribe(SubscriptionId id, Task& task, std::uint32_t events) {
+  subscriptions_.push_back({id, &task, events});
 }
 
 bool CyclicClass::unsubscribe(SubscriptionId id) {
   return std::erase_if(subscriptions_, [&](const Subscription& s) { return s.id == id; }) != 0;
 }
 
-void CyclicClass::add_program(ProgramId id, Rank rank, std::function<void()> body) {
+void CyclicClass::forget_subscriber(const Task& task) {
+  for (Subscription& subscription : subscriptions_) {
+    if (subscription.task == &task) subscription.task = nullptr;
+  }
+}
+
+void CyclicClass::add_program(ProgramId id, Rank rank, CyclicFunction body, void* argument) {
   const auto place = std::ranges::upper_bound(programs_, rank, {}, &Program::rank);
-  programs_.insert(place, {id, rank, std::move(body)});
+  programs_.insert(place, {id, rank, body, argument});
 }
 
 bool CyclicClass::remove_program(ProgramId id) {
@@ -51,13 +59,13 @@ bool CyclicClass::remove_program(ProgramId id) {
   return true;
 }
 
-void CyclicClass::begin_cycle() {
-  for (Plant* plant : plants_) plant->step(scheduler_.now(), timing_.cycle);
+void CyclicClass::begin_cycle(Duration instant) {
+  for (Plant* plant : plants_) plant->step(instant, timing_.cycle);
   copy(Direction::Input);
   for (const Subscription& subscription : subscriptions_) {
-    if (const auto* subscriber = objects_.find<NamedTask>(subscription.task)) {
-      subscriber->task->events |= subscription.events;
-      scheduler_.signal(*subscriber->task, &subscriber->task->events);
+    if (Task* subscriber = subscription.task) {
+      subscriber->events |= subscription.events;
+      scheduler_.signal(*subscriber, &subscriber->events);
     }
   }
   released_ = true;
@@ -84,7 +92,7 @@ void CyclicClass::run_programs() {
   }
   for (const Program& program : programs_) {
     task_->program = program.id;
-    if (program.id != ProgramId::None) program.body();
+    if (program.id != ProgramId::None) program.body(program.argument);
   }
 }
 
@@ -99,10 +107,15 @@ void CyclicClass::copy(Direction direction) const {
   }
 }
 
-TaskClasses::TaskClasses(const Machine& machine, Scheduler& scheduler,
-                         const KernelObjects& objects) {
+TaskClasses::TaskClasses(const Machine& machine, Scheduler& scheduler) {
   for (const auto& [task_class, timing] : machine.task_classes) {
-    classes_.at(task_class.number - 1U).emplace(task_class, timing, scheduler, objects);
+    classes_.at(task_class.number - 1U).emplace(task_class, timing, scheduler);
+  }
+}
+
+void TaskClasses::forget_subscriber(const Task& task) {
+  for (auto& cyclic : classes_) {
+    if (cyclic) cyclic->forget_subscriber(task);
   }
 }
 
@@ -130,7 +143,7 @@ ProgramId create_program(CyclicFunction function, void* argument, TaskClassNumbe
   const auto rank = position == ProgramPosition::BeforeApplication
                         ? CyclicClass::Rank::BeforeApplication
                         : CyclicClass::Rank::AfterApplication;
-  task_class->add_program(id, rank, [=] { function(argument); });
+  task_class->add_program(id, rank, function, argument);
   return id;
 }
 
@@ -239,7 +252,7 @@ SubscriptionId SubscribeTaskclassYrEvent(TaskClassNumber task_class, TaskClassEv
     return SubscriptionId::None;
   }
   const std::uint32_t id = host::runtime().task_classes.new_id(task_class);
-  cyclic->subscribe(SubscriptionId{id}, task, task_events);
+  cyclic->subscribe(SubscriptionId{id}, *subscriber->task, task_events);
   subscriber->task->program = ProgramId{id};
   priority = cyclic->priority() + 1;
   return SubscriptionId{id};

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <optional>
 #include <vector>
@@ -13,7 +12,6 @@
 #include <kvx10/host/machine.hpp>
 #include <kvx10/platform/task_classes.hpp>
 
-#include "kernel/objects.hpp"
 #include "kernel/scheduler.hpp"
 
 namespace kvx10::host {
@@ -33,8 +31,7 @@ class CyclicClass {
     void* to = nullptr;
   };
 
-  CyclicClass(TaskClass number, TaskClassDescription timing, Scheduler& scheduler,
-              const KernelObjects& objects);
+  CyclicClass(TaskClass number, TaskClassDescription timing, Scheduler& scheduler);
   CyclicClass(const CyclicClass&) = delete;
   CyclicClass& operator=(const CyclicClass&) = delete;
 
@@ -50,27 +47,32 @@ class CyclicClass {
   void add_copy(const Copy& copy) { copies_[to_underlying(copy.direction)].push_back(copy); }
   bool remove_copy(std::uint32_t id);
 
-  void subscribe(platform::SubscriptionId id, platform::TaskId task, std::uint32_t events);
+  void subscribe(platform::SubscriptionId id, Task& task, std::uint32_t events);
   bool unsubscribe(platform::SubscriptionId id);
+  /// A deleted task gets no more events. Its subscriptions stay until they are unsubscribed.
+  void forget_subscriber(const Task& task);
 
-  /// Both may be called from a program, also from the one that is removed.
-  void add_program(platform::ProgramId id, Rank rank, std::function<void()> body);
+  /// Both may be called from a program, also from the one that is removed. A program's body is
+  /// called with its argument in each cycle.
+  void add_program(platform::ProgramId id, Rank rank, platform::CyclicFunction body,
+                   void* argument);
   bool remove_program(platform::ProgramId id);
 
  private:
   struct Subscription {
     platform::SubscriptionId id;
-    platform::TaskId task;
+    Task* task;  ///< Null once it is deleted, so that a cycle needs no look-up of its id.
     std::uint32_t events;
   };
   struct Program {
     platform::ProgramId id;  ///< `None` once it is removed.
     Rank rank;
-    std::function<void()> body;
+    platform::CyclicFunction body;
+    void* argument;
   };
 
   void start_task();
-  void begin_cycle();
+  void begin_cycle(Duration instant);
   void run_cycles();
   void run_programs();
   /// Out of line, so that a cycle without a removed program saves no registers for it.
@@ -80,7 +82,6 @@ class CyclicClass {
   TaskClass number_;
   TaskClassDescription timing_;
   Scheduler& scheduler_;
-  const KernelObjects& objects_;
   Task* task_ = nullptr;
   bool released_ = false;
   bool has_removed_programs_ = false;
@@ -93,10 +94,13 @@ class CyclicClass {
 
 class TaskClasses {
  public:
-  TaskClasses(const Machine& machine, Scheduler& scheduler, const KernelObjects& objects);
+  TaskClasses(const Machine& machine, Scheduler& scheduler);
 
   /// Null for a class that is not configured.
   [[nodiscard]] CyclicClass* find(platform::TaskClassNumber number);
+
+  /// To be called before `task` is deleted.
+  void forget_subscriber(const Task& task);
 
   /// Ids of programs, subscriptions and copies carry their class in the low bits.
   [[nodiscard]] static std::uint32_t make_id(platform::TaskClassNumber number,

@@ -39,8 +39,10 @@ std::optional<Endpoint> parse_rest(Scanner& name, Endpoint endpoint) {
 PowerlinkStack::PowerlinkStack(std::list<Bus>& buses, Scheduler& scheduler, IoScheduler& io) {
   for (Bus& bus : buses) {
     buses_.push_back(&bus);
-    scheduler.add_timer(Scheduler::TimerRank::Bus, bus.description().cycle,
-                        [&bus, &scheduler] { bus.run_cycle(scheduler.now()); });
+    const auto run_cycle = [](void* cycled, Duration now) {
+      static_cast<Bus*>(cycled)->run_cycle(now);
+    };
+    scheduler.add_timer(Scheduler::TimerRank::Bus, bus.description().cycle, run_cycle, &bus);
     for (const Node& node : bus.nodes()) {
       io.add_input_image(bytes_of(node.wire).data());
       image_owners_.push_back(&node);

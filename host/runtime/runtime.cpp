@@ -44,7 +44,7 @@ Runtime::Runtime(Cabinet& installed)
       anchor{.runtime_version = cabinet.machine.platform.runtime_version,
              .target_kind = cabinet.machine.platform.target_kind,
              .start_suppressed = cabinet.machine.platform.start_suppressed},
-      task_classes{cabinet.machine, scheduler, objects},
+      task_classes{cabinet.machine, scheduler},
       io{cabinet.machine.platform.tick, scheduler},
       logger{cabinet.machine.logbooks},
       files{cabinet.machine.file_devices},

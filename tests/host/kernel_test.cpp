@@ -82,6 +82,23 @@ TEST_F(Kernel, ACycleRunsSubscribersThenProgramsByPosition) {
   EXPECT_EQ(create(append, &notes, 5, ProgramPosition::AfterApplication), ProgramId::None);
 }
 
+TEST_F(Kernel, ADeletedSubscriberGetsNoMoreEventsAndItsSubscriptionStaysUntilUnsubscribed) {
+  const auto subscriber = [&] {
+    while (RtkReceiveTaskEvent(1, wait_forever) == 0) note("subscriber");
+  };
+  const TaskId deleted = spawn("deleted", 2, subscriber);
+  const TaskId living = spawn("living", 2, subscriber);
+  Priority priority = 0;
+  const auto gone =
+      SubscribeTaskclassYrEvent(1, TaskClassEvent::BeginOfCycle, deleted, 1, priority);
+  SubscribeTaskclassYrEvent(1, TaskClassEvent::BeginOfCycle, living, 1, priority);
+  plc.run_cycles();
+  ASSERT_EQ(RtkDeleteTask(deleted), 0);
+  plc.run_cycles(2);
+  EXPECT_THAT(notes, ElementsAre("subscriber", "subscriber", "subscriber", "subscriber"));
+  EXPECT_EQ(UnsubscribeYrEvent(gone), 0);
+  EXPECT_EQ(UnsubscribeYrEvent(gone), status::not_found);
+}
 TEST_F(Kernel, AProgramKnowsItsClassAndMayRemoveItself) {
   Bound<symbols::TcGetCurrentProgramId> current;
   Bound<symbols::cypGetTcNo> class_of;
