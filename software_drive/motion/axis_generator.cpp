@@ -46,11 +46,8 @@ void stop_with_error(GdvAxis& axis, DriveError error, AfterStop after) {
   init_emergency_stop(axis, axis.stop.error_ramp, after);
 }
 
-bool stopped_by_limit_switch(GdvAxis& axis) {
-  // Nearly every cycle finds neither switch active, which one test of the status word shows.
-  if (!axis.status.word.has({StatusBit::PositiveEndSwitch, StatusBit::NegativeEndSwitch})) {
-    return false;
-  }
+/// Stops the axis if an active limit switch blocks the way it moves.
+[[gnu::noinline]] bool stop_at_limit_switch(GdvAxis& axis) {
   const float speed = axis.generator.spf.output_speed;
   if (std::abs(speed) <= epsilon || !limit_switch_blocks(axis, speed)) return false;
   stop_with_error(
@@ -58,6 +55,12 @@ bool stopped_by_limit_switch(GdvAxis& axis) {
       speed > 0.0f ? ErrorCode::PositiveLimitSwitchReached : ErrorCode::NegativeLimitSwitchReached,
       AfterStop::StayOn);
   return true;
+}
+
+bool stopped_by_limit_switch(GdvAxis& axis) {
+  // Nearly every cycle finds neither switch active, which one test of the status word shows.
+  return axis.status.word.has({StatusBit::PositiveEndSwitch, StatusBit::NegativeEndSwitch}) &&
+         stop_at_limit_switch(axis);
 }
 
 bool lies_beyond_target(const SpfRecord& spf, IntFlo position) {
@@ -93,39 +96,49 @@ void state_active_spf_fct(GdvAxis& axis) {
   conclude(axis, axis.generator.step());
 }
 
-/// Stops the axis, and returns true, if the cam automat asks for too much (units per cycle²).
-bool check_lim_a_set(GdvAxis& axis, float acceleration) {
-  if (std::abs(acceleration) <= axis.generator.acceleration_stop_limit * axis.cycle.squared) {
-    return false;
-  }
+/// Whether the cam automat asks for more acceleration (units per cycle²) than the axis may take.
+bool asks_too_much(const GdvAxis& axis, float acceleration) {
+  return std::abs(acceleration) > axis.generator.acceleration_stop_limit * axis.cycle.squared;
+}
+
+void stop_for_acceleration(GdvAxis& axis, float acceleration) {
   stop_with_error(axis,
                   {ErrorCode::AccelerationStopLimitExceeded, acceleration / axis.cycle.squared},
                   AfterStop::SwitchOff);
-  return true;
 }
 
 void follow_automat(GdvAxis& axis) {
   SpfRecord& spf = axis.generator.spf;
   spf.next_target = axis.generator.automat_position;
-  if (check_lim_a_set(axis, travel(spf.target, spf.next_target) - spf.commanded_speed)) return;
+  const float acceleration = travel(spf.target, spf.next_target) - spf.commanded_speed;
+  if (asks_too_much(axis, acceleration)) return stop_for_acceleration(axis, acceleration);
   spf.spf_cycle();
 }
 
 void pass_on_automat(GdvAxis& axis) {
   AxisGenerator& generator = axis.generator;
   SpfRecord& spf = generator.spf;
-  spf.output_position = generator.automat_position;
-  if (spf.ends.active() && conclude(axis, spf.spf_sw_end())) {
-    generator.automat.release();
-    return;
+  IntFlo position = generator.automat_position;
+  if (spf.ends.active()) {
+    const StepResult result = spf.spf_sw_end(position);
+    if (result != StepResult::Running) {
+      spf.output_position = position;
+      conclude(axis, result);
+      generator.automat.release();
+      return;
+    }
   }
 
-  const IntFlo position = std::exchange(spf.output_position, spf.position);
+  // The output position stays the last one passed on until the new one has passed the checks;
+  // it is only written once they have.
   const float speed = travel(spf.position, position);
-  if (check_lim_a_set(axis, speed - spf.output_speed)) return;
+  if (asks_too_much(axis, speed - spf.output_speed)) {
+    spf.output_position = spf.position;
+    return stop_for_acceleration(axis, speed - spf.output_speed);
+  }
   spf.pass_on(position, speed);
   spf.position = position;
-  if (!generator.automat.started()) {
+  if (!generator.automat_started) {
     spf.halt_output();
     wait_in_position(axis);
   }

@@ -195,7 +195,7 @@ StepResult SpfRecord::finish() {
   return follows ? StepResult::Running : StepResult::Finished;
 }
 
-StepResult SpfRecord::spf_sw_end() {
+StepResult SpfRecord::spf_sw_end(IntFlo& next) {
   const bool forwards = output_speed >= 0.0f;
   const float room = forwards ? ends.room_to_positive(position) : ends.room_to_negative(position);
   const float deceleration =
@@ -206,7 +206,7 @@ StepResult SpfRecord::spf_sw_end() {
   if (std::abs(output_speed) <= allowed) return StepResult::Running;
 
   output_speed = forwards ? allowed : -allowed;
-  output_position = position + output_speed;
+  next = position + output_speed;
   if (allowed >= standstill_speed) return StepResult::Running;
   return forwards ? StepResult::AtPositiveEnd : StepResult::AtNegativeEnd;
 }

@@ -70,8 +70,9 @@ class SpfRecord {
   /// Advances the position and the output by one cycle.
   StepResult spf_cycle();
 
-  /// Brakes an output position that was set directly, before it passes a software end.
-  StepResult spf_sw_end();
+  /// Brakes `next`, a position that is to be passed on directly, before it passes a software end.
+  /// Braking also sets the output speed.
+  StepResult spf_sw_end(IntFlo& next);
 
   /// Takes an output position that was set directly.
   void pass_on(IntFlo position) { pass_on(position, travel(output_position, position)); }
