@@ -160,7 +160,10 @@ void msg_cyclic_data_todrv(GdvAxis& axis) {
     select_record(data, value_at(values, 0, data.record_index_size));
     return;
   }
-  for (const ToDriveEntry& entry : std::span{data.to_drive}.first(data.to_drive_length)) {
+  // The list may hold its own index and ParID, so each entry is taken from the list as the write
+  // before it left it.
+  for (std::size_t index = 0; index < data.to_drive_length; ++index) {
+    const ToDriveEntry& entry = data.to_drive[index];
     const std::uint32_t word = value_at(values, entry.offset, entry.size);
     if (!selects_record(entry)) {
       static_cast<void>(entry.target.write(axis, word));  // There is nobody to answer to.

@@ -136,6 +136,18 @@ TEST_F(Exchange, AListOfTheRecordIndexAloneSelectsTheRecordAsAnyListDoes) {
   EXPECT_EQ(answered<std::uint32_t>(2), 1U);
 }
 
+/// The list may write its own entries: what follows an entry is the list as that write left it.
+TEST_F(Exchange, AListThatRewritesItselfGoesOnWithItsEntriesAsTheyAreNow) {
+  configure_to_drive({ParId::ToDriveIndex, ParId::ToDriveParId});
+  new_frame(1).byte(2).le(std::uint16_t{to_underlying(ParId::UserInteger1)}).le(42);
+  drive.run();
+  EXPECT_EQ(drive.peek(ParId::UserInteger1), 42) << "an entry bound by the entry before it";
+
+  new_frame(2).byte(2).le(std::uint16_t{0}).le(43);
+  drive.run();
+  EXPECT_EQ(drive.peek(ParId::UserInteger1), 42) << "the list ends where an entry unbinds it";
+}
+
 TEST_F(Exchange, FullListsStopAtTheirEnd) {
   configure_from_drive(1, {ParId::ConstantOne});
   configure_from_drive(0, std::vector(12, ParId::PowerStageCount));
