@@ -87,8 +87,9 @@ StepResult SpfRecord::spf_cycle() {
 }
 
 float SpfRecord::desired_speed(SpeedChange& change) {
+  // A speed move, which may run endlessly, is told apart with a single test.
+  if (mode == ProfileMode::Speed) return set_speed;
   switch (mode) {
-    case ProfileMode::Speed: return set_speed;
     case ProfileMode::CyclicSpeed: return speed_input * set_speed;
     case ProfileMode::MovingTarget: return speed_to_moving_target();
     default: return speed_to_standing_target(change);
