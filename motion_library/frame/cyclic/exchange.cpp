@@ -4,7 +4,6 @@
 #include <atomic>
 #include <bit>
 
-#include "frame/cycle/channel_init.hpp"
 #include "frame/cyclic/can_channels.hpp"
 #include "frame/position/endless.hpp"
 #include "frame/records/mc_list.hpp"

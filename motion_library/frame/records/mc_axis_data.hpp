@@ -20,6 +20,10 @@ struct McCanNet;
 struct McList;
 struct McObj;
 
+/// What a step of a channel has done. Clearing a channel and logging take too long to do them for
+/// many channels in one cycle.
+enum class Effort : bool { Light, Heavy };
+
 /// One drive.
 struct McObjRecord {
   McList* list = nullptr;
