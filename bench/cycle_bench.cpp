@@ -1,7 +1,7 @@
 // What one cycle of the whole controller costs for every axis: host, NC manager, motion library
-// and software drive together, at a 1 ms cycle. Every axis calls `MC_Power`, `MC_MoveAbsolute`
-// and `MC_ReadActualPosition` in every cycle. A few cases time one call of a block that an
-// application calls in every cycle.
+// and software drive together, at a 1 ms cycle. Every axis calls `MC_Power`, its movement
+// (`MC_MoveAbsolute`, or `MC_GearIn` for a geared slave) and `MC_ReadActualPosition` in every
+// cycle. A few cases time one call of a block that an application calls in every cycle.
 //
 //     scripts/bench --benchmark_filter=moving
 
