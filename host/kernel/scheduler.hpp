@@ -26,8 +26,9 @@ struct Task {
   std::uint32_t events = 0;                                 ///< Sent and not yet received.
   platform::ProgramId program = platform::ProgramId::None;  ///< What it runs for a task class.
 
-  /// A task class's task, which no timer deletes: while it waits and every other task waits too,
-  /// it begins the next instants itself, on its own stack (see `Scheduler::begin_instants_in`).
+  /// A task class's task, which no timer deletes while it waits (its class replaces it only once a
+  /// program has thrown out of it): while it waits and every other task waits too, it begins the
+  /// next instants itself, on its own stack (see `Scheduler::begin_instants_in`).
   bool begins_instants = false;
 
   /// Whether its body has returned or thrown.
