@@ -77,7 +77,7 @@ namespace checking {
 }
 
 [[nodiscard]] inline Obstacle check_sending(const McObj& axis, std::uint8_t index) {
-  if (index < send_channel_count && send_channels_of(axis)[index].sending) return {};
+  if (index < send_channel_count && axis.channel->sends(index)) return {};
   return fail(ErrorCode::CyclicPositionTransferAborted);
 }
 

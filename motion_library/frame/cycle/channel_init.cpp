@@ -33,7 +33,7 @@ void forget_drive(McAxisData& channel) {
   if (channel.on_can()) release_can_write_data(channel);
   channel.cyclic = {.exchange = {.sent_counter = channel.cyclic.exchange.sent_counter}};
   channel.dfb = {};
-  channel.send_channels = {};
+  channel.forget_sending();
   channel.trigger_slots = {};
   channel.pending_restore = {};
   for (ExternalEncoder& encoder : channel.encoders) encoder.read_position.reset();

@@ -124,7 +124,7 @@ void free_released_send_channels(McAxisData& channel) {
   auto& released = channel.data_points->send_channel_released;
   for (std::size_t index = 0; index < send_channel_count; ++index) {
     if (!released[index]) continue;
-    channel.send_channels[index].sending = false;
+    channel.stop_sending(index);
     released[index] = false;
   }
 }

@@ -48,8 +48,9 @@ Obstacle await_send(const MasterSendRecord& request) {
   const CouplingRequest& coupling = request.master.coupling;
   if (coupling.error) return fail(ErrorCode::DriveError);
   if (!coupling.done) return stay();
-  request.master.channel->send_channels[coupling.send_channel - 1U] = {
-      .par_id = coupling.sent_par_id, .sending = true, .reserved = request.send_number != 0};
+  request.master.channel->start_sending(
+      coupling.send_channel - 1U,
+      {.par_id = coupling.sent_par_id, .sending = true, .reserved = request.send_number != 0});
   return {};
 }
 

@@ -92,6 +92,13 @@ struct alignas(64) McAxisData {
   bool valid = false;     ///< The cyclic data run.
   /// An external encoder has been given a record; until then the cycle need not look at them.
   bool encoder_attached = false;
+  /// Which of `send_channels` send, a bit each. A coupling checks its master's channel in every
+  /// cycle, and finds them here on the line that the master's begin of cycle reads. Kept with
+  /// `sending` by `start_sending`, `stop_sending` and `forget_sending`.
+  std::uint8_t sending_set = 0;
+  /// `sending_channels` are a CAN network's, which other drives start too: `sending_set` does
+  /// not tell of them.
+  bool sends_on_network = false;
   CyclicData cyclic;
 
   McObjRecord* module = nullptr;
@@ -100,7 +107,7 @@ struct alignas(64) McAxisData {
   std::array<ExternalEncoder, 4> encoders{};  ///< The virtual encoder, then encoders 1 to 3.
   /// The send channels that carry the drive's values: `send_channels`, or on CAN those of its
   /// network (`bind`). It lies on the line of `send_channels`, so that a coupling that looks at
-  /// its master's channel in every cycle reads that line alone.
+  /// its master's network in every cycle reads that line alone.
   SendChannels* sending_channels = nullptr;
   SendChannels send_channels{};
   ReceiveEntries receive_entries{};
@@ -116,10 +123,34 @@ struct alignas(64) McAxisData {
   void bind(McObjRecord& drive, SendChannels* network = nullptr) {
     module = &drive;
     sending_channels = network != nullptr ? network : &send_channels;
+    sends_on_network = network != nullptr;
+  }
+
+  /// Whether the drive's values go out on the channel of `index` (below `send_channel_count`).
+  [[nodiscard]] bool sends(std::size_t index) const {
+    if (sends_on_network) return (*sending_channels)[index].sending;
+    return (sending_set & sending_bit(index)) != 0;
+  }
+
+  /// Of the channel's own `send_channels`.
+  void start_sending(std::size_t index, const SendChannel& channel) {
+    send_channels[index] = channel;
+    sending_set = static_cast<std::uint8_t>(channel.sending ? sending_set | sending_bit(index)
+                                                            : sending_set & ~sending_bit(index));
+  }
+  void stop_sending(std::size_t index) {
+    send_channels[index].sending = false;
+    sending_set = static_cast<std::uint8_t>(sending_set & ~sending_bit(index));
+  }
+  void forget_sending() {
+    send_channels = {};
+    sending_set = 0;
   }
 
   [[nodiscard]] bool on_can() const { return module->can_net != nullptr; }
   [[nodiscard]] const CycSizeTable& sizes() const { return *module->sizes; }
+
+  static constexpr unsigned sending_bit(std::size_t index) { return 1U << index; }
 };
 
 }  // namespace kvx10::mc

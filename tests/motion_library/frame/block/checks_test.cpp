@@ -31,8 +31,21 @@ TEST_F(BlockChecks, ComeInTheirOrder) {
   EXPECT_EQ(error_of(result()), ErrorCode::InputChangedWhileEnabled);
   record.inputs_changed = false;
   EXPECT_EQ(error_of(result()), ErrorCode::CyclicPositionTransferAborted);
-  channel.send_channels[1].sending = true;
+  channel.start_sending(1, {.sending = true});
   EXPECT_FALSE(result());
+}
+
+TEST_F(BlockChecks, AMasterOnCanSendsOnTheChannelsOfItsNetwork) {
+  move_to_can();
+  const auto sends = [&] {
+    return !CheckFunctSingle(axis, {Check::StillSending, false, false, 1});
+  };
+  channel.start_sending(1, {.sending = true});
+  EXPECT_FALSE(sends()) << "its own channels are not the network's";
+  can_net.send_channels[1].sending = true;
+  EXPECT_TRUE(sends());
+  channel.stop_sending(1);
+  EXPECT_TRUE(sends());
 }
 
 TEST_F(BlockChecks, AVirtualAxisNeedsNeitherPowerNorHoming) {

@@ -87,11 +87,14 @@ TEST_F(InitMachines, ASendChannelThatTheDriveHasReleasedIsFreedWhicheverItIs) {
   auto& released = drives[0].nc_mod.cyclic_data[0].send_channel_released;
   channel.cyclic.state = CyclicState::Running;
   for (std::size_t number = 0; number < send_channel_count; ++number) {
-    for (SendChannel& send : channel.send_channels) send.sending = true;
+    for (std::size_t index = 0; index < send_channel_count; ++index) {
+      channel.start_sending(index, {.sending = true});
+    }
     released[number] = true;
     (void)run_channel(channel);
     for (std::size_t other = 0; other < send_channel_count; ++other) {
       EXPECT_EQ(channel.send_channels[other].sending, other != number) << number << " " << other;
+      EXPECT_EQ(channel.sends(other), other != number) << number << " " << other;
     }
     EXPECT_FALSE(released[number]) << "the mark is taken back";
   }
