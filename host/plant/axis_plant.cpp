@@ -43,9 +43,12 @@ Variable variable_of(Pv& pv) {
   return {.address = &pv, .size = sizeof pv};
 }
 
+// An encoder's scale is its settings or the plant's copy of them; both have the same names.
+
 /// The increments below `position`, rounded down and saturated. The cut towards zero is the count
 /// but for a negative value with a fraction, where it lies one above.
-std::int64_t count_at(const EncoderSettings& encoder, double position) {
+template <class Scale>
+std::int64_t count_at(const Scale& encoder, double position) {
   const double increments = position * encoder.increments_per_unit;
   const auto cut = saturate<std::int64_t>(increments);
   const bool above = increments < static_cast<double>(cut);
@@ -53,13 +56,13 @@ std::int64_t count_at(const EncoderSettings& encoder, double position) {
 }
 
 /// The count of the last reference pulse at or below `count`.
-std::int64_t pulse_below(const EncoderSettings& encoder, std::int64_t count) {
+template <class Scale>
+std::int64_t pulse_below(const Scale& encoder, std::int64_t count) {
   return count - floor_mod(count - encoder.reference_pulse, encoder.increments_per_revolution);
 }
 
-template <class Counter>
-void count_movement(GdvEncoderPv<Counter>& pv, const EncoderSettings& settings, double from,
-                    double to) {
+template <class Counter, class Scale>
+void count_movement(GdvEncoderPv<Counter>& pv, const Scale& settings, double from, double to) {
   const std::int64_t count = count_at(settings, to);
   const std::int64_t old_pulse = pulse_below(settings, count_at(settings, from));
   const std::int64_t pulse = pulse_below(settings, count);
@@ -95,9 +98,9 @@ struct Travel {
   double to;
 };
 
-template <class Counter>
-void present_encoder(GdvEncoderPv<Counter>& pv, const EncoderSettings& settings,
-                     const PlantFaults& faults, Travel travel, Duration now) {
+template <class Counter, class Scale>
+void present_encoder(GdvEncoderPv<Counter>& pv, const Scale& settings, const PlantFaults& faults,
+                     Travel travel, Duration now) {
   show_life(pv.life_counter, faults.encoder_silent);
   pv.module_ok = !faults.encoder_not_ok;
   pv.time_stamp = time_stamp_of(now + faults.encoder_delay);
@@ -105,12 +108,12 @@ void present_encoder(GdvEncoderPv<Counter>& pv, const EncoderSettings& settings,
 }
 
 /// The timed variable holds the trigger's state for both types; a level that the application sets
-/// changes `early` before `now`.
-void present_trigger(GdvTimedTriggerPv& pv, const TriggerSettings& settings, bool set_high,
-                     Duration early, bool silent, Travel travel, Duration now, Duration cycle) {
+/// changes `early` before `now`. `mark` is null without one.
+void present_trigger(GdvTimedTriggerPv& pv, const Zone* mark, bool set_high, Duration early,
+                     bool silent, Travel travel, Duration now, Duration cycle) {
   show_life(pv.life_counter, silent);
-  if (settings.mark && !set_high) pass_mark(pv, *settings.mark, travel.from, travel.to, now, cycle);
-  const bool high = set_high || (settings.mark && settings.mark->contains(travel.to));
+  if (mark && !set_high) pass_mark(pv, *mark, travel.from, travel.to, now, cycle);
+  const bool high = set_high || (mark && mark->contains(travel.to));
   if (high != (pv.level != 0)) record_edge(pv, high, now - early);
 }
 
@@ -121,29 +124,54 @@ void present_drive(Pv& pv, const PlantFaults& faults) {
   pv.signals.enable_input = 1;
 }
 
-void present_digital_io(GdvDigitalIoPv& pv, const Mechanics& mechanics, const PlantFaults& faults,
-                        double position) {
+/// The end switches lie at `positive` and `negative`; `reference_switch` is null without one.
+void present_digital_io(GdvDigitalIoPv& pv, const PlantFaults& faults, double position,
+                        double positive, double negative, const Zone* reference_switch) {
   show_life(pv.life_counters, faults.digital_io_silent);
   pv.drive_ready = !faults.drive_not_ready;
-  pv.positive_end_switch = position >= mechanics.positive_end_switch.value_or(Zone::endless);
-  pv.negative_end_switch = position <= mechanics.negative_end_switch.value_or(-Zone::endless);
-  pv.reference_switch =
-      mechanics.reference_switch && mechanics.reference_switch->contains(position);
+  pv.positive_end_switch = position >= positive;
+  pv.negative_end_switch = position <= negative;
+  pv.reference_switch = reference_switch && reference_switch->contains(position);
 }
 
 }  // namespace
 
 AxisPlant::AxisPlant(GdvIfType drive_type, const Mechanics& settings)
     : position_{settings.start_position},
-      previous_position_{settings.start_position},
-      other_{std::make_unique<OtherVariables>()},
       wide_output_{is_one_of(drive_type, GdvIfType::Stepper32, GdvIfType::StepperWithLoop32)},
-      mechanics{settings} {
+      other_{std::make_unique<OtherVariables>(OtherVariables{.mechanics = settings})} {
   if (wide_output_) std::construct_at(&usual_.drive.wide);
   other_->hardware = {.DrvIf_Typ = drive_type, .DiDoIf_Typ = GdvIfType::DigitalIo};
+  take_mechanics();
+}
+
+void AxisPlant::take_mechanics() {
+  const Mechanics& mechanics = other_->mechanics;
+  const auto width = [](GdvIfType type) {
+    if (type == GdvIfType::Encoder32) return EncoderWidth::Wide;
+    return type == GdvIfType::Encoder16 ? EncoderWidth::Narrow : EncoderWidth::Off;
+  };
+  const auto kind = [](GdvIfType type) {
+    if (type == GdvIfType::Off) return TriggerKind::Off;
+    return type == GdvIfType::LevelTrigger ? TriggerKind::Level : TriggerKind::Timed;
+  };
+  const auto& [first, second] = mechanics.triggers;
+  fitted_ = {.encoders = {width(mechanics.encoder.type), width(mechanics.second_encoder.type)},
+             .triggers = {kind(first.type), kind(second.type)},
+             .marks = {first.mark.has_value(), second.mark.has_value()},
+             .reference_switch = mechanics.reference_switch.has_value(),
+             .brake = mechanics.brake.has_value()};
+  const EncoderSettings& encoder = mechanics.encoder;
+  reach_ = {.travel = mechanics.travel,
+            .positive_end_switch = mechanics.positive_end_switch.value_or(Zone::endless),
+            .negative_end_switch = mechanics.negative_end_switch.value_or(-Zone::endless),
+            .encoder = {.increments_per_unit = encoder.increments_per_unit,
+                        .increments_per_revolution = encoder.increments_per_revolution,
+                        .reference_pulse = encoder.reference_pulse}};
 }
 
 std::vector<Variable> AxisPlant::connect(const std::string& hardware_name) {
+  const Mechanics& mechanics = other_->mechanics;
   GdvHardwarePv& hardware = other_->hardware;
   hardware.EncIf1_Typ = mechanics.encoder.type;
   hardware.EncIf2_Typ = mechanics.second_encoder.type;
@@ -178,9 +206,16 @@ std::vector<Variable> AxisPlant::connect(const std::string& hardware_name) {
 // One step of the hardware of an axis in every cycle, in one piece: the motor's own travel is the
 // only call that it makes.
 [[gnu::flatten]] void AxisPlant::step(Duration now, Duration cycle) {
-  if (mechanics.brake) operate_brake(cycle);
-  move(cycle);
-  present_interfaces(now, cycle);
+  if (fitted_.brake) operate_brake(cycle);
+  const double from = move(cycle);
+  present_encoders(from, now);
+  present_triggers(from, now, cycle);
+  has_wide_output() ? present_drive(usual_.drive.wide, faults)
+                    : present_drive(usual_.drive.narrow, faults);
+  const Zone* reference_switch = nullptr;
+  if (fitted_.reference_switch) reference_switch = &*other_->mechanics.reference_switch;
+  present_digital_io(usual_.digital, faults, position_, reach_.positive_end_switch,
+                     reach_.negative_end_switch, reference_switch);
 }
 
 void AxisPlant::set_trigger(unsigned number, bool high, Duration early) {
@@ -199,54 +234,53 @@ GdvDriveSignals AxisPlant::signals() const {
 
 void AxisPlant::operate_brake(Duration cycle) {
   OtherVariables& brake = *other_;
+  const BrakeSettings& settings = *brake.mechanics.brake;
   const bool release = signals().release_brake != 0;
   brake.brake_moving = release != brake.brake_open ? brake.brake_moving + cycle : Duration{};
-  if (brake.brake_moving >=
-      (release ? mechanics.brake->release_time : mechanics.brake->engage_time)) {
+  if (brake.brake_moving >= (release ? settings.release_time : settings.engage_time)) {
     brake.brake_open = release;
     brake.brake_moving = {};
   }
 }
 
-void AxisPlant::move(Duration cycle) {
+double AxisPlant::move(Duration cycle) {
   const double seconds = seconds_of(cycle);
   const double commanded = commanded_travel(seconds);
   const bool free = enabled() && !brake_holds() && !faults.blocked;
   const double distance = (free ? commanded : 0) + std::exchange(pushed_, 0);
-  previous_position_ = position_;
-  position_ = std::clamp(position_ + distance, mechanics.travel.from, mechanics.travel.to);
-  speed_ = (position_ - previous_position_) / seconds;
+  const double from = position_;
+  position_ = std::clamp(from + distance, reach_.travel.from, reach_.travel.to);
+  speed_ = (position_ - from) / seconds;
+  return from;
 }
 
 /// An encoder or trigger of type `Off` has no variable, and nothing reads what it would show.
-void AxisPlant::present_interfaces(Duration now, Duration cycle) {
-  const Travel travel{previous_position_, position_};
-  const auto encoder = [&](const EncoderSettings& settings, GdvEncoder16Pv& narrow,
+void AxisPlant::present_encoders(double from, Duration now) {
+  const Travel travel{from, position_};
+  const auto present = [&](EncoderWidth width, const auto& scale, GdvEncoder16Pv& narrow,
                            GdvEncoder32Pv& wide) {
-    if (settings.type == GdvIfType::Encoder32) present_encoder(wide, settings, faults, travel, now);
-    if (settings.type == GdvIfType::Encoder16) {
-      present_encoder(narrow, settings, faults, travel, now);
-    }
+    if (width == EncoderWidth::Wide) present_encoder(wide, scale, faults, travel, now);
+    if (width == EncoderWidth::Narrow) present_encoder(narrow, scale, faults, travel, now);
   };
-  encoder(mechanics.encoder, other_->narrow_encoder, usual_.encoder);
-  encoder(mechanics.second_encoder, other_->narrow_second_encoder, other_->wide_second_encoder);
+  present(fitted_.encoders[0], reach_.encoder, other_->narrow_encoder, usual_.encoder);
+  present(fitted_.encoders[1], other_->mechanics.second_encoder, other_->narrow_second_encoder,
+          other_->wide_second_encoder);
+}
 
+void AxisPlant::present_triggers(double from, Duration now, Duration cycle) {
+  const Travel travel{from, position_};
   for (std::size_t index = 0; index < usual_.triggers.size(); ++index) {
-    const TriggerSettings& settings = mechanics.triggers[index];
-    if (settings.type == GdvIfType::Off) continue;
+    const TriggerKind kind = fitted_.triggers[index];
+    if (kind == TriggerKind::Off) continue;
     GdvTimedTriggerPv& pv = usual_.triggers[index];
     TriggerRequest& request = trigger_requests_[index];
     const Duration early =
         std::exchange(request.early, false) ? other_->trigger_early[index] : Duration{};
-    present_trigger(pv, settings, request.high, early, faults.trigger_silent, travel, now, cycle);
-    if (settings.type == GdvIfType::LevelTrigger) {
-      other_->level_triggers[index] = {pv.life_counter, pv.level};
-    }
+    const Zone* mark = nullptr;
+    if (fitted_.marks[index]) mark = &*other_->mechanics.triggers[index].mark;
+    present_trigger(pv, mark, request.high, early, faults.trigger_silent, travel, now, cycle);
+    if (kind == TriggerKind::Level) other_->level_triggers[index] = {pv.life_counter, pv.level};
   }
-
-  has_wide_output() ? present_drive(usual_.drive.wide, faults)
-                    : present_drive(usual_.drive.narrow, faults);
-  present_digital_io(usual_.digital, mechanics, faults, position_);
 }
 
 }  // namespace kvx10::host

@@ -207,7 +207,8 @@ TEST(Homing, AnEndSwitchBehindTheAxisIsWiredWrongly) {
   Machine machine;
   machine.drive.set(ParId::StartHoming, 0, Switch, 0);
   machine.drive.run(100);
-  machine.plant.mechanics.negative_end_switch = 5000;
+  machine.plant.change_mechanics(
+      [&](host::Mechanics& mechanics) { mechanics.negative_end_switch = 5000; });
   machine.finish();
   EXPECT_EQ(machine.drive.take_errors(), Errors{ErrorCode::HomingWrongLimitSwitch});
 }
@@ -287,7 +288,9 @@ class HomingBlock : public AxisRig {
       axis.homing.trigger_speed = 200;
       axis.homing.acceleration = 20000;
     });
-    plant().mechanics.reference_switch = host::Zone{5000, 6000};
+    plant().change_mechanics([&](host::Mechanics& mechanics) {
+      mechanics.reference_switch = host::Zone{5000, 6000};
+    });
   }
 
   host::ServoPlant& plant() { return described.plant_as<host::ServoPlant>(); }

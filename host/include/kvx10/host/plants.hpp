@@ -64,21 +64,24 @@ struct PlantFaults {
   bool blocked = false;  ///< The load does not move.
   bool encoder_silent = false;
   bool encoder_not_ok = false;
-  Duration encoder_delay{};  ///< Added to the encoder's time stamp.
   bool drive_silent = false;
   bool drive_not_ok = false;
   bool drive_not_ready = false;
   bool trigger_silent = false;
   bool digital_io_silent = false;
+  Duration encoder_delay{};  ///< Added to the encoder's time stamp.
 };
 
-/// Everything but the motor. `mechanics` and `faults` may be changed while the machine runs, except
-/// for the types of the interfaces.
+/// Everything but the motor. The mechanics (through `change_mechanics`) and `faults` may be
+/// changed while the machine runs, except for the types of the interfaces.
 ///
-/// The drive reads and writes the interfaces' variables in every cycle, between two steps of the
-/// plant, so those of the usual types have a line of their own, behind the state of the load on the
-/// line of the plant's head; the settings and the faults follow, and a motor's own settings on the
-/// plant's last line. What only `connect`, a brake or an early trigger needs lies apart.
+/// A step of the plant reads and writes a few lines only: the state of the load, the faults and
+/// what is fitted on the line of the plant's head; the interfaces' variables of the usual types,
+/// which the drive reads and writes in every cycle between two steps, on a line of their own; and
+/// the copy of what a step reads of the mechanics in every cycle, which `change_mechanics` takes
+/// anew, with a servo's own setting behind it on the last line. The mechanics as given, and what
+/// only `connect`, a second encoder, a brake, a reference switch, a mark or an early trigger
+/// needs, lie apart.
 class KVX10_EXPORT AxisPlant : public Plant {
   /// The drive's variable, in the width that `wide_output_` gives.
   union DriveVariable {
@@ -96,9 +99,10 @@ class KVX10_EXPORT AxisPlant : public Plant {
     GdvDigitalIoPv digital;
   };
 
-  /// The hardware structure, the variables of the other types, the brake's state and the trigger
-  /// times that the application sets.
+  /// The mechanics as given, the hardware structure, the variables of the other types, the
+  /// brake's state and the trigger times that the application sets.
   struct OtherVariables {
+    Mechanics mechanics;
     GdvHardwarePv hardware;
     GdvEncoder16Pv narrow_encoder;
     GdvEncoder16Pv narrow_second_encoder;
@@ -115,22 +119,64 @@ class KVX10_EXPORT AxisPlant : public Plant {
     bool early = false;  ///< Its edge comes the time in `OtherVariables` before the cycle.
   };
 
+  /// How a step presents an encoder.
+  enum class EncoderWidth : std::uint8_t { Off, Narrow, Wide };
+  /// How a step presents a trigger; both kinds keep their state in the timed variable.
+  enum class TriggerKind : std::uint8_t { Off, Timed, Level };
+
+  /// What of the mechanics is there, as far as a step must know it.
+  struct Fitted {
+    std::array<EncoderWidth, 2> encoders{};
+    std::array<TriggerKind, 2> triggers{};
+    std::array<bool, 2> marks{};
+    bool reference_switch = false;
+    bool brake = false;
+  };
+
+  /// How an encoder's increments lie on the travel, as in its settings.
+  struct EncoderScale {
+    double increments_per_unit;
+    std::int64_t increments_per_revolution;
+    std::int64_t reference_pulse;
+  };
+
+  /// What a step reads of the mechanics in every cycle; an end switch that is not there lies
+  /// endlessly far.
+  struct Reach {
+    Zone travel;
+    double positive_end_switch;
+    double negative_end_switch;
+    EncoderScale encoder;
+  };
+
   double position_;
-  double previous_position_;
   double speed_ = 0;
   double pushed_ = 0;
-  std::unique_ptr<OtherVariables> other_;
+
+ public:
+  PlantFaults faults;
+
+ private:
+  Fitted fitted_;
   const bool wide_output_;
   std::array<TriggerRequest, 2> trigger_requests_{};
 
   alignas(64) UsualVariables usual_;
+  std::unique_ptr<OtherVariables> other_;
+
+  Reach reach_;
 
  public:
-  Mechanics mechanics;
-  PlantFaults faults;
-
   std::vector<Variable> connect(const std::string& hardware_name) override;
   void step(Duration now, Duration cycle) override;
+
+  [[nodiscard]] const Mechanics& mechanics() const { return other_->mechanics; }
+  /// Lets `edit` change the mechanics, which the next step then follows.
+  template <class Edit>
+  void change_mechanics(Edit edit) {
+    edit(other_->mechanics);
+    take_mechanics();
+  }
 
   [[nodiscard]] double position() const { return position_; }
   [[nodiscard]] double speed() const { return speed_; }  ///< units/s, over the last cycle
@@ -149,7 +195,7 @@ class KVX10_EXPORT AxisPlant : public Plant {
   [[nodiscard]] GdvDriveSignals signals() const;
   [[nodiscard]] bool enabled() const { return usual_.digital.drive_enable != 0; }
 
-  [[nodiscard]] bool brake_holds() const { return mechanics.brake && !other_->brake_open; }
+  [[nodiscard]] bool brake_holds() const { return fitted_.brake && !other_->brake_open; }
 
  protected:
   AxisPlant(GdvIfType drive_type, const Mechanics& settings);
@@ -160,10 +206,16 @@ class KVX10_EXPORT AxisPlant : public Plant {
   [[nodiscard]] bool has_wide_output() const { return wide_output_; }
 
  private:
+  /// Takes what a step reads from the mechanics as they are now.
+  void take_mechanics();
+
   /// With a brake.
   void operate_brake(Duration cycle);
-  void move(Duration cycle);
-  void present_interfaces(Duration now, Duration cycle);
+  /// Returns where the load was at the begin of the cycle.
+  double move(Duration cycle);
+  // The load has gone from `from` to where it is now.
+  void present_encoders(double from, Duration now);
+  void present_triggers(double from, Duration now, Duration cycle);
 };
 
 /// An amplifier that runs the motor at the speed it is given.

@@ -21,7 +21,9 @@ TEST_F(Home, TheEdgeOfTheReferenceSwitchBecomesThePosition) {
     p.homing.acceleration = 1000;
   });
   auto& plant = described.plant_as<host::AxisPlant>();
-  plant.mechanics.reference_switch = host::Zone{.from = switch_from};
+  plant.change_mechanics([&](host::Mechanics& mechanics) {
+    mechanics.reference_switch = host::Zone{.from = switch_from};
+  });
   power_on();
   auto& home = add(MC_Home, {.Position = 5, .HomingMode = HomingMode::ReferenceSwitch});
   ASSERT_EQ(execute(home), Outcome::done());

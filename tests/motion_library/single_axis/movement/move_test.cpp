@@ -237,7 +237,9 @@ TEST_F(Move, AVelocityMoveIsNeverDoneAndEndsWhenAHaltTakesTheAxis) {
 TEST_F(Move, ATriggerEdgeEndsTheMoveAtTheStopDistanceBehindIt) {
   described.with_servo_plant();
   auto& plant = described.plant_as<host::AxisPlant>();
-  plant.mechanics.triggers[0].mark = host::Zone{.from = 300};  // 30 units.
+  plant.change_mechanics([&](host::Mechanics& mechanics) {
+    mechanics.triggers[0].mark = host::Zone{.from = 300};  // 30 units.
+  });
   make_ready();
   EXPECT_EQ(execute(MC_QX_MoveAbsoluteTriggStop,
                     {.TriggerInput = {TriggerSource::Trigger1, TriggerEdge::Rising},
@@ -249,7 +251,8 @@ TEST_F(Move, ATriggerEdgeEndsTheMoveAtTheStopDistanceBehindIt) {
             Outcome::done());
   EXPECT_NEAR(position(), 35, 0.2);
 
-  plant.mechanics.triggers[0].mark = host::Zone{.from = 500};
+  plant.change_mechanics(
+      [&](host::Mechanics& mechanics) { mechanics.triggers[0].mark = host::Zone{.from = 500}; });
   EXPECT_EQ(execute(MC_QX_MoveAdditiveTriggStop,
                     {.TriggerInput = {TriggerSource::Trigger1, TriggerEdge::Rising},
                      .Distance = 100,
@@ -260,7 +263,8 @@ TEST_F(Move, ATriggerEdgeEndsTheMoveAtTheStopDistanceBehindIt) {
             Outcome::done());
   EXPECT_NEAR(position(), 52, 0.2);
 
-  plant.mechanics.triggers[0].mark = host::Zone{.from = 600};
+  plant.change_mechanics(
+      [&](host::Mechanics& mechanics) { mechanics.triggers[0].mark = host::Zone{.from = 600}; });
   EXPECT_EQ(execute(MC_QX_MoveVelocityTriggStop,
                     {.TriggerInput = {TriggerSource::Trigger1, TriggerEdge::Rising},
                      .Velocity = 10,

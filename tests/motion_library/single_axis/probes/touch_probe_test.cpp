@@ -26,7 +26,9 @@ struct TouchProbe : AxisRig {
   /// The sensor is high from `position` [units] on, for a few units.
   void mark_at(double position) {
     const double from = position * units_factor;
-    plant->mechanics.triggers[0].mark = host::Zone{from, from + 30};
+    plant->change_mechanics([&](host::Mechanics& mechanics) {
+      mechanics.triggers[0].mark = host::Zone{from, from + 30};
+    });
   }
 
   /// Moves the load by hand at `velocity` [units/s].
