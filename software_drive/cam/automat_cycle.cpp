@@ -174,9 +174,10 @@ void cyc_onl_v_function(CamAutData& aut) {
   section.slave_length = long_distance(section.slave_offset, aut.run.slave);
 }
 
-/// The output: the slave with the additive slave. Both ways of moving the slave leave it as
-/// `advanced` gives it, with a fraction within ±1, so that an unbound source's 0 adds no carry; it
-/// only makes a fraction of −0 one of +0, as the sum does.
+/// The output: the slave with the additive slave. Every writer of the slave leaves its fraction
+/// within ±1 (both ways of moving it through `advanced`, the start and a shift through a sum), so
+/// that an unbound source's 0 adds no carry; it only makes a fraction of −0 one of +0, as the sum
+/// does.
 IntFlo output_of(const CamAutData& aut, IntFlo slave) {
   if (aut.bound_sources.has(AutomatSource::AdditiveSlave)) return slave + aut.additive_slave();
   return {slave.whole, slave.fraction + 0.0f};

@@ -35,7 +35,8 @@ struct Exchange {
 /// What an axis sends to other drives, which the cycle reads while `Exchange::sending`.
 struct SendChannels {
   static constexpr std::size_t source_alignment = 32;
-  static_assert(sizeof(PositionSource) <= source_alignment);
+  // From a start on 32 bytes, sources whose size divides 32 never cross a line.
+  static_assert(source_alignment % sizeof(PositionSource) == 0);
 
   /// Off while unbound. Each source lies on one cache line, so that a channel that sends costs the
   /// cycle one line.
