@@ -193,16 +193,21 @@ struct alignas(64) CamAutData {
                                                          : 1.0;
   }
 
-  /// Notes which sources are bound, and whether the run's master reads this record; every change
-  /// of a source and of the run's master calls it.
+  /// Notes which sources are bound, and whether the start positions may take the run's master;
+  /// every change of a source and of the run's master calls it.
   void note_bound_sources() {
     bound_sources = {};
     bound_sources.set(AutomatSource::AdditiveMaster, sources.additive_master.par_id != 0);
     bound_sources.set(AutomatSource::AdditiveSlave, sources.additive_slave.par_id != 0);
     bound_sources.set(AutomatSource::SlaveFactor, sources.slave_factor.par_id != 0);
     bound_sources.set(AutomatSource::SlaveLatch, sources.slave_latch.par_id != 0);
-    master_in_record = run.master_source.lies_in(this, sizeof *this) ||
-                       sources.additive_master.lies_in(this, sizeof *this);
+    note_start_master();
+  }
+
+  /// The master table's writers keep the basis state's master here.
+  void set_start_master_entry(std::uint32_t entry) {
+    start_master_entry = entry;
+    note_start_master();
   }
 
   IntFlo position_of(const PositionSource& master) const {
@@ -218,12 +223,9 @@ struct alignas(64) CamAutData {
 
   void aim_at_start_position() { start_positions.aim(start_master().get(), additive_master()); }
 
-  /// The start master's position in this cycle. While the run follows the automat's own master,
-  /// that is the run's position, read at the cycle's begin, unless the master or the additive
-  /// master is a variable of this record, which the cycle writes in between.
+  /// The start master's position in this cycle.
   IntFlo start_master_position() const {
-    const bool is_run_master = start_master_entry == 0 && run.master_entry == 0;
-    return is_run_master && !master_in_record ? run.master : position_of(start_master());
+    return start_takes_run_master ? run.master : position_of(start_master());
   }
 
   /// When a trigger last had the edge that the actual state waits for.
@@ -236,15 +238,16 @@ struct alignas(64) CamAutData {
   AutomatStatus status = AutomatStatus::Off;
   /// How many of the masters behind the automat's own the states name; they come first.
   std::uint32_t named_masters = 0;
-  /// Kept equal to the basis state's `master_entry` by the master table's writers.
+  /// Kept equal to the basis state's `master_entry` by the master table's writers, through
+  /// `set_start_master_entry`.
   std::uint32_t start_master_entry = 0;
   Flags<FunctionMode> function_mode;
   /// Those of `sources` that are bound: the others read as 0, the slave factor as 1, and the cycle
   /// reads nothing of them.
   Flags<AutomatSource> bound_sources;
-  /// Whether the run's master or the additive master is a variable of this record (the event
-  /// status, say).
-  bool master_in_record = false;
+  /// Whether the start positions take the position that the cycle has read at its begin of the
+  /// run's master; kept by `note_start_master`.
+  bool start_takes_run_master = true;
   AutomatRun run;
   std::array<TriggerLatch, trigger_count> triggers{};
   StartPositions start_positions;
@@ -269,6 +272,16 @@ struct alignas(64) CamAutData {
   std::array<CamAutState, state_count> states{};
 
  private:
+  /// While the run follows the automat's own master, the start master is the run's, whose position
+  /// the cycle reads at its begin. That read serves the start positions too, unless the master or
+  /// the additive master is a variable of this record (the event status, say), which the cycle
+  /// writes in between.
+  void note_start_master() {
+    const bool in_record = run.master_source.lies_in(this, sizeof *this) ||
+                           sources.additive_master.lies_in(this, sizeof *this);
+    start_takes_run_master = start_master_entry == 0 && run.master_entry == 0 && !in_record;
+  }
+
   IntFlo read_if_bound(AutomatSource source, const PositionSource& variable) const {
     return bound_sources.has(source) ? variable.get() : IntFlo{};
   }

@@ -30,7 +30,7 @@ void init_state_para(CamAutData& aut, std::size_t index) {
   CamAutState& state = aut.states[index] = {};
   if (index == basis_state) {
     state.cam = state.profile = cam_index::point;
-    aut.start_master_entry = state.master_entry;
+    aut.set_start_master_entry(state.master_entry);
   }
   take_owners_limits(state.limits, aut.owner);
   aut.buffers.reset_state(index);

@@ -92,7 +92,7 @@ DriveError rebuild_master_table(CamAutData& aut) {
   const auto unnamed = std::ranges::find_if(
       named, [](const CamAutMaster& master) { return master.source.par_id == 0; });
   aut.named_masters = static_cast<std::uint32_t>(unnamed - named.begin());
-  aut.start_master_entry = aut.states[basis_state].master_entry;
+  aut.set_start_master_entry(aut.states[basis_state].master_entry);
   return error;
 }
 
