@@ -4,6 +4,7 @@
 
 #include "axis.hpp"
 #include "control/output_stage.hpp"
+#include "control/position_loop.hpp"
 
 namespace kvx10::gdv {
 namespace {
@@ -15,15 +16,15 @@ std::int32_t default_delay_us(const CycleTime& cycle) {
   return static_cast<std::int32_t>(default_delay_cycles * cycle.us);
 }
 
-void set_output_delay(const GdvAxis& axis, OutputStage& output, std::int32_t delay_us) {
-  output.delay_us = delay_us < 0 ? default_delay_us(axis.cycle) : delay_us;
+void set_output_delay(const GdvAxis& axis, OutputCommand& command, std::int32_t delay_us) {
+  command.delay_us = delay_us < 0 ? default_delay_us(axis.cycle) : delay_us;
 }
 
-DriveError gdv_wr_servo_max_output(OutputStage& output, float speed) {
+DriveError gdv_wr_servo_max_output(OutputCommand& command, float speed) {
   if (!std::isfinite(speed)) return ErrorCode::InvalidFloat;
   if (speed <= epsilon) return ErrorCode::ParameterOutOfRange;
-  output.servo.speed_at_max_output = speed;
-  output.servo.scale = ServoOutput::max_counts / speed;
+  command.servo.speed_at_max_output = speed;
+  command.servo.scale = ServoOutput::max_counts / speed;
   return {};
 }
 
@@ -48,22 +49,26 @@ void gdv_wr_drive_if(StepScaling& scaling) {
   ++scaling.changes;
 }
 
-using Row = ParRow<OutputStage>;
-constexpr Row rows[] = {
-    Row::parameter<&OutputStage::servo, &ServoOutput::speed_at_max_output>(
+using CommandRow = ParRow<OutputCommand>;
+constexpr CommandRow command_rows[] = {
+    CommandRow::parameter<&OutputCommand::servo, &ServoOutput::speed_at_max_output>(
         ParId::ServoSpeedAtMaxOutput)
         .writer<gdv_wr_servo_max_output>(),
+    CommandRow::parameter<&OutputCommand::delay_us>(ParId::SetValueOutputDelay)
+        .controller_off_only()
+        .writer<set_output_delay>(),
+    CommandRow::parameter<&OutputCommand::reversed>(ParId::MotorCurrentDirection)
+        .controller_off_only()
+        .one_of<0, 255>(),
+};
+
+using Row = ParRow<OutputStage>;
+constexpr Row rows[] = {
     Row::parameter<&OutputStage::stepper, &StepperOutput::follows_encoder_frame>(
         ParId::ServoAdjustmentMode)
         .controller_off_only()
         .at_most<1>()
         .writer<gdv_wr_drive_mode>(),
-    Row::parameter<&OutputStage::delay_us>(ParId::SetValueOutputDelay)
-        .controller_off_only()
-        .writer<set_output_delay>(),
-    Row::parameter<&OutputStage::reversed>(ParId::MotorCurrentDirection)
-        .controller_off_only()
-        .one_of<0, 255>(),
 };
 
 template <std::int32_t StepScaling::*Factor>
@@ -82,9 +87,10 @@ constexpr std::array scaling_rows{
 
 }  // namespace
 
-void init_output_stage(GdvAxis& axis) { axis.output.delay_us = default_delay_us(axis.cycle); }
+void init_output_stage(GdvAxis& axis) { axis.loop.command.delay_us = default_delay_us(axis.cycle); }
 
 void add_output_stage_parameters(ParameterTable& table) {
+  table.add<&GdvAxis::loop, &PositionLoop::command>(command_rows);
   table.add<&GdvAxis::output>(rows);
   table.add<&GdvAxis::output, &OutputStage::stepper, &StepperOutput::scaling>(scaling_rows);
 }

@@ -60,7 +60,7 @@ void init_emergency_ramp(GdvAxis& axis, StopRamp ramp, StopCause cause) {
 
 void EmergencyRampServo(GdvAxis& axis) {
   OutputRamp& ramp = axis.stop.output;
-  ServoOutput& servo = axis.output.servo;
+  ServoOutput& servo = axis.loop.command.servo;
   if (std::exchange(ramp.starting, false)) {
     ramp.step = std::max(saturate(braking_step(axis, servo.counts < 0) * servo.scale), 1);
   }

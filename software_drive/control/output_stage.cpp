@@ -14,11 +14,11 @@ constexpr float constant_acceleration = 0.5f;  // units/s²
 
 std::int32_t output_direction(const GdvAxis& axis) {
   const std::int32_t direction = axis.position_encoder().scaling.direction;
-  return axis.output.reversed != 0 ? -direction : direction;
+  return axis.loop.command.reversed != 0 ? -direction : direction;
 }
 
 void WriteOutputServo(GdvAxis& axis) {
-  ServoOutput& servo = axis.output.servo;
+  ServoOutput& servo = axis.loop.command.servo;
   servo.counts = std::clamp(round_saturate(servo.scale * axis.loop.output),
                             -ServoOutput::max_counts, ServoOutput::max_counts);
   if (axis.controller.simulation) {

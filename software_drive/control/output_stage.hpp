@@ -61,12 +61,18 @@ struct StepperOutput {
   RevolutionBoundary saved_boundary;
 };
 
-/// What a servo's cycle reads leads, on one line: the stage begins on one, as it would otherwise
-/// follow the stop record at any place within a line.
-struct alignas(64) OutputStage {
+/// What the output reads in every cycle of either kind of drive, and a servo's output. The position
+/// loop keeps it on the line of its own output, so that a servo's cycle reads no other line of the
+/// output stage.
+struct OutputCommand {
   std::uint32_t reversed = 0;
   std::int32_t delay_us = 0;  ///< From the controller to the hardware.
   ServoOutput servo;
+};
+
+/// What a stepper's cycle reads leads: the stage begins on a line, as it would otherwise follow the
+/// stop record at any place within a line.
+struct alignas(64) OutputStage {
   IntFlo position;  ///< Where the motor is commanded to be, in its own frame.
   IntFlo offset;    ///< Set position minus `position`.
   StepperOutput stepper;

@@ -8,15 +8,16 @@
 #include <kvx10/gdv/int_flo.hpp>
 
 #include "control/delay_fifo.hpp"
+#include "control/output_stage.hpp"
 
 namespace kvx10::gdv {
 
 struct GdvAxis;
 class ParameterTable;
 
-/// What the cycle reads and writes lies on the first two lines, the delay FIFO's state included;
-/// its ring, which a loop without delay does not read, and the settings that only parameters read
-/// follow.
+/// What the cycle reads and writes lies on the first two lines, the output stage's command and the
+/// delay FIFO's state included; the FIFO's ring, which a loop without delay does not read, and the
+/// settings that only parameters read follow.
 struct PositionLoop {
   IntFlo set_position;
   float set_speed = 0;
@@ -40,6 +41,8 @@ struct PositionLoop {
   IntFlo correction;  ///< The output integrated over time.
   IntFlo predicted_position;
   float set_change = 0;  ///< Of the predicted position in the last cycle.
+  /// The output stage's, which takes `output` over.
+  OutputCommand command;
 
   DelayFifo fifo;
 

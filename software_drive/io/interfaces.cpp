@@ -127,7 +127,7 @@ void gdv_cyc_DrvIf(GdvAxis& axis) {
     fail(axis, drive.monitored, ErrorCode::DriveOkNotSet);
   }
   drive.head->time_stamp =
-      static_cast<std::uint16_t>(axis.kernel.time_us + to_word(axis.output.delay_us));
+      static_cast<std::uint16_t>(axis.kernel.time_us + to_word(axis.loop.command.delay_us));
   drive.signals->release_brake = axis.brake.release_commanded ? 1 : 0;
 }
 
