@@ -70,6 +70,21 @@ TEST_F(InitMachines, ARestartedDriveStopsTheExternalEncodersUntilTheyAreRegister
   EXPECT_FALSE(encoder.read_position);
 }
 
+// A drive that has started afresh sends nothing, so a coupling that takes its values fails.
+TEST_F(InitMachines, ARestartedDriveSendsOnNoneOfItsChannels) {
+  for (std::size_t index = 0; index < send_channel_count; ++index) {
+    channel.start_sending(index, {.sending = true});
+  }
+  app.network.system_started = 1;
+  channel.cyclic.state = CyclicState::AwaitNetwork;
+  (void)run_channel(channel);
+  for (std::uint8_t index = 0; index < send_channel_count; ++index) {
+    EXPECT_EQ(error_of(CheckFunctSingle(axis, {Check::StillSending, false, false, index})),
+              ErrorCode::CyclicPositionTransferAborted)
+        << int{index};
+  }
+}
+
 TEST_F(InitMachines, AStructureThatNoLongerPointsBackFailsItsAxisAndItsChannel) {
   NcObj other;
   for (const bool points_back : {true, false}) {
