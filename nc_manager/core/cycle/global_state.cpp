@@ -99,6 +99,11 @@ void serve_all(NcList& list) {
 }  // namespace
 
 void run_global_state(NcList& list) {
+  // The state of nearly every cycle goes first.
+  if (list.state == GlobalState::Running) {
+    serve_all(list);
+    return;
+  }
   switch (list.state) {
     case GlobalState::FirstInit:
     case GlobalState::RepeatForMissingDrives:

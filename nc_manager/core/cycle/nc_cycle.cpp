@@ -2,7 +2,6 @@
 
 #include "core/cycle/global_state.hpp"
 #include "core/cycle/safety_logbook.hpp"
-#include "core/platform/clock.hpp"
 #include "core/records/records.hpp"
 #include "core/trace/net_trace.hpp"
 #include "network/cam_transfer/cam_transfer.hpp"
@@ -24,7 +23,7 @@ constexpr std::uint32_t longest_trace_gap_us = 0x7F00'0000;
 void keep_time(NcList& list) {
   nw_coupling_timestamp_function(list, list.task_class, list.cycle_time_stamp_us);
   ++list.cycle_count;
-  list.ticks = current_ticks();
+  list.ticks = list.anchor->tick_counter;
   if (list.net_trace.running() &&
       list.functions.time_stamp_us() - list.net_trace.last_time_us() > longest_trace_gap_us) {
     write_global_info_net_trace(list, nullptr, TraceInfo::KeepAlive);

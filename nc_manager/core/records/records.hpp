@@ -14,6 +14,7 @@
 #include <kvx10/module_structure.hpp>
 #include <kvx10/nc_records.hpp>
 #include <kvx10/nc_services.hpp>
+#include <kvx10/platform/anchor.hpp>
 #include <kvx10/traces.hpp>
 
 #include "core/config/configuration.hpp"
@@ -366,6 +367,8 @@ struct NcList : kvx10::NcList {
   std::uint32_t cycle_count = 0;
   std::uint32_t cycle_time_stamp_us = 0;
   std::uint32_t max_cycle_us = 0;  ///< The tolerance of the NC task class.
+  /// Stays at its address until power-off, so the NC task reads the ticks without asking for it.
+  const platform::RpsAnchor* anchor = platform::GetRpsAnchorAddress(0);
 
   TraceRing net_trace;
   ErrorTextChain text_sets;

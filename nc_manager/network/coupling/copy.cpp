@@ -18,26 +18,20 @@ void carry(NwcCopyRecord& copy) {
   std::memcpy(copy.slot + sizeof(DriveToDriveRecord), copy.time_stamp, sizeof(std::uint32_t));
 }
 
-/// Out of line: a task class that stamps no coupling, the common case, then saves no registers.
-[[gnu::noinline]] void stamp_output_times(NetworkCoupling& coupling, std::uint8_t task_class,
-                                          std::uint32_t time_us) {
+}  // namespace
+
+std::uint32_t platform_time_us(const NcList& list) {
+  const auto& scheduler_time = list.functions.siosGetTimeUsec;
+  return scheduler_time ? scheduler_time() : platform::RtkReadUsecCounter();
+}
+
+void stamp_output_times(NetworkCoupling& coupling, std::uint8_t task_class, std::uint32_t time_us) {
   for (MnPresRecord& block : coupling.blocks) {
     for (MnPresTcLevel* level : {&block.level_a, &block.level_b}) {
       if (level->task_class != task_class) continue;
       level->output_time_us = time_us + level->max_output_delay_us;
     }
   }
-}
-
-}  // namespace
-
-void nw_coupling_timestamp_function(NcList& list, std::uint8_t task_class, std::uint32_t& time_us) {
-  NetworkCoupling& coupling = list.net.coupling;
-  if (coupling.system_time_unavailable) {
-    const auto& scheduler_time = list.functions.siosGetTimeUsec;
-    time_us = scheduler_time ? scheduler_time() : platform::RtkReadUsecCounter();
-  }
-  if (coupling.stamping_classes.has(task_class)) stamp_output_times(coupling, task_class, time_us);
 }
 
 void nw_coupling_copy_function(NcList& list, std::uint8_t task_class) {
