@@ -9,6 +9,13 @@
 
 namespace kvx10 {
 
+/// a0 + h (a1 + h (... + h a6)), each coefficient taken to the precision of `h` first.
+template <class Real, class Coefficient>
+constexpr Real horner(const std::array<Coefficient, 7>& coefficients, Real h) {
+  const auto a = [&](std::size_t i) { return static_cast<Real>(coefficients[i]); };
+  return a(0) + h * (a(1) + h * (a(2) + h * (a(3) + h * (a(4) + h * (a(5) + h * a(6))))));
+}
+
 /// One section of a profile: y = A0 + A1 h + ... + A6 h^6, where h is the master position
 /// counted from the end of the section before it.
 struct CamPolynomial {
@@ -19,8 +26,7 @@ struct CamPolynomial {
   /// The slave position at `h`, computed in the precision of `h`.
   template <typename Real>
   constexpr Real value(Real h) const {
-    const auto a = [](float coefficient) { return static_cast<Real>(coefficient); };
-    return a(A0) + h * (a(A1) + h * (a(A2) + h * (a(A3) + h * (a(A4) + h * (a(A5) + h * a(A6))))));
+    return horner(std::array{A0, A1, A2, A3, A4, A5, A6}, h);
   }
 
   constexpr float slope(float h) const {

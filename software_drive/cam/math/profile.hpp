@@ -69,10 +69,7 @@ class ProfileFollower {
   template <class Real>
   constexpr Real value(Polynomials polynomials, Real x) {
     if (!holds(polynomials, x)) seek(polynomials, x);
-    const auto a = [](double coefficient) { return static_cast<Real>(coefficient); };
-    const Real h = x - static_cast<Real>(start_);
-    const auto& [A0, A1, A2, A3, A4, A5, A6] = coefficients_;
-    return a(A0) + h * (a(A1) + h * (a(A2) + h * (a(A3) + h * (a(A4) + h * (a(A5) + h * a(A6))))));
+    return horner(coefficients_, x - static_cast<Real>(start_));
   }
 
   /// The next call looks the section up in the polynomials that it is given.
