@@ -99,6 +99,7 @@ TEST_F(Kernel, ADeletedSubscriberGetsNoMoreEventsAndItsSubscriptionStaysUntilUns
   EXPECT_EQ(UnsubscribeYrEvent(gone), 0);
   EXPECT_EQ(UnsubscribeYrEvent(gone), status::not_found);
 }
+
 TEST_F(Kernel, AProgramKnowsItsClassAndMayRemoveItself) {
   Bound<symbols::TcGetCurrentProgramId> current;
   Bound<symbols::cypGetTcNo> class_of;
