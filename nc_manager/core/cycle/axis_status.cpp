@@ -93,9 +93,10 @@ void show_drive_signals(const Channel& channel) {
   axis.simulation.on = status.has(StatusBit::Simulation);
 }
 
+/// Both sides are plain fields, so both are read, without a branch.
 void show_error_indicators(KVX10AXIS_typ& axis, const AxisSignals& signals) {
-  axis.monitor.error = signals.error || axis.message.error_count != 0;
-  axis.monitor.warning = signals.warning || axis.message.warning_count != 0;
+  axis.monitor.error = signals.error | (axis.message.error_count != 0);
+  axis.monitor.warning = signals.warning | (axis.message.warning_count != 0);
 }
 
 void follow_movement(const NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis, DriveStatus status,
