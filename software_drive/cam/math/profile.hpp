@@ -59,10 +59,9 @@ constexpr std::size_t find_section(Polynomials polynomials, Real x) {
 /// rewrites polynomials in place, or may give the follower others that were stored where freed
 /// ones lay, calls `forget` first.
 ///
-/// The copy holds the coefficients and the bounds widened to double precision, which holds each of
+/// The copy holds the coefficients and the start widened to double precision, which holds each of
 /// them exactly, so that an evaluation in either precision gives what the polynomial itself gives
-/// without widening them again. The start, read once an evaluation, stays in single precision so
-/// that the copy keeps its size.
+/// without widening them again.
 class ProfileFollower {
  public:
   /// The slave position at master position `x`, computed in the precision of `x`.
@@ -103,12 +102,12 @@ class ProfileFollower {
     high_ = section + 1 == count_ ? unbounded : polynomial.SectionEnd;
   }
 
-  std::array<double, 7> coefficients_{};  ///< A0 to A6
-  double low_ = 0.0;
-  double high_ = 0.0;
+  std::array<double, 7> coefficients_{};     ///< A0 to A6
+  double start_ = 0.0;                       ///< where the polynomial's own variable is 0
   const CamPolynomial* followed_ = nullptr;  ///< null: nothing is kept
   std::uint32_t count_ = 0;
-  float start_ = 0.0f;  ///< where the polynomial's own variable is 0
+  float low_ = 0.0f;
+  float high_ = 0.0f;
 };
 
 /// The slave position at a single master position.
