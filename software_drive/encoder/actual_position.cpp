@@ -10,11 +10,13 @@ namespace {
 void count_revolution(GdvEncoder& encoder, std::int32_t sign) {
   const EncoderScaling& scaling = encoder.scaling;
   std::int64_t units = sign * scaling.quotient;
-  encoder.revolution_remainder += sign * scaling.remainder;
-  if (sign * encoder.revolution_remainder >= scaling.revolutions) {
+  // Below 2 R, which may pass 32 bits.
+  std::int64_t remainder = std::int64_t{encoder.revolution_remainder} + sign * scaling.remainder;
+  if (sign * remainder >= scaling.revolutions) {
     units += sign;
-    encoder.revolution_remainder -= sign * scaling.revolutions;
+    remainder -= sign * scaling.revolutions;
   }
+  encoder.revolution_remainder = static_cast<std::int32_t>(remainder);
   encoder.revolution_units = wrap(encoder.revolution_units + units);
 }
 
@@ -75,7 +77,7 @@ void get_pos_revo_sum(GdvAxis& axis, GdvEncoder& encoder) {
   const std::int64_t remainders = encoder.revolutions * scaling.remainder;
   encoder.revolution_units = wrapping_add(wrapping_mul(wrap(encoder.revolutions), scaling.quotient),
                                           wrap(remainders / scaling.revolutions));
-  encoder.revolution_remainder = remainders % scaling.revolutions;
+  encoder.revolution_remainder = static_cast<std::int32_t>(remainders % scaling.revolutions);
   encoder.last_increments = encoder.increments;
 }
 

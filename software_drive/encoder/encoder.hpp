@@ -63,34 +63,30 @@ enum class EncoderFault : std::uint32_t {
   Disturbed = 2,     ///< The module is not OK, or its time stamp is out of tolerance.
 };
 
-/// What every cycle reads and writes lies on the first two lines: the position, the error flags
-/// and the homing status, the count, and the scaling's factors; the counting range, which the
-/// interface keeps a copy of, the filter's state and what homing and parameters use follow.
+/// What every cycle reads and writes lies on the first line and in the last 32 bytes. An axis's
+/// two encoders lie one behind the other, so the first one's last bytes share a line with the
+/// second one's error flags, which every cycle reads too: a cycle that computes encoder 1's
+/// position touches two lines of the encoders, as one that only reports does. The first line
+/// holds the error flags, the position and the homing status, which every cycle reads, the count,
+/// and the scaling's factors of the position; what a step over a revolution's end, the counting
+/// range, the filter, homing and parameters use follows, then the rest of the cycle's fields.
 struct GdvEncoder {
-  IntFlo position;
   std::uint32_t in_error = 1;
   std::uint32_t error_reported = 1;  ///< Also the error flag of inputs that follow the encoder.
-  std::uint32_t home_valid = 0;
+  IntFlo position;
   Flags<StatusBit> homing_status;
-
-  IntFlo filtered_position;
+  std::int32_t latch_counter = 0;
   IntFlo offset;  ///< Set by homing.
 
   // From the interface, or the simulation.
   std::int32_t increments = 0;  ///< Within the revolution.
-  /// Set by `restart_filter`, which alone restarts the filter.
-  bool filtering = false;
-  std::int64_t revolutions = 0;
-  std::int32_t latch_counter = 0;
-  EncoderFault fault = EncoderFault::None;
-
   std::int32_t last_increments = 0;
   std::int32_t revolution_units = 0;
-  std::int64_t revolution_remainder = 0;  ///< In 1 / R units.
   std::int32_t last_latch_counter = 0;
-  std::uint32_t reference_pulse = 0;  ///< 1 in the cycle of a new pulse.
+  /// Its first 16 bytes, which every cycle reads, end the first line.
   EncoderScaling scaling;
 
+  std::uint32_t home_valid = 0;
   std::int32_t latched_increments = 0;  ///< At the last reference pulse.
   CountingRange range;
   PositionFilter filter;
@@ -100,6 +96,15 @@ struct GdvEncoder {
   /// Homing without a movement, which only encoder 2 offers.
   std::int32_t home_position = 0;
   CycFctElement pulse_search;
+
+  IntFlo filtered_position;
+  std::int64_t revolutions = 0;
+  /// In 1 / R units, less than R either way, so R's 32 bits hold it.
+  std::int32_t revolution_remainder = 0;
+  EncoderFault fault = EncoderFault::None;
+  std::uint32_t reference_pulse = 0;  ///< 1 in the cycle of a new pulse.
+  /// Set by `restart_filter`, which alone restarts the filter.
+  bool filtering = false;
 
   /// Moves `increments` on, and returns 1 or -1 when that passes an end of the revolution.
   std::int32_t advance(std::int64_t step) {
@@ -114,6 +119,10 @@ struct GdvEncoder {
     homing_status.set(StatusBit::Homed, homed);
   }
 };
+
+// The second encoder's error flags lie in the line that holds the first one's last 32 bytes, and
+// the two encoders fill whole lines, so that the record behind them begins right after them.
+static_assert(sizeof(GdvEncoder) % 64 == 32);
 
 void init_enc_first(GdvAxis& axis);
 

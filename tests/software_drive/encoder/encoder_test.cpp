@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gmock/gmock.h>
 
 #include "support/drive_bench.hpp"
@@ -40,6 +42,19 @@ TEST_F(Encoder, AFractionalScalingStaysExact) {
   EXPECT_NEAR(position(), -10000 - 1.25 * 10 / 3, 1e-4);
   push(-2500, 2 * (4 * 3000 + 5));
   EXPECT_NEAR(position(), 10000 + 1.25 * 10 / 3, 1e-4);
+}
+
+// Each revolution leaves a remainder of nearly a whole 1 / R, so that the sum passes R at the
+// second one: with R at its largest, that sum needs more than 32 bits.
+TEST_F(Encoder, TheRemainderOfTheLargestScalingCarriesOverExactly) {
+  constexpr std::int32_t revolutions = std::numeric_limits<std::int32_t>::max();
+  drive.set(ParId::Encoder1Increments, 1024);
+  drive.set(ParId::LoadUnits, revolutions - 1);
+  drive.set(ParId::LoadMotorRevolutions, revolutions);
+  push(256, 4 * 3);
+  EXPECT_NEAR(position(), 3, 1e-3);
+  push(-256, 4 * 5);
+  EXPECT_NEAR(position(), -2, 1e-3);
 }
 
 TEST_F(Encoder, OnlyTheSecondCanBeRescaledWhileTheControllerIsOn) {
