@@ -430,6 +430,35 @@ TEST(Automat, AStartPositionIsSeenInTheCycleOfAnEventThatMovesTheMaster) {
   }
 }
 
+/// In any state the start positions follow the basis state's master, whichever master the state
+/// that runs follows, also when the basis state is given a master of its own while the automat,
+/// released by another movement, runs on.
+TEST(Automat, StartPositionsFollowTheBasisStatesMasterWhileAnotherStateRuns) {
+  enum class Own { BasisState, RunningState, BasisStateWhileRunning };
+  for (const auto& [own, passes] : {std::pair{Own::BasisState, false},
+                                    {Own::RunningState, true},
+                                    {Own::BasisStateWhileRunning, false}}) {
+    SCOPED_TRACE(static_cast<int>(own));
+    AutomatBench drive;
+    drive.set(UserInteger2, 0);
+    drive.put(AutomatStartPosition, 1000);
+    drive.program(2, {});
+    drive.program(1, {.slots = {{Slot::start_position, Slot::at_once, 2}}});
+    if (own == Own::RunningState) drive.put(AutomatStateMaster, UserInteger2);
+    drive.program_slots(0, {});
+    if (own == Own::BasisState) drive.put(AutomatStateMaster, UserInteger2);
+    drive.start(1);
+    drive.run_to(500);
+    if (own == Own::BasisStateWhileRunning) {
+      drive.set(StartAbsoluteMove, 0, 0);
+      ASSERT_EQ(drive.get(AutomatStatus), 1);
+      drive.put(AutomatStateMaster, UserInteger2);
+    }
+    drive.run_to(1100);
+    EXPECT_EQ(drive.get(AutomatActualState), passes ? 2 : 1);
+  }
+}
+
 /// Likewise when the basis state is entered again from a state that follows a master of its own,
 /// and the automat's master is its event status.
 TEST(Automat, AStartPositionIsSeenInTheCycleOfAnEventAlsoBackInTheBasisState) {
