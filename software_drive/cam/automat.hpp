@@ -204,7 +204,7 @@ struct alignas(64) CamAutData {
     note_start_master();
   }
 
-  /// The master table's writers keep the basis state's master here.
+  /// The master table's writers keep the basis state's master here, after the named masters.
   void set_start_master_entry(std::uint32_t entry) {
     start_master_entry = entry;
     note_start_master();
@@ -248,6 +248,9 @@ struct alignas(64) CamAutData {
   /// Whether the start positions take the position that the cycle has read at its begin of the
   /// run's master; kept by `note_start_master`.
   bool start_takes_run_master = true;
+  /// Whether the cycle notes the positions of masters other than the run's, which a change over
+  /// to one of them needs; kept by `note_start_master` as well.
+  bool notes_other_masters = false;
   AutomatRun run;
   std::array<TriggerLatch, trigger_count> triggers{};
   StartPositions start_positions;
@@ -280,6 +283,7 @@ struct alignas(64) CamAutData {
     const bool in_record = run.master_source.lies_in(this, sizeof *this) ||
                            sources.additive_master.lies_in(this, sizeof *this);
     start_takes_run_master = start_master_entry == 0 && run.master_entry == 0 && !in_record;
+    notes_other_masters = named_masters != 0 || run.master_entry != 0;
   }
 
   IntFlo read_if_bound(AutomatSource source, const PositionSource& variable) const {

@@ -196,7 +196,7 @@ void move_slave(CamAutData& aut) {
 /// A state that changes over to another master needs to know that one's speed. The master that
 /// the run follows is never changed over to, so only the others are noted.
 void remember_masters(CamAutData& aut) {
-  if (aut.named_masters == 0 && aut.run.master_entry == 0) return;  // the run's master alone
+  if (!aut.notes_other_masters) return;  // the run's master alone
   const auto table = std::span{aut.masters}.first(1 + aut.named_masters);
   for (std::size_t entry = 0; entry < table.size(); ++entry) {
     if (entry == aut.run.master_entry) continue;
