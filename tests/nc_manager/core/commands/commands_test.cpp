@@ -93,6 +93,21 @@ TEST_F(Commands, AGlobalInitGoesOnAfterAFailedGroupUnlessTheLibraryIsThere) {
   }
 }
 
+// The drive keeps its controller mode, so the manager sends it only when it differs from the last.
+TEST_F(Commands, TheControllerModeIsSentOnceUntilItChanges) {
+  use_emulated_drives();
+  start();
+  drive().requests.clear();
+  for (const std::uint8_t mode :
+       {controller_mode::position, controller_mode::extended, controller_mode::extended}) {
+    ax1.controller.mode = mode;
+    EXPECT_EQ(execute(ax1, {Subject::Controller, Action::Init}), NcStatus::Ok);
+  }
+  const auto writes = drive().writes_of(ParId::ControllerMode);
+  ASSERT_EQ(writes.size(), 1U);
+  EXPECT_EQ(writes[0].value<std::uint8_t>(0), controller_mode::extended);
+}
+
 TEST_F(Commands, AGroupInitShowsEveryRefusalAndPassesOverWarnings) {
   use_emulated_drives();
   start();
