@@ -100,6 +100,27 @@ TEST_F(Setups, AnInductionMotorIsIdentifiedAndTheResultSaved) {
   EXPECT_FALSE(axis.nc_object->mc_obj->setup_semaphore.is_held());
 }
 
+// A controller setup at the full override leaves the drive there; the manager then sends the
+// application's overrides again.
+TEST_F(Setups, AControllerSetupAtTheFullOverrideIsFollowedByTheApplicationsOverrides) {
+  plc();
+  axis.basis.override = {5000, 2500};
+  ASSERT_TRUE(run_until([&] { return drive().writes_of(ParId::Override).size() == 1; }));
+  auto& setup =
+      add(MC_QX_SetupController, {.Command = Action::Start, .Parameter = {.Options = {0, 1}}});
+  trigger(setup);
+  run_for(50ms);
+  end_setup(87.5F);
+  ASSERT_EQ(await(setup), Outcome::done());
+  run_for(50ms);
+
+  const auto writes = drive().writes_of(ParId::Override);
+  ASSERT_EQ(writes.size(), 3U);
+  EXPECT_EQ(writes[1].value<std::uint16_t>(0), Override::full) << "the setup's";
+  EXPECT_EQ(writes[2].value<std::uint16_t>(0), 5000);
+  EXPECT_EQ(writes[2].value<std::uint16_t>(2), 2500);
+}
+
 TEST_F(Setups, AQualityOfNoneIsAFailure) {
   auto& setup = add_setup(Action::Start);
   trigger(setup);
