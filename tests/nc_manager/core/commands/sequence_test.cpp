@@ -47,6 +47,17 @@ TEST_F(ParameterSequence, EndsWhenTheDriveShowsItDone) {
   EXPECT_TRUE(run().sequence_done);
 }
 
+TEST_F(ParameterSequence, OneActionDownloadsItAndStartsItOnceTheDownloadHasEnded) {
+  start();
+  DatBlockUser both = request();
+  begin(ax1, {Subject::ParameterSequence, Action::InitAndDownload}, both);
+  EXPECT_TRUE(until([&] { return both.sequence_done || both.error; }));
+  EXPECT_TRUE(both.sequence_done);
+  EXPECT_FALSE(both.error);
+  EXPECT_EQ(read<float>(ax1, ParId::MaxPositiveSpeed), 2000.0F);
+  EXPECT_THAT(take_errors(ax1), IsEmpty());
+}
+
 TEST_F(ParameterSequence, AnEntryThatTheDriveRefusesFailsIt) {
   start();
   store_le(entries[1].value, 0, -5.0F);
