@@ -459,6 +459,32 @@ TEST(Automat, StartPositionsFollowTheBasisStatesMasterWhileAnotherStateRuns) {
   }
 }
 
+/// While a state follows a master of its own, the cycle keeps the automat's master's position,
+/// which a change back to that master takes its speed from; also once the released automat's table
+/// no longer names the state's master. The master turns back in between, so that a position kept
+/// from before would make the change run the next state backwards, from its end.
+TEST(Automat, AChangeBackToTheAutomatsMasterTakesItsSpeedOfTheLastCycle) {
+  AutomatBench drive;
+  drive.set(UserInteger2, 0);
+  drive.program(3, {});
+  drive.program(2, {.slots = {{Slot::state_end, Slot::at_once, 3}}});
+  drive.program(1, {.slots = {{Slot::signal1, Slot::at_once, 2}}});
+  drive.put(AutomatStateMaster, UserInteger2);
+  drive.start(1);
+  drive.run(100);
+  drive.set(StartAbsoluteMove, 0, 0);
+  ASSERT_EQ(drive.get(AutomatStatus), 1);
+  drive.put(AutomatStateIndex, 1);
+  drive.put(AutomatStateMaster, None);
+  drive.master_speed = -1;
+  drive.run(50);
+  drive.master_speed = 1;
+  drive.run(10);
+  drive.put(AutomatSetSignal, 1);
+  drive.run(5);
+  EXPECT_EQ(drive.get(AutomatActualState), 2);
+}
+
 /// Likewise when the basis state is entered again from a state that follows a master of its own,
 /// and the automat's master is its event status.
 TEST(Automat, AStartPositionIsSeenInTheCycleOfAnEventAlsoBackInTheBasisState) {
