@@ -15,8 +15,10 @@ struct IntFlo {
   constexpr bool operator==(const IntFlo&) const = default;
 };
 
-/// `whole + sum`, with the whole part of `sum` moved into the whole units.
+/// `whole + sum`, with the whole part of `sum` moved into the whole units. A sum within ±1 has
+/// no whole part: it stays as it is, −0 included, as subtracting a carry of 0 would leave it.
 constexpr IntFlo renormalised(std::int32_t whole, float sum) {
+  if (sum < 1.0f && sum > -1.0f) return {whole, sum};
   const std::int32_t carry = saturate(sum);
   return {wrapping_add(whole, carry), sum - static_cast<float>(carry)};
 }
