@@ -166,11 +166,6 @@ void SpfRecord::write_output(float speed_change) {
   output_acceleration = speed_change;
 }
 
-void SpfRecord::pass_on(IntFlo new_position, float new_speed) {
-  output_position = new_position;
-  output_acceleration = new_speed - std::exchange(output_speed, new_speed);
-}
-
 /// Whether a profile that stands still has nowhere left to go.
 bool SpfRecord::at_rest_for_good() const {
   const bool reports_ends = end_handling == SoftwareEndMode::Active;

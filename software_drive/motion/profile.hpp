@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include <kvx10/axis/parameters.hpp>
 #include <kvx10/gdv/int_flo.hpp>
@@ -78,7 +79,10 @@ class SpfRecord {
   void pass_on(IntFlo position) { pass_on(position, travel(output_position, position)); }
 
   /// The same, where the caller has already measured `speed`, the way from the output position.
-  void pass_on(IntFlo position, float speed);
+  void pass_on(IntFlo position, float speed) {
+    output_position = position;
+    output_acceleration = speed - std::exchange(output_speed, speed);
+  }
 
   void halt_output() { output_speed = output_acceleration = 0; }
 
