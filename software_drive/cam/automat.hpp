@@ -201,6 +201,8 @@ struct alignas(64) CamAutData {
     bound_sources.set(AutomatSource::AdditiveSlave, sources.additive_slave.par_id != 0);
     bound_sources.set(AutomatSource::SlaveFactor, sources.slave_factor.par_id != 0);
     bound_sources.set(AutomatSource::SlaveLatch, sources.slave_latch.par_id != 0);
+    // The cycle reads a bound factor; without the source the factor is 1 until it is bound again.
+    if (!bound_sources.has(AutomatSource::SlaveFactor)) section.cam.source_factor = 1.0;
     note_start_master();
   }
 

@@ -46,7 +46,9 @@ void abort_with(GdvAxis& axis, CamAutData& aut, OnceError error) {
 void read_master(CamAutData& aut) {
   AutomatRun& run = aut.run;
   run.previous_master = std::exchange(run.master, aut.position_of(run.master_source));
-  aut.section.cam.source_factor = aut.slave_source_factor();
+  if (aut.bound_sources.has(AutomatSource::SlaveFactor)) {
+    aut.section.cam.source_factor = widened(aut.sources.slave_factor.get());
+  }
 }
 
 /// Latches master and slave at the edge of trigger `i`, which came at `time`. Edges are rare, and

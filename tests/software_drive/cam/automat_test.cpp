@@ -607,6 +607,19 @@ TEST(Automat, ASlaveFactorSourceScalesTheCam) {
   drive.start(1);
   drive.run_to(2400);
   EXPECT_NEAR(drive.slave, 600, 1e-3);
+
+  // Without its source the cam runs on as with a source that reads 1.
+  AutomatBench twin;
+  twin.set(UserReal1, 0.25);
+  twin.put(AutomatSlaveFactorSource, UserReal1);
+  twin.program(1, {});
+  twin.start(1);
+  twin.run_to(2400);
+  drive.put(AutomatSlaveFactorSource, 0);
+  twin.set(UserReal1, 1.0);
+  drive.run_to(3000);
+  twin.run_to(3000);
+  EXPECT_EQ(drive.slave, twin.slave);
 }
 
 TEST_P(EitherAutomat, FiveSectionEndsInARowAbortIt) {
