@@ -2,6 +2,18 @@
 
 #include "runtime/runtime.hpp"
 
+namespace kvx10::host {
+namespace {
+
+/// Holds `no_section`. It is no task of the scheduler's, so that it never runs.
+Task no_task;
+
+}  // namespace
+
+CriticalSection KernelObjects::no_section{.owner = &no_task, .depth = 1};
+
+}  // namespace kvx10::host
+
 namespace kvx10::platform {
 
 using host::CriticalSection;
@@ -29,11 +41,13 @@ Status retry(const void* subject, std::uint32_t timeout_us, Attempt attempt) {
   return result;
 }
 
-/// The way of a task that finds the section held. It lies out of line, so that entering a free
-/// section, which nearly every call does, saves no registers and sets up no wait.
-[[gnu::noinline]] Status wait_to_enter(CriticalSection& section, const host::Task& task) {
+/// The way of a task that finds the section held: by itself, by another task, or, for an id that
+/// names no section, by none that runs. It lies out of line, so that entering a free section,
+/// which nearly every call does, saves no registers and sets up no wait.
+[[gnu::noinline]] Status enter_held(CriticalSection& section, const host::Task& caller) {
+  if (host::KernelObjects::names_no_section(section)) return status::not_found;
   return retry(&section, wait_forever,
-               [&] { return section.try_enter(task) ? status::ok : status::timed_out; });
+               [&] { return section.try_enter(caller) ? status::ok : status::timed_out; });
 }
 
 /// Out of line for the same reason.
@@ -43,15 +57,16 @@ Status retry(const void* subject, std::uint32_t timeout_us, Attempt attempt) {
   return status::ok;
 }
 
-Status enter(CriticalSectionId section) {
+Status enter(CriticalSectionId id) {
   host::Runtime& kernel = runtime();
-  CriticalSection* const lock = kernel.objects.section(section);
-  if (lock == nullptr) return status::not_found;
+  CriticalSection& section = kernel.objects.section(id);
   const host::Task& caller = kernel.scheduler.current();
-  if (lock->try_enter(caller)) [[likely]] {
+  if (section.owner == nullptr) [[likely]] {
+    section.owner = &caller;
+    section.depth = 1;
     return status::ok;
   }
-  return wait_to_enter(*lock, caller);
+  return enter_held(section, caller);
 }
 
 [[gnu::noinline]] Status enter_watched(CriticalSectionId section) {
@@ -208,9 +223,9 @@ Status RtkCreateCriticalSection(const char* name, CriticalSectionId& section) {
   return runtime().objects.add(name, CriticalSection{}, section);
 }
 
-// `section` refuses `None` as well: its index lies beyond every object. A call of a test that
-// counts calls or injects faults takes the way out of line, so that the common one saves no
-// registers.
+// An id that names no section, `None` among them, finds the one that no task that runs holds. A
+// call of a test that counts calls or injects faults takes the way out of line, so that the common
+// one saves no registers.
 Status RtkEnterCriticalSection(CriticalSectionId section) {
   if (host::calls_are_watched()) [[unlikely]] {
     return enter_watched(section);
@@ -218,12 +233,14 @@ Status RtkEnterCriticalSection(CriticalSectionId section) {
   return enter(section);
 }
 
-Status RtkLeaveCriticalSection(CriticalSectionId section) {
+Status RtkLeaveCriticalSection(CriticalSectionId id) {
   host::Runtime& kernel = runtime();
-  CriticalSection* const lock = kernel.objects.section(section);
-  if (lock == nullptr) return status::not_found;
-  if (lock->owner != &kernel.scheduler.current()) return status::invalid_argument;
-  return --lock->depth == 0 ? set_free(*lock) : status::ok;
+  CriticalSection& section = kernel.objects.section(id);
+  if (section.owner != &kernel.scheduler.current()) [[unlikely]] {
+    return host::KernelObjects::names_no_section(section) ? status::not_found
+                                                          : status::invalid_argument;
+  }
+  return --section.depth == 0 ? set_free(section) : status::ok;
 }
 
 }  // namespace kvx10::platform

@@ -71,7 +71,7 @@ class KernelObjects {
     objects_.push_back(std::make_unique<Entry>(Entry{name, std::move(object)}));
     id = Id{static_cast<std::uint32_t>(objects_.size())};
     if constexpr (std::is_same_v<Object, CriticalSection>) {
-      sections_.resize(objects_.size());
+      sections_.resize(objects_.size(), &no_section);
       sections_.back() = &std::get<CriticalSection>(objects_.back()->object);
       section_count_ = sections_.size();
     }
@@ -85,18 +85,26 @@ class KernelObjects {
     return index < objects_.size() ? std::get_if<Object>(&objects_[index]->object) : nullptr;
   }
 
-  /// As `find<CriticalSection>`, from a table of the sections alone, since the NC manager enters
-  /// and leaves one for each of its channels in every cycle.
-  [[nodiscard]] CriticalSection* section(platform::CriticalSectionId id) const {
+  /// The critical section that `id` names, from a table of the sections alone, since the NC
+  /// manager enters and leaves one for each of its channels in every cycle. Every other id finds
+  /// `no_section`, which is held by a task that never runs: a call finds it held, so that only the
+  /// way of a held section has to tell it apart (`names_no_section`).
+  [[nodiscard]] CriticalSection& section(platform::CriticalSectionId id) const {
     const std::size_t index = to_underlying(id) - 1U;
-    return index < section_count_ ? sections_[index] : nullptr;
+    if (index < section_count_) [[likely]] {
+      return *sections_[index];
+    }
+    return no_section;
+  }
+  [[nodiscard]] static bool names_no_section(const CriticalSection& section) {
+    return &section == &no_section;
   }
 
   template <class Id>
   void remove(Id id) {
     const std::size_t index = to_underlying(id) - 1U;
     *objects_[index] = {};
-    if (index < sections_.size()) sections_[index] = nullptr;
+    if (index < sections_.size()) sections_[index] = &no_section;
   }
 
   template <class Object, class Visit>
@@ -112,8 +120,12 @@ class KernelObjects {
     std::variant<std::monostate, NamedTask, Fifo, Semaphore, CriticalSection> object;
   };
 
+  /// Never entered, left or changed: its holder is no task that runs.
+  static CriticalSection no_section;
+
   std::vector<std::unique_ptr<Entry>> objects_;
-  /// At the index of each critical section's id, null elsewhere; ends with the last section.
+  /// At the index of each critical section's id, `no_section` elsewhere; ends with the last
+  /// section.
   std::vector<CriticalSection*> sections_;
   std::size_t section_count_ = 0;  ///< Of `sections_`, which a look-up reads without its end.
 };
