@@ -57,8 +57,7 @@ Status retry(const void* subject, std::uint32_t timeout_us, Attempt attempt) {
   return status::ok;
 }
 
-Status enter(CriticalSectionId id) {
-  host::Runtime& kernel = runtime();
+Status enter(host::Runtime& kernel, CriticalSectionId id) {
   CriticalSection& section = kernel.objects.section(id);
   const host::Task& caller = kernel.scheduler.current();
   if (section.owner == nullptr) [[likely]] {
@@ -71,7 +70,7 @@ Status enter(CriticalSectionId id) {
 
 [[gnu::noinline]] Status enter_watched(CriticalSectionId section) {
   if (const Status fault = injected_fault("RtkEnterCriticalSection")) return fault;
-  return enter(section);
+  return enter(runtime(), section);
 }
 
 Status set_free(CriticalSection& section) {
@@ -224,13 +223,13 @@ Status RtkCreateCriticalSection(const char* name, CriticalSectionId& section) {
 }
 
 // An id that names no section, `None` among them, finds the one that no task that runs holds. A
-// call of a test that counts calls or injects faults takes the way out of line, so that the common
-// one saves no registers.
+// call of a test that counts calls or injects faults, or one without a controller, takes the way
+// out of line, so that the common one saves no registers.
 Status RtkEnterCriticalSection(CriticalSectionId section) {
-  if (host::calls_are_watched()) [[unlikely]] {
-    return enter_watched(section);
+  if (host::Runtime* const kernel = host::Runtime::unwatched) [[likely]] {
+    return enter(*kernel, section);
   }
-  return enter(section);
+  return enter_watched(section);
 }
 
 Status RtkLeaveCriticalSection(CriticalSectionId id) {

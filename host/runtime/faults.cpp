@@ -1,5 +1,7 @@
 #include "runtime/faults.hpp"
 
+#include "runtime/runtime.hpp"
+
 namespace kvx10::host {
 
 namespace {
@@ -12,14 +14,21 @@ std::string_view plain_name(std::string_view function) {
 
 }  // namespace
 
+CallFaults::~CallFaults() {
+  armed_ = nullptr;
+  Runtime::follow_watching();
+}
+
 void CallFaults::add(std::string_view function, CallFault fault) {
   entries_.push_back({std::string{plain_name(function)}, fault});
   armed_ = this;
+  Runtime::follow_watching();
 }
 
 void CallFaults::count_calls() {
   counting_ = true;
   armed_ = this;
+  Runtime::follow_watching();
 }
 
 unsigned CallFaults::calls(std::string_view function) const {

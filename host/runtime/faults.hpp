@@ -24,7 +24,7 @@ class CallFaults {
   CallFaults() = default;
   CallFaults(const CallFaults&) = delete;
   CallFaults& operator=(const CallFaults&) = delete;
-  ~CallFaults() { armed_ = nullptr; }
+  ~CallFaults();
 
   void add(std::string_view function, CallFault fault);
 

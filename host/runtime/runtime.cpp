@@ -57,6 +57,7 @@ Runtime::Runtime(Cabinet& installed)
     task_classes.find(drive_class.number)->add_plant(*axis.plant);
   }
   powered = this;
+  follow_watching();
 }
 
 // A task's stack is unwound by the libraries' code and may use their memory, so the order matters.
@@ -66,6 +67,7 @@ Runtime::~Runtime() {
   loader.unload();
   cabinet.modules.power_off();
   powered = nullptr;
+  follow_watching();
 }
 
 void abort_without_controller() {

@@ -56,6 +56,12 @@ struct Runtime {
   Loader loader;
 
   static inline Runtime* powered = nullptr;
+  /// `powered` while no test counts calls or injects faults, else null: a call that a test may
+  /// watch tests this alone, and takes the way through `injected_fault` and `runtime` when it is
+  /// null.
+  static inline Runtime* unwatched = nullptr;
+  /// To be called whenever `powered` changes or the watching of calls begins or ends.
+  static void follow_watching() { unwatched = calls_are_watched() ? nullptr : powered; }
 };
 
 [[noreturn]] void abort_without_controller();

@@ -208,6 +208,17 @@ TEST_F(Kernel, OnlyALivingCriticalSectionIsEnteredAndAFailedEntryHoldsNothing) {
   EXPECT_THAT(notes, ElementsAre("inside"));
 }
 
+// A section is entered through the runtime that no test watches; power-off has to forget it.
+TEST(KernelWithoutController, EnteringASectionAfterPowerOffEndsTheProcess) {
+  CriticalSectionId section{};
+  {
+    const Controller plc{Machine::bare()};
+    ASSERT_EQ(RtkCreateCriticalSection("section", section), 0);
+    ASSERT_EQ(RtkEnterCriticalSection(section), 0);
+  }
+  EXPECT_DEATH(static_cast<void>(RtkEnterCriticalSection(section)), "without a host::Controller");
+}
+
 TEST_F(Kernel, DeletingAWaitingTaskUnwindsItAndFreesItsNameAndLocks) {
   CriticalSectionId section{};
   RtkCreateCriticalSection("section", section);
