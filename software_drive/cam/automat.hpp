@@ -235,6 +235,12 @@ struct alignas(64) CamAutData {
     return state().trigger_time[trigger].get<std::uint32_t>();
   }
 
+  /// Lets `state` wait for the edge whose time lies at `time`. The only way to bind a trigger.
+  void bind_trigger_time(CamAutState& state, std::size_t trigger, WordPointer time) {
+    state.trigger_time[trigger] = time;
+    binds_triggers = true;
+  }
+
   IntFlo* output = nullptr;  ///< the owner's, which receives the slave position
   /// Changed only through `set_status`.
   AutomatStatus status = AutomatStatus::Off;
@@ -253,6 +259,10 @@ struct alignas(64) CamAutData {
   /// Whether the cycle notes the positions of masters other than the run's, which a change over
   /// to one of them needs; kept by `note_start_master` as well.
   bool notes_other_masters = false;
+  /// Whether a state has ever been given a trigger's edge to wait for. Until then every state's
+  /// trigger times, and so the triggers' last times, are the constant 0, and no edge can come;
+  /// set by `bind_trigger_time`, and never taken back.
+  bool binds_triggers = false;
   AutomatRun run;
   std::array<TriggerLatch, trigger_count> triggers{};
   StartPositions start_positions;

@@ -63,8 +63,7 @@ void read_master(CamAutData& aut) {
   aut.raise(bit(EventCode::Trigger1 + i));
 }
 
-void watch_triggers(const GdvAxis& axis, CamAutData& aut) {
-  const std::int32_t slave = aut.slave_latch();
+void watch_edges(const GdvAxis& axis, CamAutData& aut, std::int32_t slave) {
   const auto& times = aut.state().trigger_time;
   for (std::size_t i = 0; i < trigger_count; ++i) {
     const auto time = times[i].get<std::uint32_t>();
@@ -72,6 +71,13 @@ void watch_triggers(const GdvAxis& axis, CamAutData& aut) {
       latch_trigger(axis, aut, i, time, slave);
     }
   }
+}
+
+/// The slave latch of every cycle is kept, so that an edge after a trigger is bound finds the
+/// slave's position of the cycle before.
+void watch_triggers(const GdvAxis& axis, CamAutData& aut) {
+  const std::int32_t slave = aut.slave_latch();
+  if (aut.binds_triggers) watch_edges(axis, aut, slave);
   aut.run.last_slave_latch = slave;
 }
 

@@ -163,7 +163,7 @@ DriveError set_event_type(GdvAxis& axis, CamAutData& aut, EventType type) {
   if (const auto trigger = index_in_run(*code, EventCode::Trigger1, trigger_count)) {
     // The types of the triggers' edges are the numbers of their edge records.
     const EdgeRecord& edge = axis.inputs.edge(EdgeEvent{to_underlying(type)});
-    selected_state(aut).trigger_time[*trigger] = WordPointer{&edge.time_us};
+    aut.bind_trigger_time(selected_state(aut), *trigger, WordPointer{&edge.time_us});
   }
   selected_event(aut).code = *code;
   return {};

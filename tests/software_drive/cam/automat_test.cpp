@@ -361,6 +361,45 @@ TEST(Automat, ATriggerStartsTheNextStateWhereTheMasterWasAtItsEdge) {
   EXPECT_NEAR(drive.slave, 13, 1e-3);
 }
 
+/// A state that waits for a trigger may be programmed while the automat, released by another
+/// movement, runs on; an edge that came before latches master and slave at once. Whether another
+/// state waited for a trigger from the start changes nothing of that.
+TEST(Automat, ATriggerGivenToTheReleasedAutomatLatchesAsIfTriggersHadBeenWatchedAllAlong) {
+  struct Latched {
+    double master, slave;
+  };
+  std::vector<Latched> latched;
+  const std::vector<Slot> to_state_2{{Slot::trigger1_rising, Slot::at_once, 2}};
+  for (const bool another_waits : {true, false}) {
+    SCOPED_TRACE(another_waits);
+    AutomatBench drive;
+    drive.put(AutomatSlaveLatchSource, AutomatSlavePosition);
+    drive.put(AutomatMaxMasterSpeed, 1000);
+    drive.put(AutomatMaxSlaveAcceleration1, 5000);
+    drive.put(AutomatMaxSlaveAcceleration2, 5000);
+    drive.program(1, {});
+    drive.program(2, {.slave_factor = 2000,
+                      .mode = CompensationMode::SlaveLatch,
+                      .master_distance = 3000,
+                      .slave_distance = 4500});
+    if (another_waits) drive.program(3, {.slots = to_state_2});
+    drive.put(AutomatTrigger1Delay, -1300);
+    drive.set(InputForceEnable, gdv::Input::Trigger1);
+    drive.master_speed = 10;
+    drive.start(1);
+    drive.run_to(300);
+    drive.set(StartAbsoluteMove, 0, 0);
+    ASSERT_EQ(drive.get(AutomatStatus), 1);
+    drive.set(InputForceValues, gdv::Input::Trigger1);
+    drive.run(3);
+    drive.program_slots(1, to_state_2);
+    await_cam(drive);
+    latched.push_back({drive.get(AutomatMasterOffset), drive.get(AutomatSlaveOffset)});
+  }
+  EXPECT_EQ(latched[1].master, latched[0].master);
+  EXPECT_EQ(latched[1].slave, latched[0].slave);
+}
+
 TEST(Automat, StartPositionsRecurWithTheirRelativePositions) {
   AutomatBench drive{Slave::Axis, 2300};
   drive.put(AutomatStartPosition, 100);
