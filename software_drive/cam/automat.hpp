@@ -124,18 +124,17 @@ struct AutomatRun {
 /// What the run notes for the status parameters and for a change of state; the cycle reads none of
 /// it, and it lies apart from the run.
 struct RunLog {
-  std::uint32_t reported_state = no_state;
   std::uint32_t reported_cam = cam_index::none;
   std::uint32_t transitions = 0;
   IntFlo additive_slave_at_start;
 };
 
 /// An automat lies on lines of its own, and what its cycle reads and writes lies in its first ones:
-/// the output, the function mode, the run, the triggers, the start positions and the section with
-/// its cam. With many axes the lines of an automat have left the cache by its next cycle, so
-/// each line that the cycle touches costs a read from memory. The owner's hooks, the settings,
-/// the master table, the sources that are bound, the online change and the states follow; each
-/// state begins on a line with what the cycle reads of the state that runs.
+/// the output, the function mode, the state that the status reports, the run, the triggers, the
+/// start positions and the section with its cam. With many axes the lines of an automat have left
+/// the cache by its next cycle, so each line that the cycle touches costs a read from memory. The
+/// owner's hooks, the settings, the master table, the sources that are bound, the online change and
+/// the states follow; each state begins on a line with what the cycle reads of the state that runs.
 struct alignas(64) CamAutData {
   static constexpr std::size_t master_count = 4;
 
@@ -150,7 +149,7 @@ struct alignas(64) CamAutData {
   }
   void switch_off() {
     set_status(AutomatStatus::Off);
-    run_log.reported_state = no_state;
+    reported_state = no_state;
   }
   /// Every change of `status` goes through here, which keeps the owner's copy of `started()`.
   void set_status(AutomatStatus value) {
@@ -263,6 +262,10 @@ struct alignas(64) CamAutData {
   /// trigger times, and so the triggers' last times, are the constant 0, and no edge can come;
   /// set by `bind_trigger_time`, and never taken back.
   bool binds_triggers = false;
+  /// The state entered last, as the status reports it; `no_state` while off. A coupling reads it
+  /// from the drive in every cycle, so it lies on the first line, which the cycle reads anyway,
+  /// and not with the other notes of the run.
+  std::uint32_t reported_state = no_state;
   AutomatRun run;
   std::array<TriggerLatch, trigger_count> triggers{};
   StartPositions start_positions;

@@ -17,6 +17,7 @@ void init_glob_para(CamAutData& aut) {
   aut.sources = {};
   aut.run = {};
   aut.run_log = {};
+  aut.reported_state = no_state;
   aut.note_bound_sources();
   aut.section = {};
   aut.masters[0] = {};

@@ -182,7 +182,7 @@ constexpr Row global_rows[] = {
 constexpr Row status_rows[] = {
     Row::reading<&CamAutData::status>({AutomatStatus, VirtualAutomatStatus}),
     Row::reading<&CamAutData::start_shift>({AutomatStartShift, None}),
-    Row::reading<run_log, &RunLog::reported_state>({AutomatActualState, VirtualAutomatActualState}),
+    Row::reading<&CamAutData::reported_state>({AutomatActualState, VirtualAutomatActualState}),
     Row::reading<run_log, &RunLog::reported_cam>(
         {AutomatActualCamIndex, VirtualAutomatActualCamIndex}),
     Row::reading<run_log, &RunLog::transitions>(

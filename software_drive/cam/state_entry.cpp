@@ -18,7 +18,7 @@ const CamProfile& profile_of(const CamAutData& aut, const CamAutState& state) {
 
 /// Makes `index` the actual state and takes its values from the active buffer.
 void load_state(CamAutData& aut, std::uint32_t index) {
-  aut.run.state = aut.run_log.reported_state = index;
+  aut.run.state = aut.reported_state = index;
   CamAutState& state = aut.state();
   const CamAutStatePars& values = aut.buffers.active().states[index];
   aut.run_log.reported_cam = state.cam;

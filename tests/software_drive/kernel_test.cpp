@@ -126,6 +126,40 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   EXPECT_LE(lines.size(), 11U) << "with what the cyclic data have for a frame to pack nothing";
 }
 
+/// The lines of its record's head that the cycle of an automat in gear (a straight cam, no
+/// compensation) reads and writes, with the state that a coupling's block reads from the drive in
+/// every cycle.
+TEST(Kernel, TheCycleOfAGearTouchesFewLinesOfItsAutomat) {
+  DriveBench drive;
+  const gdv::CamAutData& automat = drive.state().automat;
+  std::set<std::uintptr_t> lines;
+  const auto touch = [&](const auto& member) {
+    const auto first = reinterpret_cast<std::uintptr_t>(&member);
+    for (std::uintptr_t line = first / 64; line <= (first + sizeof member - 1) / 64; ++line) {
+      lines.insert(line);
+    }
+  };
+  touch(automat.output);
+  touch(automat.bound_sources);
+  touch(automat.start_takes_run_master);
+  touch(automat.notes_other_masters);
+  touch(automat.reported_state);
+  touch(automat.run);
+  for (const gdv::TriggerLatch& trigger : automat.triggers) touch(trigger.last_time);
+  touch(automat.start_positions.base);
+  touch(automat.start_positions.watched);
+  touch(automat.start_positions.records[0]);
+  const gdv::Section& section = automat.section;
+  touch(section.origin);
+  touch(section.slave_offset);
+  touch(section.master_length);
+  touch(section.distance);
+  touch(section.type);
+  touch(section.follows_online_speed);
+  touch(section.cam);
+  EXPECT_LE(lines.size(), 5U);
+}
+
 TEST(Kernel, AnOverlongCycleIsLoggedOnce) {
   DriveBench drive;
   drive.services.computing_time = 1500;
