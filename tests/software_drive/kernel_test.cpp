@@ -126,9 +126,9 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   EXPECT_LE(lines.size(), 11U) << "with what the cyclic data have for a frame to pack nothing";
 }
 
-/// The lines of its record's head that the cycle of an automat in gear (a straight cam, no
-/// compensation) reads and writes, with the state that a coupling's block reads from the drive in
-/// every cycle.
+/// The lines of its record's head that the cycle of an automat in gear (a straight cam, without a
+/// compensation or triggers) reads and writes, with the state that a coupling's block reads from
+/// the drive in every cycle.
 TEST(Kernel, TheCycleOfAGearTouchesFewLinesOfItsAutomat) {
   DriveBench drive;
   const gdv::CamAutData& automat = drive.state().automat;
@@ -145,7 +145,6 @@ TEST(Kernel, TheCycleOfAGearTouchesFewLinesOfItsAutomat) {
   touch(automat.notes_other_masters);
   touch(automat.reported_state);
   touch(automat.run);
-  for (const gdv::TriggerLatch& trigger : automat.triggers) touch(trigger.last_time);
   touch(automat.start_positions.base);
   touch(automat.start_positions.watched);
   touch(automat.start_positions.records[0]);
