@@ -85,7 +85,20 @@ class ProfileFollower {
   /// reads its copy in each case.
   template <class Real>
   [[gnu::noinline]] constexpr void seek(Polynomials polynomials, Real x) {
-    follow(polynomials, find_section(polynomials, x));
+    follow(polynomials, next_holds(polynomials, x) ? section_ + 1 : find_section(polynomials, x));
+  }
+
+  /// Whether the master has gone on from the polynomial that is kept into the next one, as a
+  /// master mostly leaves its section; this is the section that `find_section` would find, since
+  /// the section ends do not fall.
+  template <class Real>
+  constexpr bool next_holds(Polynomials polynomials, Real x) const {
+    const std::size_t next = section_ + 1;
+    if (polynomials.data() != followed_ || polynomials.size() != count_ || next >= count_) {
+      return false;
+    }
+    return static_cast<Real>(high_) <= x &&
+           (next + 1 == count_ || !(static_cast<Real>(polynomials[next].SectionEnd) <= x));
   }
 
   /// The first section has no lower bound and the last no upper one.
@@ -94,6 +107,7 @@ class ProfileFollower {
     const CamPolynomial& polynomial = polynomials[section];
     followed_ = polynomials.data();
     count_ = static_cast<std::uint32_t>(polynomials.size());
+    section_ = static_cast<std::uint32_t>(section);
     coefficients_ = {polynomial.A0, polynomial.A1, polynomial.A2, polynomial.A3,
                      polynomial.A4, polynomial.A5, polynomial.A6};
     const float start = section_start(polynomials, section);
@@ -108,6 +122,7 @@ class ProfileFollower {
   std::uint32_t count_ = 0;
   float low_ = 0.0f;
   float high_ = 0.0f;
+  std::uint32_t section_ = 0;  ///< the place of the polynomial that is kept
 };
 
 /// The slave position at a single master position.

@@ -27,6 +27,19 @@ TEST(CamProfile, AFollowerFindsItsSectionWhereverTheMasterGoes) {
   EXPECT_EQ(follower.value(one_mod.polynomials, 5.0), 5.0);
 }
 
+/// A master that walks on, or back, through sections of every length, the empty one and the last
+/// included, is followed into the section that a look-up of its position finds.
+TEST(CamProfile, AFollowerThatWalksThroughTheSectionsFindsWhatALookUpFinds) {
+  const CamProfileData data = staircase();
+  for (const double step : {0.5, 3.0, 99.5, 100.0, 150.0, -7.0}) {
+    ProfileFollower follower;
+    for (double x = step > 0 ? -20.0 : 420.0; x >= -20.0 && x <= 420.0; x += step) {
+      EXPECT_EQ(follower.value(data.polynomials(), x), value_at(data.polynomials(), x))
+          << step << " " << x;
+    }
+  }
+}
+
 /// Its copy of a polynomial gives, in either precision, exactly what the polynomial itself gives.
 TEST(CamProfile, AFollowerGivesWhatItsPolynomialGives) {
   const CamPolynomial wavy{.A0 = 0.1f,
