@@ -31,12 +31,12 @@ bool override_is_due(NcObj& object, LastSent& last_sent, const KVX10AXIS_typ& ax
 
 }  // namespace
 
-void queue_automatic_commands(NcObj& object, AxisCycle& cycle, const KVX10AXIS_typ& axis,
-                              const AxisSignals& signals) {
+void queue_automatic_commands(const NcMod& mod, NcObj& object, AxisCycle& cycle,
+                              const KVX10AXIS_typ& axis, const AxisSignals& signals) {
   if (signals.show_message() && object.extension().reads_errors) {
     try_queue(object, NcCmdState::ReadDriveError);
   }
-  if (object.mod().live_sign_due && &object == object.mod().channels.front().axis) {
+  if (mod.live_sign_due && &object == mod.channels.front().axis) {
     arm_live_sign(object);
   }
   if (cycle.homing == HomingStatus::ReadRequested &&

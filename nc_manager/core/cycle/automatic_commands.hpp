@@ -8,10 +8,12 @@ namespace kvx10::nc {
 
 struct AxisCycle;
 struct AxisSignals;
+struct NcMod;
 struct NcObj;
 
-/// For an axis or a virtual axis. What finds the object busy is tried again in the next cycle.
-void queue_automatic_commands(NcObj& object, AxisCycle& cycle, const KVX10AXIS_typ& axis,
-                              const AxisSignals& signals);
+/// For an axis or a virtual axis of `mod`. What finds the object busy is tried again in the next
+/// cycle.
+void queue_automatic_commands(const NcMod& mod, NcObj& object, AxisCycle& cycle,
+                              const KVX10AXIS_typ& axis, const AxisSignals& signals);
 
 }  // namespace kvx10::nc

@@ -32,15 +32,21 @@ void miss_frame(NcMod& mod) {
   set_net_phase(mod, NetPhase::NotInitialised);
 }
 
-void show_network_status(const Channel& channel, UserStatus shown) {
-  for (const NcObj* object : channel.axes()) {
-    // A byte stored into the structure might be the object's own pointer to it, for all that
-    // the compiler knows, so the structure is looked up once.
-    NetworkStatus& network = object->axis().network;
-    network.initialised = shown.initialised;
-    network.phase = shown.phase;
+/// The structures of a channel's axis and virtual axis, in the order of `Channel::axes()`.
+using AxisStructures = std::array<KVX10AXIS_typ*, 2>;
+
+/// A byte stored into a structure might be an object's own pointer to it, for all that the
+/// compiler knows, so the channel's head looks each structure up once.
+AxisStructures structures_of(const Channel& channel) {
+  return {&channel.axis->axis(), &channel.virtual_axis->axis()};
+}
+
+void show_network_status(const Channel& channel, const AxisStructures& axes, UserStatus shown) {
+  for (KVX10AXIS_typ* axis : axes) {
+    axis->network.initialised = shown.initialised;
+    axis->network.phase = shown.phase;
   }
-  channel.axis->axis().network.restart_detected = shown.restart_detected;
+  axes[0]->network.restart_detected = shown.restart_detected;
   ModuleStructure& part = *channel.module_structure;
   part.network_initialised = shown.initialised;
   part.phase = shown.phase;
@@ -52,9 +58,9 @@ void show_motion(Monitor& monitor, MonitorData::Motion motion) {
 }
 
 /// Returns whether the status word has changed.
-bool take_frame(NcMod& mod, Channel& channel) {
-  show_motion(channel.axis->axis().monitor, channel.from_drive.monitor.axis);
-  show_motion(channel.virtual_axis->axis().monitor, channel.from_drive.monitor.virtual_axis);
+bool take_frame(NcMod& mod, Channel& channel, const AxisStructures& axes) {
+  show_motion(axes[0]->monitor, channel.from_drive.monitor.axis);
+  show_motion(axes[1]->monitor, channel.from_drive.monitor.virtual_axis);
 
   const DriveStatus status{channel.from_drive.status};
   if (status == channel.received_status) return false;
@@ -72,13 +78,14 @@ void follow_axis(NcMod& mod, NcObj& object, AxisCycle& cycle, DriveStatus status
   KVX10AXIS_typ& axis = object.axis();
   show_error_indicators(axis, signals);
   if (has_new_frame) follow_movement(object, cycle, axis, status, signals);
-  if (mod.shown.initialised) queue_automatic_commands(object, cycle, axis, signals);
+  if (mod.shown.initialised) queue_automatic_commands(mod, object, cycle, axis, signals);
   set_PLCopen_AxState(object, cycle, axis, mod.list->library);
 }
 
 void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
-  show_network_status(channel, mod.shown);
-  const bool status_changed = has_new_frame && take_frame(mod, channel);
+  const AxisStructures structures = structures_of(channel);
+  show_network_status(channel, structures, mod.shown);
+  const bool status_changed = has_new_frame && take_frame(mod, channel, structures);
 
   const CriticalSection section{mod.list->locks.variables};
   run_command_queues(channel);
@@ -86,7 +93,7 @@ void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
   const std::array<NcObj*, 2> axes = channel.axes();
   for (std::size_t i = 0; i < axes.size(); ++i) {
     follow_axis(mod, *axes[i], channel.cycles[i], channel.status.word(),
-                channel.status.of(axes[i]->type), has_new_frame);
+                channel.status.signals()[i], has_new_frame);
   }
   mod_command_execute(channel);
 }

@@ -1,6 +1,8 @@
 /// A drive channel's status word, as the NC task shows it.
 #pragma once
 
+#include <array>
+
 #include <kvx10/drive_status.hpp>
 #include <kvx10/nc_object.hpp>
 
@@ -34,15 +36,14 @@ struct AxisSignals {
 class ChannelStatus {
  public:
   constexpr DriveStatus word() const { return word_; }
-  /// Of the axis or of the virtual axis.
-  constexpr const AxisSignals& of(NcObjectType type) const {
-    return type == NcObjectType::Axis ? axis_ : virtual_axis_;
-  }
+  /// Of the axis and of the virtual axis, in the order of `Channel::axes()`, so that the cycle
+  /// finds them by the axis's place in the channel and need not read its object's type.
+  constexpr const std::array<AxisSignals, 2>& signals() const { return signals_; }
 
   constexpr void set(DriveStatus word) {
     word_ = word;
-    axis_ = {word, real_axis_status_bits};
-    virtual_axis_ = {word, virtual_axis_status_bits};
+    signals_ = {AxisSignals{word, real_axis_status_bits},
+                AxisSignals{word, virtual_axis_status_bits}};
   }
 
   constexpr void clear(StatusBit bit) {
@@ -53,8 +54,7 @@ class ChannelStatus {
 
  private:
   DriveStatus word_;
-  AxisSignals axis_;
-  AxisSignals virtual_axis_;
+  std::array<AxisSignals, 2> signals_;
 };
 
 }  // namespace kvx10::nc
