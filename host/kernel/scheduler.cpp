@@ -48,7 +48,9 @@ void ReadyList::insert(Task& task) {
 
 void Scheduler::add_timer(TimerRank rank, Duration period, Tick tick, void* context) {
   const auto place = std::ranges::upper_bound(timers_, rank, {}, &Timer::rank);
-  timers_.insert(place, {(now_ / period + 1) * period, period, tick, context, rank});
+  const Duration due = (now_ / period + 1) * period;
+  timers_.insert(place, {due, period, tick, context, rank});
+  next_due_ = std::min(next_due_, due);
 }
 
 Task& Scheduler::create_task(platform::Priority priority, std::function<void()> body) {
@@ -120,6 +122,8 @@ bool Scheduler::begin_instants_in(Task& task) {
 
 void Scheduler::add_sleeper(Task& task) { sleepers_.push_back(&task); }
 
+void Scheduler::remove_sleeper(const Task& task) { std::erase(sleepers_, &task); }
+
 void Scheduler::wait_outside() {
   if (!run(now_ + longest_wait_outside, [this] { return !outside_.waiting_; })) {
     make_ready(outside_);
@@ -138,7 +142,7 @@ void Scheduler::signal(const void* subject) {
 
 void Scheduler::make_ready(Task& task) {
   task.waiting_ = false;
-  if (task.deadline_ != never) std::erase(sleepers_, &task);
+  if (task.deadline_ != never) remove_sleeper(task);
   if (task.fiber_) ready_.push(task);
 }
 
@@ -154,8 +158,7 @@ void Scheduler::run_ready_tasks() {
 }
 
 Duration Scheduler::next_instant() const {
-  Duration next = never;
-  for (const Timer& timer : timers_) next = std::min(next, timer.due);
+  Duration next = next_due_;
   for (const Task* task : sleepers_) {
     if (task->deadline_ > now_) next = std::min(next, task->deadline_);
   }
@@ -172,11 +175,20 @@ void Scheduler::set_time(Duration instant) {
 
 void Scheduler::begin_instant(Duration instant) {
   set_time(instant);
-  for (Timer& timer : timers_) {
-    if (timer.due != instant) continue;
-    timer.due += timer.period;
-    timer.tick(timer.context, instant);
+  Duration next_due = never;
+  try {
+    for (Timer& timer : timers_) {
+      if (timer.due == instant) {
+        timer.due += timer.period;
+        timer.tick(timer.context, instant);
+      }
+      next_due = std::min(next_due, timer.due);
+    }
+  } catch (...) {
+    next_due_ = std::ranges::min(timers_, {}, &Timer::due).due;  // of the timers not yet passed too
+    throw;
   }
+  next_due_ = next_due;
   for (std::size_t i = 0; i < sleepers_.size();) {
     if (sleepers_[i]->deadline_ <= instant) {
       make_ready(*sleepers_[i]);

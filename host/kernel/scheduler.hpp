@@ -108,8 +108,10 @@ class Scheduler {
   [[nodiscard]] bool running() const { return running_; }
 
   /// Suspends the caller until somebody signals `subject`, or up to `deadline`; false when that has
-  /// passed. Outside all tasks, it runs the others meanwhile.
-  bool wait(const void* subject, Duration deadline = never);
+  /// passed. Outside all tasks, it runs the others meanwhile. It is one piece with what it calls,
+  /// since a task class's task passes through it, and through the instants that it begins itself,
+  /// between each two of its cycles.
+  [[gnu::flatten]] bool wait(const void* subject, Duration deadline = never);
 
   /// A sleep of 0 lasts until the next instant at which something else happens.
   void sleep(Duration duration);
@@ -133,19 +135,23 @@ class Scheduler {
   };
 
   void make_ready(Task& task);
-  /// Out of line, so that a wait without a deadline saves no registers for it.
+  /// Out of line, so that a wait without a deadline saves no registers for them.
   [[gnu::noinline]] void add_sleeper(Task& task);
+  [[gnu::noinline]] void remove_sleeper(const Task& task);
   [[nodiscard]] bool begin_instants_in(Task& task);
   void run_ready_tasks();
   [[nodiscard]] Duration next_instant() const;
   void set_time(Duration instant);
   void begin_instant(Duration instant);
-  void wait_outside();
+  /// Out of line, since it runs the loop of `run`, which `wait` does not take into itself.
+  [[gnu::noinline]] void wait_outside();
 
   Duration now_{};
   std::uint32_t now_us_ = 0;
   std::uint32_t* tick_counter_ = nullptr;
   std::vector<Timer> timers_;
+  Duration next_due_ =
+      never;  ///< The earliest `due` of the timers, kept as they are added and fire.
 
   Task outside_;
   Task* current_ = &outside_;

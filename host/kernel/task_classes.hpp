@@ -73,7 +73,9 @@ class CyclicClass {
 
   void start_task();
   void begin_cycle(Duration instant);
-  void run_cycles();
+  /// One piece with its wait, its programs' loop and its copies, which it passes through in every
+  /// cycle.
+  [[gnu::flatten]] void run_cycles();
   void run_programs();
   /// Out of line, so that a cycle without a removed program saves no registers for it.
   [[gnu::noinline]] void forget_removed_programs();
