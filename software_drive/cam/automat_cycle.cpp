@@ -147,6 +147,13 @@ bool watch_section_ends(CamAutData& aut) {
   return true;
 }
 
+/// Whether an event has come that the running state leaves at once on. Without any event the
+/// cycle does not look at the state's masks, whose line it has no other reason to read.
+bool fires_at_once(const CamAutData& aut) {
+  const EventBits events = aut.run.events;
+  return events != 0 && (events & aut.state().at_once_mask) != 0;
+}
+
 /// Follows the first event that fires; without one the state is entered again. A change of state
 /// is rare, and the cycle keeps its registers for its own work.
 [[gnu::noinline]] void make_transition(GdvAxis& axis, CamAutData& aut) {
@@ -259,7 +266,7 @@ void camaut_cycle(GdvAxis& axis, CamAutData& aut) {
   watch_start_positions(aut);
   measure_distance(aut);
   if (!watch_section_ends(aut)) return abort_with(axis, aut, OnceError::TooManyChanges);
-  if ((run.events & aut.state().at_once_mask) != 0 && !run.first_cycle) make_transition(axis, aut);
+  if (fires_at_once(aut) && !run.first_cycle) make_transition(axis, aut);
 
   move_slave(aut);
   *aut.output = output_of(aut, run.slave);
