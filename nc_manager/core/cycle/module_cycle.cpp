@@ -121,7 +121,8 @@ void TK_begin(NcMod& mod) {
   } else {
     miss_frame(mod);
   }
-  for (Channel& channel : std::span{mod.channels}.first(mod.channel_count)) {
+  for (std::size_t i = 0; i < mod.channel_count; ++i) {
+    Channel& channel = mod.channels[i];
     if (channel.present) TK_begin_channel(mod, channel, has_new_frame);
   }
   if (mod.unchecked_objects != 0) check_allocated_objects(mod);

@@ -9,8 +9,9 @@
 namespace kvx10::nc {
 namespace {
 
+/// Both words are plain fields, so both are read, with one test.
 bool is_due(const NcLinkArea* area) {
-  return area != nullptr && (area->LinkCommand != 0 || area->ActionRequest != 0);
+  return area != nullptr && (area->LinkCommand | area->ActionRequest) != 0;
 }
 
 /// The first entry from `begin` on, short of `end`, whose area a tool has written; else `end`.
