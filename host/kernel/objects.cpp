@@ -58,14 +58,15 @@ Status retry(const void* subject, std::uint32_t timeout_us, Attempt attempt) {
 }
 
 Status enter(host::Runtime& kernel, CriticalSectionId id) {
-  CriticalSection& section = kernel.objects.section(id);
   const host::Task& caller = kernel.scheduler.current();
-  if (section.owner == nullptr) [[likely]] {
-    section.owner = &caller;
-    section.depth = 1;
-    return status::ok;
-  }
-  return enter_held(section, caller);
+  return kernel.objects.with_section(id, [&](CriticalSection& section) {
+    if (section.owner == nullptr) [[likely]] {
+      section.owner = &caller;
+      section.depth = 1;
+      return status::ok;
+    }
+    return enter_held(section, caller);
+  });
 }
 
 [[gnu::noinline]] Status enter_watched(CriticalSectionId section) {
@@ -222,9 +223,9 @@ Status RtkCreateCriticalSection(const char* name, CriticalSectionId& section) {
   return runtime().objects.add(name, CriticalSection{}, section);
 }
 
-// An id that names no section, `None` among them, finds the one that no task that runs holds. A
-// call of a test that counts calls or injects faults, or one without a controller, takes the way
-// out of line, so that the common one saves no registers.
+// An id that names no section, `None` among them, is refused. A call of a test that counts calls
+// or injects faults, or one without a controller, takes the way out of line, so that the common one
+// saves no registers.
 Status RtkEnterCriticalSection(CriticalSectionId section) {
   if (host::Runtime* const kernel = host::Runtime::unwatched) [[likely]] {
     return enter(*kernel, section);
@@ -234,12 +235,14 @@ Status RtkEnterCriticalSection(CriticalSectionId section) {
 
 Status RtkLeaveCriticalSection(CriticalSectionId id) {
   host::Runtime& kernel = runtime();
-  CriticalSection& section = kernel.objects.section(id);
-  if (section.owner != &kernel.scheduler.current()) [[unlikely]] {
-    return host::KernelObjects::names_no_section(section) ? status::not_found
-                                                          : status::invalid_argument;
-  }
-  return --section.depth == 0 ? set_free(section) : status::ok;
+  const host::Task& caller = kernel.scheduler.current();
+  return kernel.objects.with_section(id, [&](CriticalSection& section) {
+    if (section.owner != &caller) [[unlikely]] {
+      return host::KernelObjects::names_no_section(section) ? status::not_found
+                                                            : status::invalid_argument;
+    }
+    return --section.depth == 0 ? set_free(section) : status::ok;
+  });
 }
 
 }  // namespace kvx10::platform

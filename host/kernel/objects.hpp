@@ -85,16 +85,18 @@ class KernelObjects {
     return index < objects_.size() ? std::get_if<Object>(&objects_[index]->object) : nullptr;
   }
 
-  /// The critical section that `id` names, from a table of the sections alone, since the NC
-  /// manager enters and leaves one for each of its channels in every cycle. Every other id finds
-  /// `no_section`, which is held by a task that never runs: a call finds it held, so that only the
-  /// way of a held section has to tell it apart (`names_no_section`).
-  [[nodiscard]] CriticalSection& section(platform::CriticalSectionId id) const {
+  /// Calls `use` with the critical section that `id` names, found in a table of the sections
+  /// alone, since the NC manager enters and leaves one for each of its channels in every cycle, and
+  /// gives back what it gives. An id beyond the last section is refused; any other id that names no
+  /// section finds `no_section`, which is held by a task that never runs: a call finds it held, so
+  /// that only the way of a held section has to tell it apart (`names_no_section`).
+  template <class Use>
+  platform::Status with_section(platform::CriticalSectionId id, Use use) const {
     const std::size_t index = to_underlying(id) - 1U;
-    if (index < section_count_) [[likely]] {
-      return *sections_[index];
+    if (index >= section_count_) [[unlikely]] {
+      return platform::status::not_found;
     }
-    return no_section;
+    return use(*sections_[index]);
   }
   [[nodiscard]] static bool names_no_section(const CriticalSection& section) {
     return &section == &no_section;
