@@ -130,8 +130,9 @@ struct RunLog {
 };
 
 /// An automat lies on lines of its own, and what its cycle reads and writes lies in its first ones:
-/// the output, the function mode, the state that the status reports, the run, the triggers, the
-/// start positions and the section with its cam. With many axes the lines of an automat have left
+/// the output, the function mode, the state that the status reports, the run, the start positions
+/// and the section with its cam; the triggers, which it reads once a state waits for one, follow.
+/// With many axes the lines of an automat have left
 /// the cache by its next cycle, so each line that the cycle touches costs a read from memory. The
 /// owner's hooks, the settings, the master table, the sources that are bound, the online change and
 /// the states follow; each state begins on a line with what the cycle reads of the state that runs.
@@ -267,9 +268,10 @@ struct alignas(64) CamAutData {
   /// and not with the other notes of the run.
   std::uint32_t reported_state = no_state;
   AutomatRun run;
-  std::array<TriggerLatch, trigger_count> triggers{};
   StartPositions start_positions;
   Section section;
+  /// Read by the cycle only once a state has been given a trigger.
+  std::array<TriggerLatch, trigger_count> triggers{};
 
   AutomatOwner owner;
   AutomatSettings settings;

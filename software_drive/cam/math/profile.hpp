@@ -103,7 +103,7 @@ class ProfileFollower {
 
   /// The first section has no lower bound and the last no upper one.
   constexpr void follow(Polynomials polynomials, std::size_t section) {
-    constexpr float unbounded = std::numeric_limits<float>::infinity();
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
     const CamPolynomial& polynomial = polynomials[section];
     followed_ = polynomials.data();
     count_ = static_cast<std::uint32_t>(polynomials.size());
@@ -112,17 +112,17 @@ class ProfileFollower {
                      polynomial.A4, polynomial.A5, polynomial.A6};
     const float start = section_start(polynomials, section);
     start_ = start;
-    low_ = section == 0 ? -unbounded : start;
-    high_ = section + 1 == count_ ? unbounded : polynomial.SectionEnd;
+    low_ = section == 0 ? -unbounded : double{start};
+    high_ = section + 1 == count_ ? unbounded : double{polynomial.SectionEnd};
   }
 
   std::array<double, 7> coefficients_{};     ///< A0 to A6
   double start_ = 0.0;                       ///< where the polynomial's own variable is 0
   const CamPolynomial* followed_ = nullptr;  ///< null: nothing is kept
   std::uint32_t count_ = 0;
-  float low_ = 0.0f;
-  float high_ = 0.0f;
   std::uint32_t section_ = 0;  ///< the place of the polynomial that is kept
+  double low_ = 0.0;
+  double high_ = 0.0;
 };
 
 /// The slave position at a single master position.
