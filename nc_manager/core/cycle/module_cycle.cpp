@@ -90,9 +90,8 @@ void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
   const CriticalSection section{mod.list->locks.variables};
   run_command_queues(channel);
   if (status_changed) show_drive_signals(channel);
-  const std::array<NcObj*, 2> axes = channel.axes();
-  for (std::size_t i = 0; i < axes.size(); ++i) {
-    follow_axis(mod, *axes[i], channel.cycles[i], channel.status.word(),
+  for (std::size_t i = 0; i < channel.cycles.size(); ++i) {
+    follow_axis(mod, channel.axis_at(i), channel.cycles[i], channel.status.word(),
                 channel.status.signals()[i], has_new_frame);
   }
   mod_command_execute(channel);

@@ -184,6 +184,9 @@ struct alignas(64) Channel {
 
   /// The axis and the virtual axis, in the order of `cycles`.
   std::array<NcObj*, 2> axes() const { return {axis, virtual_axis}; }
+  /// One of them by its place in that order. Picked from the two fields, so that a pass over the
+  /// pair keeps no copy of both.
+  NcObj& axis_at(std::size_t index) const { return *(index == 0 ? axis : virtual_axis); }
   NcObj& next_of(const CommandQueue& queue) const {
     return *(queue.virtual_axis_next ? virtual_axis : axis);
   }
