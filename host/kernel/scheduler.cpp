@@ -23,6 +23,8 @@ class Scoped {
   T saved_;
 };
 
+constexpr Duration tick_length{platform::tick_length_us};
+
 /// A wait of the code outside the tasks that lasts longer is taken for a deadlock.
 constexpr Duration longest_wait_outside = std::chrono::hours{1};
 
@@ -168,9 +170,15 @@ Duration Scheduler::next_instant() const {
 void Scheduler::set_time(Duration instant) {
   now_ = instant;
   now_us_ = static_cast<std::uint32_t>(instant.count());
-  if (tick_counter_ != nullptr) {
-    *tick_counter_ = static_cast<std::uint32_t>(instant.count() / platform::tick_length_us);
+  if (instant - tick_began_ >= tick_length) [[unlikely]] {
+    count_ticks(instant);
   }
+}
+
+void Scheduler::count_ticks(Duration instant) {
+  const Duration::rep ticks = instant / tick_length;
+  tick_began_ = ticks * tick_length;
+  if (tick_counter_ != nullptr) *tick_counter_ = static_cast<std::uint32_t>(ticks);
 }
 
 void Scheduler::begin_instant(Duration instant) {

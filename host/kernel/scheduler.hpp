@@ -87,7 +87,10 @@ class Scheduler {
 
   /// The same in µs as a word that wraps, and in the platform's ticks. Both stay in place.
   [[nodiscard]] const std::uint32_t& now_us() const { return now_us_; }
-  void count_ticks_in(std::uint32_t& counter) { tick_counter_ = &counter; }
+  void count_ticks_in(std::uint32_t& counter) {
+    tick_counter_ = &counter;
+    count_ticks(now_);
+  }
 
   /// What a timer calls at the instant it is due, with the context it was added with.
   using Tick = void (*)(void* context, Duration instant);
@@ -142,6 +145,8 @@ class Scheduler {
   void run_ready_tasks();
   [[nodiscard]] Duration next_instant() const;
   void set_time(Duration instant);
+  /// Out of line, since it divides and the ticks rise only every `platform::tick_length_us`.
+  [[gnu::noinline]] void count_ticks(Duration instant);
   void begin_instant(Duration instant);
   /// Out of line, since it runs the loop of `run`, which `wait` does not take into itself.
   [[gnu::noinline]] void wait_outside();
@@ -149,6 +154,7 @@ class Scheduler {
   Duration now_{};
   std::uint32_t now_us_ = 0;
   std::uint32_t* tick_counter_ = nullptr;
+  Duration tick_began_{};  ///< Of the tick that the counter shows. Time never goes back.
   std::vector<Timer> timers_;
   Duration next_due_ =
       never;  ///< The earliest `due` of the timers, kept as they are added and fire.
