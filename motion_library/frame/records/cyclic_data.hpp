@@ -132,8 +132,11 @@ struct SlotSetup {
   std::uint8_t fresh_from = 0;
 };
 
-/// Every frame reads the members up to the ring, so they lead; the write slots and the read records
-/// it reads only once the marks say that they may matter.
+/// Every frame reads the members up to the ring, so they lead; the read records and the write slots
+/// it reads only once the marks say that they may matter. The read records come first: every
+/// coupling reads its automat's state cyclically, and a frame of a channel that reads then finds
+/// the count of the records in use and the first record's count and first slots on the line of the
+/// ring's last frames. Fewer channels write values of their own.
 struct CyclicData {
   CyclicState state{};
   /// A read slot has been added since the exchange began. Until then every record is empty and none
@@ -149,8 +152,8 @@ struct CyclicData {
   std::uint8_t to_drive_length = 0;    ///< Of a frame's data, without its header [bytes].
   std::uint8_t from_drive_length = 0;  ///< Likewise; 0 when nothing can be read.
   SlotSetup setup;
-  WriteSlots writes;
   CyclicReads reads;
+  WriteSlots writes;
 };
 
 }  // namespace kvx10::mc

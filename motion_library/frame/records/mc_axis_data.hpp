@@ -84,7 +84,7 @@ struct SequenceRecordCounts {
 /// Starts on a line of the cache, as `McObj` does. What the begin of cycle reads and writes of a
 /// running channel that has no slots with values lies in its first line, but for the last frames
 /// of the ring: the members up to `cyclic`, whose state, marks, exchange and ring come first. The
-/// write slots and the read records follow.
+/// read records and the write slots follow.
 struct alignas(64) McAxisData {
   McObj* axis = nullptr;
   ChannelCyclicData* data_points = nullptr;  ///< The NC manager's.
