@@ -21,7 +21,7 @@ struct StateCam {
   /// The slave's travel at master distance `x`.
   double value(double x, ProfileFollower& follower) const {
     if (is_straight()) return gain() * x / master_factor;
-    return gain() * follower.value(profile.polynomials, x / master_factor);
+    return gain() * follower.value(profile.polynomials, x / master_factor, SectionEnds::Rising);
   }
 
   double value(double x) const {

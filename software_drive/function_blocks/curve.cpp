@@ -83,7 +83,8 @@ struct Curve : CyclicBlock {
   }
 
   float value(float x) {
-    return scaling.output_factor * follower.value(profile->polynomials, x * scaling.input_scale);
+    return scaling.output_factor *
+           follower.value(profile->polynomials, x * scaling.input_scale, SectionEnds::Rising);
   }
 
   void put_out(float y, float within_interval) {

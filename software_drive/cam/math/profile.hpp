@@ -34,6 +34,11 @@ inline constexpr CamProfile zero_mod{0, 0, {&built_in::unit_point, 1}};
 /// What a CURVE block follows until it is given a profile.
 inline constexpr CamProfile dummy_mod{1'000'000'000, 0, {&built_in::long_dwell, 1}};
 
+/// Whether the section ends of some polynomials are known not to fall: those of a downloaded
+/// profile, which the download checks, and of the built-in ones are; a compensation's are built
+/// from its limits.
+enum class SectionEnds : bool { Unknown, Rising };
+
 /// The polynomial that holds at `x`: the first that ends beyond it, else the last.
 template <class Real>
 constexpr std::size_t find_section(Polynomials polynomials, Real x) {
@@ -66,8 +71,8 @@ class ProfileFollower {
  public:
   /// The slave position at master position `x`, computed in the precision of `x`.
   template <class Real>
-  constexpr Real value(Polynomials polynomials, Real x) {
-    if (!holds(polynomials, x)) seek(polynomials, x);
+  constexpr Real value(Polynomials polynomials, Real x, SectionEnds ends = SectionEnds::Unknown) {
+    if (!holds(polynomials, x)) seek(polynomials, x, ends);
     return horner(coefficients_, x - static_cast<Real>(start_));
   }
 
@@ -84,13 +89,14 @@ class ProfileFollower {
   /// Copies the polynomial that holds at `x`. Seldom needed, and kept apart so that the evaluation
   /// reads its copy in each case.
   template <class Real>
-  [[gnu::noinline]] constexpr void seek(Polynomials polynomials, Real x) {
-    follow(polynomials, next_holds(polynomials, x) ? section_ + 1 : find_section(polynomials, x));
+  [[gnu::noinline]] constexpr void seek(Polynomials polynomials, Real x, SectionEnds ends) {
+    const bool next = ends == SectionEnds::Rising && next_holds(polynomials, x);
+    follow(polynomials, next ? section_ + 1 : find_section(polynomials, x));
   }
 
   /// Whether the master has gone on from the polynomial that is kept into the next one, as a
-  /// master mostly leaves its section; this is the section that `find_section` would find, since
-  /// the section ends do not fall.
+  /// master mostly leaves its section; where the section ends do not fall, this is the section
+  /// that `find_section` would find.
   template <class Real>
   constexpr bool next_holds(Polynomials polynomials, Real x) const {
     const std::size_t next = section_ + 1;

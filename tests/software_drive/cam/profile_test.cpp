@@ -34,7 +34,8 @@ TEST(CamProfile, AFollowerThatWalksThroughTheSectionsFindsWhatALookUpFinds) {
   for (const double step : {0.5, 3.0, 99.5, 100.0, 150.0, -7.0}) {
     ProfileFollower follower;
     for (double x = step > 0 ? -20.0 : 420.0; x >= -20.0 && x <= 420.0; x += step) {
-      EXPECT_EQ(follower.value(data.polynomials(), x), value_at(data.polynomials(), x))
+      EXPECT_EQ(follower.value(data.polynomials(), x, SectionEnds::Rising),
+                value_at(data.polynomials(), x))
           << step << " " << x;
     }
   }
