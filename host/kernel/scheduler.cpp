@@ -197,6 +197,10 @@ void Scheduler::begin_instant(Duration instant) {
     throw;
   }
   next_due_ = next_due;
+  if (!sleepers_.empty()) wake_sleepers(instant);
+}
+
+void Scheduler::wake_sleepers(Duration instant) {
   for (std::size_t i = 0; i < sleepers_.size();) {
     if (sleepers_[i]->deadline_ <= instant) {
       make_ready(*sleepers_[i]);

@@ -141,6 +141,7 @@ class Scheduler {
   /// Out of line, so that a wait without a deadline saves no registers for them.
   [[gnu::noinline]] void add_sleeper(Task& task);
   [[gnu::noinline]] void remove_sleeper(const Task& task);
+  [[gnu::noinline]] void wake_sleepers(Duration instant);
   [[nodiscard]] bool begin_instants_in(Task& task);
   void run_ready_tasks();
   [[nodiscard]] Duration next_instant() const;
