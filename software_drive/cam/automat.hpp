@@ -115,10 +115,9 @@ struct AutomatRun {
   std::uint32_t state = basis_state;  ///< entered last, and so always a valid index
   std::int32_t last_slave_latch = 0;
   float reported_distance = 0.0f;
-  bool first_cycle = false;
-  std::int16_t consecutive_ends = 0;  ///< cycles that ended a section; negative backwards
-  Flags<OnceError> reported_errors;
   std::uint32_t master_entry = 0;
+  std::int16_t consecutive_ends = 0;  ///< cycles that ended a section; negative backwards
+  bool first_cycle = false;
 };
 
 /// What the run notes for the status parameters and for a change of state; the cycle reads none of
@@ -127,15 +126,17 @@ struct RunLog {
   std::uint32_t reported_cam = cam_index::none;
   std::uint32_t transitions = 0;
   IntFlo additive_slave_at_start;
+  /// Those reported since the start, which are not reported again until the next.
+  Flags<OnceError> reported_errors;
 };
 
 /// An automat lies on lines of its own, and what its cycle reads and writes lies in its first ones:
 /// the output, the function mode, the state that the status reports, the run, the start positions
-/// and the section with its cam; the triggers, which it reads once a state waits for one, follow.
-/// With many axes the lines of an automat have left
-/// the cache by its next cycle, so each line that the cycle touches costs a read from memory. The
-/// owner's hooks, the settings, the master table, the sources that are bound, the online change and
-/// the states follow; each state begins on a line with what the cycle reads of the state that runs.
+/// and the section with its cam, and then the triggers, which only some automats watch. With many
+/// axes the lines of an automat have left the cache by its next cycle, so each line that the cycle
+/// touches costs a read from memory. The owner's hooks, the settings, the master table, the sources
+/// that are bound, the online change and the states follow; each state begins on a line with what
+/// the cycle reads of the state that runs.
 struct alignas(64) CamAutData {
   static constexpr std::size_t master_count = 4;
 

@@ -22,11 +22,12 @@ void take_profiles(const GdvAxis& axis, CamAutData& aut) {
   aut.new_profiles = false;
 }
 
-void rearm_errors(GdvAxis& axis, AutomatRun& run) {
+void rearm_errors(GdvAxis& axis, CamAutData& aut) {
+  AutomatRun& run = aut.run;
   if (run.master_source.error() != 0) {
     reset_ax_pos_enc_error(axis, static_cast<ParId>(run.master_source.par_id));
   }
-  run.reported_errors = {};
+  aut.run_log.reported_errors = {};
   run.consecutive_ends = 0;
 }
 
@@ -240,7 +241,7 @@ DriveError init_camaut_start(GdvAxis& axis, CamAutData& aut, SlaveMotion motion)
   run.slave = aut.section.slave_offset = *aut.output - aut.run_log.additive_slave_at_start;
   aut.run_log.transitions = 0;
   run.first_cycle = true;
-  rearm_errors(axis, run);
+  rearm_errors(axis, aut);
 
   aut.aim_at_start_position();
   enter_start_state(axis, aut, motion);
@@ -251,7 +252,7 @@ DriveError init_camaut_start(GdvAxis& axis, CamAutData& aut, SlaveMotion motion)
 void init_camaut_restart(GdvAxis& axis, CamAutData& aut, IntFlo position) {
   aut.shift_slave(position - *aut.output);
   *aut.output = position;
-  rearm_errors(axis, aut.run);
+  rearm_errors(axis, aut);
 }
 
 void camaut_cycle(GdvAxis& axis, CamAutData& aut) {

@@ -22,8 +22,8 @@ ErrorCode code_of(OnceError error, Flags<MessageMode> mode) {
 }  // namespace
 
 void write_error_once(CamAutData& aut, OnceError error) {
-  if (aut.run.reported_errors.has(error)) return;
-  aut.run.reported_errors.set(error);
+  if (aut.run_log.reported_errors.has(error)) return;
+  aut.run_log.reported_errors.set(error);
   if (aut.owner.is_virtual || aut.active() ||
       aut.message_mode.has(MessageMode::AlsoWhileReleased)) {
     aut.owner.errors->enter({code_of(error, aut.message_mode), aut.run.state});

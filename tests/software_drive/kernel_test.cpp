@@ -156,7 +156,7 @@ TEST(Kernel, TheCycleOfAGearTouchesFewLinesOfItsAutomat) {
   touch(section.type);
   touch(section.follows_online_speed);
   touch(section.cam);
-  EXPECT_LE(lines.size(), 5U);
+  EXPECT_LE(lines.size(), 4U);
 }
 
 TEST(Kernel, AnOverlongCycleIsLoggedOnce) {
