@@ -157,8 +157,8 @@ class Scheduler {
   std::uint32_t* tick_counter_ = nullptr;
   Duration tick_began_{};  ///< Of the tick that the counter shows. Time never goes back.
   std::vector<Timer> timers_;
-  Duration next_due_ =
-      never;  ///< The earliest `due` of the timers, kept as they are added and fire.
+  /// The earliest `due` of the timers, kept as they are added and fire.
+  Duration next_due_ = never;
 
   Task outside_;
   Task* current_ = &outside_;
