@@ -138,9 +138,11 @@ class Scheduler {
   };
 
   void make_ready(Task& task);
-  /// Out of line, so that a wait without a deadline saves no registers for them.
+  /// Out of line, so that a wait without a deadline, and an instant while no task sleeps, save no
+  /// registers for them.
   [[gnu::noinline]] void add_sleeper(Task& task);
   [[gnu::noinline]] void remove_sleeper(const Task& task);
+  /// Makes ready those whose deadline `instant` has reached.
   [[gnu::noinline]] void wake_sleepers(Duration instant);
   [[nodiscard]] bool begin_instants_in(Task& task);
   void run_ready_tasks();
