@@ -15,12 +15,21 @@ namespace kvx10::gdv {
 /// A state's profile, stretched by the state's factors. It holds its own copy of the profile's
 /// lengths and polynomials' place, so that the cycle does not read the stored profile.
 struct StateCam {
+  StateCam() = default;
+  StateCam(CamProfile profile, std::int32_t master_factor, std::int32_t slave_factor,
+           double source_factor)
+      : profile{profile},
+        master_factor{master_factor},
+        slave_factor{slave_factor},
+        source_factor{source_factor},
+        straight{is_line(profile)} {}
+
   std::int32_t master_length() const { return wrapping_mul(master_factor, profile.master_period); }
   double slave_length() const { return gain() * profile.slave_period; }
 
   /// The slave's travel at master distance `x`.
   double value(double x, ProfileFollower& follower) const {
-    if (is_straight()) return gain() * x / master_factor;
+    if (straight) return gain() * x / master_factor;
     return gain() * follower.value(profile.polynomials, x / master_factor, SectionEnds::Rising);
   }
 
@@ -42,15 +51,16 @@ struct StateCam {
   }
 
   /// One of the built-in lines of slope 1, which need no polynomial.
-  bool is_straight() const {
+  static bool is_line(const CamProfile& profile) {
     const CamPolynomial* const first = profile.polynomials.data();
     return first == one_mod.polynomials.data() || first == zero_mod.polynomials.data();
   }
 
-  CamProfile profile = zero_mod;
+  CamProfile profile = zero_mod;  ///< given only with the construction, which notes `straight`
   std::int32_t master_factor = 1;
   std::int32_t slave_factor = 0;
   double source_factor = 1.0;  ///< from the slave factor source, as of this cycle
+  bool straight = true;        ///< the profile is one of the built-in lines
 };
 
 enum class CamType : std::uint32_t { Cam = 0, Compensation = 1 };
