@@ -30,7 +30,7 @@ bool selects_record(const ToDriveEntry& entry) {
 }
 
 /// Places the values of the list one after the other, and returns how many bytes they take.
-std::size_t place_to_drive_values(CyclicData& data) {
+std::size_t place_to_drive_values(CyclicData& data, CyclicDataHead& head) {
   std::size_t length = 0;
   std::uint8_t count = 0;
   for (ToDriveEntry& entry : data.to_drive) {
@@ -42,7 +42,7 @@ std::size_t place_to_drive_values(CyclicData& data) {
   }
   data.to_drive_length = count;
   const ToDriveEntry& first = data.to_drive.front();
-  data.record_index_size = count == 1 && selects_record(first) ? first.size : 0;
+  head.record_index_size = count == 1 && selects_record(first) ? first.size : 0;
   return length;
 }
 
@@ -57,8 +57,10 @@ std::uint32_t value_at(Bytes values, std::size_t offset, std::size_t size) {
 }
 
 /// An index beyond the records leaves the record in use.
-void select_record(CyclicData& data, std::uint32_t index) {
-  if (index < CyclicData::record_count) data.online_record = index;
+void select_record(const CyclicData& data, CyclicDataHead& head, std::uint32_t index) {
+  if (index >= CyclicData::record_count || index == head.online_record) return;
+  head.online_record = static_cast<std::uint8_t>(index);
+  head.online_length = data.from_drive_lengths[index];
 }
 
 bool is_one_number(const ParIdTabRow& row) {
@@ -73,9 +75,12 @@ DriveError msg_wr_cyclic_todrv_parid(GdvAxis& axis, CyclicData& data, ParId id) 
   }
   ToDriveEntry& entry = data.to_drive[data.to_drive_index];
   entry.target = target;
-  if (place_to_drive_values(data) <= values_of(axis.header.config.data_to_drive).size()) return {};
+  CyclicDataHead& head = axis.exchange.cyclic_data;
+  if (place_to_drive_values(data, head) <= values_of(axis.header.config.data_to_drive).size()) {
+    return {};
+  }
   entry.target = {};
-  place_to_drive_values(data);
+  place_to_drive_values(data, head);
   return ErrorCode::ParameterPositionTooLarge;
 }
 
@@ -100,8 +105,10 @@ DriveError msg_wr_cyclic_frdrv_parid(GdvAxis& axis, CyclicData& data, ParId id) 
   entries[index] = {source.word, static_cast<std::uint8_t>(size_of(source.type))};
   if (index + 1 < entries.size()) entries[index + 1] = {};
   const auto end = std::ranges::find(entries, std::uint8_t{0}, &FromDriveRecord::Entry::size);
-  data.from_drive_lengths[data.from_drive_record] =
-      static_cast<std::uint8_t>(std::distance(entries.begin(), end));
+  const auto entry_count = static_cast<std::uint8_t>(std::distance(entries.begin(), end));
+  data.from_drive_lengths[data.from_drive_record] = entry_count;
+  CyclicDataHead& head = axis.exchange.cyclic_data;
+  if (data.from_drive_record == head.online_record) head.online_length = entry_count;
   return {};
 }
 
@@ -156,8 +163,9 @@ void msg_cyclic_data_todrv(GdvAxis& axis) {
   std::atomic_thread_fence(std::memory_order_acquire);
 
   const Bytes values = values_of(frame);
-  if (data.record_index_size != 0) {
-    select_record(data, value_at(values, 0, data.record_index_size));
+  CyclicDataHead& head = axis.exchange.cyclic_data;
+  if (head.record_index_size != 0) {
+    select_record(data, head, value_at(values, 0, head.record_index_size));
     return;
   }
   // The list may hold its own index and ParID, so each entry is taken from the list as the write
@@ -168,17 +176,18 @@ void msg_cyclic_data_todrv(GdvAxis& axis) {
     if (!selects_record(entry)) {
       static_cast<void>(entry.target.write(axis, word));  // There is nobody to answer to.
     } else {
-      select_record(data, word);
+      select_record(data, head, word);
     }
   }
 }
 
 void msg_cyclic_data_frdrv(GdvAxis& axis) {
-  const CyclicData& data = axis.cyclic_data;
+  const CyclicDataHead& head = axis.exchange.cyclic_data;
   const MutableBytes frame = axis.header.config.data_from_drive;
-  if (const std::size_t length = data.from_drive_lengths[data.online_record]; length != 0) {
+  if (head.online_length != 0) {
+    const FromDriveRecord& record = axis.cyclic_data.from_drive[head.online_record];
     ByteWriter writer{values_of(frame)};
-    for (const auto& entry : std::span{data.from_drive[data.online_record].entries}.first(length)) {
+    for (const auto& entry : std::span{record.entries}.first(head.online_length)) {
       write_value(writer, entry.size, entry.variable.get<std::uint32_t>());
     }
   }

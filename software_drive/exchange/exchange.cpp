@@ -83,7 +83,7 @@ DriveError bind_monitor(GdvAxis& axis, WordPointer& monitor, ParId id) {
 }
 
 DriveError msg_wr_cyclic_mon_parid(GdvAxis& axis, Exchange& exchange, ParId id) {
-  return bind_monitor(axis, exchange.monitors[exchange.monitor_index], id);
+  return bind_monitor(axis, exchange.monitors[axis.cyclic_data.monitor_index], id);
 }
 
 constexpr std::uint32_t bits(std::size_t offset) { return static_cast<std::uint32_t>(offset * 8); }
@@ -92,7 +92,6 @@ using Row = ParRow<Exchange>;
 constexpr Row rows[] = {
     Row::reading<&Exchange::request_code>(ParId::ParameterCommand),
     Row::reading<&Exchange::cyclic_data_counter>(ParId::ToDriveCounter),
-    Row::parameter<&Exchange::monitor_index>(ParId::MonitorIndex).range(0U, 3U),
     Row::command<msg_wr_cyclic_mon_parid>(ParId::MonitorParId),
 
     Row::constant<bits(offsetof(ToDriveFrame, request))>(ParId::RequestBitOffset),
@@ -102,6 +101,11 @@ constexpr Row rows[] = {
     // To its readers the monitor data begin with the status word.
     Row::constant<bits(offsetof(FromDriveFrame, status))>(ParId::MonitorBitOffset),
     Row::constant<bits(offsetof(FromDriveFrame, drive_to_drive))>(ParId::SendChannel1BitOffset),
+};
+
+using MonitorRow = ParRow<CyclicData>;
+constexpr MonitorRow monitor_rows[] = {
+    MonitorRow::parameter<&CyclicData::monitor_index>(ParId::MonitorIndex).range(0U, 3U),
 };
 
 using SendRow = ParRow<SendChannels>;
@@ -162,6 +166,7 @@ void gdv_com_cycle_end(GdvAxis& axis) {
 
 void add_exchange_parameters(ParameterTable& table) {
   table.add<&GdvAxis::exchange>(rows);
+  table.add<&GdvAxis::cyclic_data>(monitor_rows);
   table.add<&GdvAxis::send_channels>(send_rows);
 }
 

@@ -7,6 +7,7 @@
 
 #include <kvx10/drive_frames.hpp>
 
+#include "exchange/cyclic_data.hpp"
 #include "exchange/receive_channels.hpp"
 #include "parameters/sources.hpp"
 
@@ -14,13 +15,14 @@ namespace kvx10::gdv {
 
 /// What the cycle keeps of the exchange with the manager and with other drives. Every cycle reads
 /// all of it, one line, so that it need not look into the records of the cyclic data, the receive
-/// channels and the send channels while they have nothing to do.
+/// channels and the send channels while they have nothing to do. The monitor slot that the next
+/// monitor's ParID binds, which only a parameter reads, lies with the cyclic data's settings.
 struct Exchange {
   /// The code byte of the service channel, which also carries the trace's start and trigger bits.
   std::uint32_t request_code = 0;
-  std::uint32_t monitor_index = 0;
   /// Of the last frame of cyclic data taken; a new one differs.
   std::uint32_t cyclic_data_counter = 0;
+  CyclicDataHead cyclic_data;
   /// The send channels that may have a source: a channel's bit is set when it is given one, and
   /// cleared by the cycle once it finds the channel unbound, so that the cycle looks only at the
   /// channels that send.

@@ -118,12 +118,8 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   }
   EXPECT_LE(lines.size(), 10U) << "with the heads of the large ones";
 
-  const gdv::CyclicData& data = axis.cyclic_data;
-  touch(data.online_record);
-  touch(data.from_drive_lengths);
-  touch(data.to_drive_length);
-  touch(data.record_index_size);
-  EXPECT_LE(lines.size(), 11U) << "with what the cyclic data have for a frame to pack nothing";
+  touch(axis.exchange.cyclic_data);
+  EXPECT_LE(lines.size(), 10U) << "with what the cyclic data have for a frame to pack nothing";
 }
 
 /// The lines of its record's head that the cycle of an automat in gear (a straight cam, without a
