@@ -91,6 +91,8 @@ struct AutomatSettings {
   StartPositionMode start_position_mode = StartPositionMode::AimAtBasisState;
   std::uint32_t selected_state = basis_state;  ///< what the state and event parameters address
   std::uint32_t selected_event = 0;
+  /// The relative start position that its parameter writes.
+  std::uint32_t selected_start_position = 1;
 };
 
 /// Variables that the global parameters name. Each change of a binding goes through

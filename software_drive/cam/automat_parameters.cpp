@@ -94,7 +94,7 @@ DriveError set_start_interval(CamAutData& aut, std::int32_t interval) {
 }
 
 DriveError set_relative_start(CamAutData& aut, std::int32_t position) {
-  return aut.start_positions.set_relative(position);
+  return aut.start_positions.set_relative(aut.settings.selected_start_position, position);
 }
 
 void set_max_master_speed(CamAutData& aut, float speed) {
@@ -156,7 +156,7 @@ constexpr Row global_rows[] = {
         {AutomatStartPosition, VirtualAutomatStartPosition}),
     Row::command<set_start_interval>({AutomatStartInterval, VirtualAutomatStartInterval})
         .range<std::uint32_t>(1, max_automat_distance),
-    setting<start_positions, &StartPositions::selected>(
+    setting<settings, &Settings::selected_start_position>(
         {AutomatRelativeStartIndex, VirtualAutomatRelativeStartIndex})
         .range<std::uint32_t>(1, relative_start_count),
     Row::command<set_relative_start>(

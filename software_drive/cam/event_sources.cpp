@@ -15,13 +15,13 @@ DriveError StartPositions::set_interval(std::int32_t interval) {
   return {};
 }
 
-DriveError StartPositions::set_relative(std::int32_t position) {
-  CamAutStartPos& before = records[selected - 1];
-  if (auto error = check_range_i4(position, selected == 1 ? 0 : before.threshold, interval())) {
+DriveError StartPositions::set_relative(std::uint32_t index, std::int32_t position) {
+  CamAutStartPos& before = records[index - 1];
+  if (auto error = check_range_i4(position, index == 1 ? 0 : before.threshold, interval())) {
     return error;
   }
-  records[selected].threshold = position;
-  before.next = selected;
+  records[index].threshold = position;
+  before.next = index;
   return {};
 }
 

@@ -23,7 +23,8 @@ struct StartPositions {
 
   std::int32_t interval() const { return records[0].threshold; }
   DriveError set_interval(std::int32_t interval);
-  DriveError set_relative(std::int32_t position);
+  /// Sets the relative start position `index` (1 and up), which must lie behind the one before.
+  DriveError set_relative(std::uint32_t index, std::int32_t position);
 
   /// Makes the first start position that `master` has not passed the next one.
   void aim(IntFlo master, IntFlo additive_master);
@@ -36,7 +37,6 @@ struct StartPositions {
   /// The interval, then the relative start positions.
   std::array<CamAutStartPos, 1 + relative_start_count> records{{{.threshold = default_interval}}};
   std::int32_t first = 0;
-  std::uint32_t selected = 1;  ///< the relative position that `set_relative` writes
 };
 
 /// The positions at the last edge of a trigger input, in whole units.
