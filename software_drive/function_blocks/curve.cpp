@@ -84,7 +84,13 @@ struct Curve : CyclicBlock {
 
   float value(float x) {
     return scaling.output_factor *
-           follower.value(profile->polynomials, x * scaling.input_scale, SectionEnds::Rising);
+           follower.value(profile->polynomials, x * scaling.input_scale, section_ends());
+  }
+
+  /// The block's own gear is built from its limits, and rounding can let one of its section ends
+  /// fall below the one before it; the others are downloaded or built in.
+  SectionEnds section_ends() const {
+    return profile == &gear.profile ? SectionEnds::Unknown : SectionEnds::Rising;
   }
 
   void put_out(float y, float within_interval) {

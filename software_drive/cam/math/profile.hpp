@@ -35,8 +35,9 @@ inline constexpr CamProfile zero_mod{0, 0, {&built_in::unit_point, 1}};
 inline constexpr CamProfile dummy_mod{1'000'000'000, 0, {&built_in::long_dwell, 1}};
 
 /// Whether the section ends of some polynomials are known not to fall: those of a downloaded
-/// profile, which the download checks, and of the built-in ones are; a compensation's are built
-/// from its limits.
+/// profile, which the download checks, and of the built-in ones are. A compensation gear's, the
+/// automat's or a CURVE block's own, are built from its limits, and rounding can let one of them
+/// fall below the one before it.
 enum class SectionEnds : bool { Unknown, Rising };
 
 /// The polynomial that holds at `x`: the first that ends beyond it, else the last.

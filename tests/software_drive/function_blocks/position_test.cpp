@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "block_fixture.hpp"
+#include "cam/math/compensation_gear.hpp"
+#include "cam/math/profile.hpp"
 
 namespace kvx10::test {
 namespace {
@@ -204,6 +206,33 @@ TEST_P(PositionBlock, CurveComputesAGearOfItsOwnOverSeveralCycles) {
   set({{CurveMode, 0}, {CurveGearSlaveDistance, 2000}, {CurveGearCommand, 1}});
   drive.run(2);
   EXPECT_EQ(get(CurveGearStatus), 2);
+}
+
+/// Rounding can let one section end of a gear fall a little below the one before it: here the
+/// third ends at 2272.0002 and the fourth at 2271.9998. From the second section, an input of 2272
+/// still finds the section that a look-up of the gear finds.
+TEST_P(PositionBlock, CurveFollowsItsOwnGearWhereTwoSectionEndsFall) {
+  const gdv::CompGearPars pars{
+      .master_distance = 4544,
+      .slave_distance = -3175,
+      .master_speed = 1893,
+      .limits = {
+          .max_speed = 8207, .min_speed = -1541, .acceleration1 = 3693, .acceleration2 = 3693}};
+  std::array<CamPolynomial, gdv::gear_sections> gear;
+  gdv::init_compgear(pars, gear);
+  ASSERT_LT(gear[3].SectionEnd, gear[2].SectionEnd);
+
+  set({{CurveInput, a}, {CurveCamIndex, 0xFFFC}, {CurveGearEntranceGradient, 0}});
+  set({{CurveGearExitGradient, 0}, {CurveGearMasterSpeed, pars.master_speed}});
+  set({{CurveGearMasterDistance, pars.master_distance},
+       {CurveGearSlaveDistance, pars.slave_distance}});
+  set({{CurveGearMaxSpeed, pars.limits.max_speed}, {CurveGearMinSpeed, pars.limits.min_speed}});
+  set({{CurveGearAcceleration1, pars.limits.acceleration1}});
+  set({{CurveGearAcceleration2, pars.limits.acceleration2}, {CurveGearCommand, 1}});
+  drive.run_until([&] { return get(CurveGearStatus) != 1; });
+  set({{CurveMode, 1}});
+  feed(a, {1354}, CurveResultReal);
+  EXPECT_EQ(feed(a, {2272}, CurveResultReal)[0], gdv::value_at(gdv::Polynomials{gear}, 2272.0f));
 }
 
 TEST_P(PositionBlock, IplSmoothsASlowInputAndCarriesOnForALimitedTime) {
