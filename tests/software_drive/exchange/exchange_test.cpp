@@ -174,6 +174,20 @@ TEST_F(Exchange, SettingAnEntryEndsTheRecordAfterIt) {
   EXPECT_EQ(answered<std::uint64_t>(2), 16U);
 }
 
+TEST_F(Exchange, TheRecordInUseIsAnsweredWithTheEntriesThatItHasNow) {
+  configure_to_drive({ParId::FromDriveRecord});
+  configure_from_drive(1, {ParId::ConstantOne});
+  new_frame(1).byte(1);
+  drive.run();
+  configure_from_drive(1, {ParId::ConstantOne, ParId::BootState});
+  configure_from_drive(2, {ParId::ConstantOne});
+  drive.from_drive.user_data.fill(0);
+  new_frame(2).byte(1);
+  drive.run();
+  EXPECT_EQ(answered<std::uint32_t>(6), 16U)
+      << "record 1 with its new entry, whatever record 2 has";
+}
+
 TEST_F(Exchange, ListsTakeOnlyCyclicParametersThatFit) {
   for (const ParId id : {ParId::SetPosition, ParId::Encoder1Increments, ParId::StartAbsoluteMove,
                          ParId::Quickstop, ParId::WriteSegment, ParId::ServoSpeedAtMaxOutput}) {
