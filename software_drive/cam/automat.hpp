@@ -122,8 +122,9 @@ struct AutomatRun {
   bool first_cycle = false;
 };
 
-/// What the run notes for the status parameters and for a change of state; the cycle reads none of
-/// it, and it lies apart from the run.
+/// What the run notes for the status parameters, for a change of state and for the errors that it
+/// reports once; the cycle reads it only when it changes state or reports an error, and it lies
+/// apart from the run.
 struct RunLog {
   std::uint32_t reported_cam = cam_index::none;
   std::uint32_t transitions = 0;
