@@ -208,6 +208,21 @@ TEST_F(Kernel, OnlyALivingCriticalSectionIsEnteredAndAFailedEntryHoldsNothing) {
   EXPECT_THAT(notes, ElementsAre("inside"));
 }
 
+// Entering a section takes a way of its own while no test watches calls; counting them has to
+// leave it.
+TEST_F(Kernel, EntriesIntoASectionAreCountedOnceCountingBegins) {
+  CriticalSectionId section{};
+  ASSERT_EQ(RtkCreateCriticalSection("section", section), 0);
+  ASSERT_EQ(RtkEnterCriticalSection(section), 0);
+  plc.count_calls();
+  for (int entry = 0; entry < 2; ++entry) {
+    ASSERT_EQ(RtkEnterCriticalSection(section), 0);
+    ASSERT_EQ(RtkLeaveCriticalSection(section), 0);
+  }
+  ASSERT_EQ(RtkLeaveCriticalSection(section), 0);
+  EXPECT_EQ(plc.calls("RtkEnterCriticalSection"), 2U);
+}
+
 // A section is entered through the runtime that no test watches; power-off has to forget it.
 TEST(KernelWithoutController, EnteringASectionAfterPowerOffEndsTheProcess) {
   CriticalSectionId section{};
