@@ -335,16 +335,15 @@ TEST_F(Kernel, AProgramThatWaitsHoldsBackOnlyItsOwnClass) {
                                  "class2@4000", "class1@5000"));
 }
 
-// The instant's exception leaves through the run, never through the wait of a program: a
-// program that sleeps through it goes on after its sleep.
-TEST_F(Kernel, AnExceptionFromATickReachesTheCallerAndTheTicksAndAWaitingProgramGoOn) {
+/// An I/O notification at every tick, which counts the ticks in `ticks` and throws at the fourth,
+/// before the task classes' timers of that instant.
+void throw_at_fourth_tick(int& ticks) {
   Bound<symbols::imgConsumerAlloc> allocate;
   Bound<symbols::siosSubscribeNotification> subscribe;
   Bound<symbols::siosActivateNotification> activate;
   allocate.bind();
   subscribe.bind();
   activate.bind();
-  int ticks = 0;
   const IoCallbacks callbacks{.start =
                                   [](void* count) {
                                     if (++*static_cast<int*>(count) == 4) {
@@ -358,6 +357,13 @@ TEST_F(Kernel, AnExceptionFromATickReachesTheCallerAndTheTicksAndAWaitingProgram
   NotificationId id{};
   ASSERT_EQ(subscribe(allocate("images"), NotificationMode::EveryTick, callbacks, id), 0);
   activate(id);
+}
+
+// The instant's exception leaves through the run, never through the wait of a program: a
+// program that sleeps through it goes on after its sleep.
+TEST_F(Kernel, AnExceptionFromATickReachesTheCallerAndTheTicksAndAWaitingProgramGoOn) {
+  int ticks = 0;
+  throw_at_fourth_tick(ticks);
   int cycles = 0;
   plc.add_program(TaskClass{1}, [&] {
     if (++cycles != 3) return;
@@ -371,6 +377,19 @@ TEST_F(Kernel, AnExceptionFromATickReachesTheCallerAndTheTicksAndAWaitingProgram
   EXPECT_EQ(ticks, 6);
   EXPECT_EQ(cycles, 6);
   EXPECT_THAT(notes, ElementsAre("woke@4500"));
+}
+
+// The timers that the exception kept from firing fire when the run goes on, at their instant,
+// also when no task sleeps through it.
+TEST_F(Kernel, TheTimersThatATicksExceptionPassedFireWhenTheRunGoesOn) {
+  int ticks = 0;
+  throw_at_fourth_tick(ticks);
+  plc.add_program(TaskClass{1}, [&] { note_time("class1"); });
+  EXPECT_THROW(plc.run_cycles(5), std::runtime_error);
+  plc.run_cycles(2);
+  EXPECT_EQ(ticks, 6);
+  EXPECT_THAT(notes, ElementsAre("class1@1000", "class1@2000", "class1@3000", "class1@4000",
+                                 "class1@5000", "class1@6000"));
 }
 
 // Whether a class's task began the instant itself or not, a program that blocks waits as any
