@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/block.hpp"
+#include "frame/cyclic/exchange.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::mc {
@@ -116,6 +117,8 @@ class BareAxes {
     points.drive_to_drive.created = true;
 
     data = {.axis = &object, .data_points = &points, .valid = true};
+    data.take_frames(frames_of(points));
+    data.exchanges_in_nc_class = true;
     data.bind(drive.module);
     data.cyclic.to_drive_length = data.cyclic.from_drive_length = 18;
     object = {&drive.app, &drive.object, &data, &axis_par_ids, {InitState::Running, true}};

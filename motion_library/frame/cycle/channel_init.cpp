@@ -120,6 +120,8 @@ std::uint8_t data_length(const CyclicDataPoint& point) {
 /// Takes over the lengths of the data points. Returns what is wrong with them, or null.
 const char* take_data_points(McAxisData& channel) {
   const ChannelCyclicData& points = *channel.data_points;
+  channel.take_frames(frames_of(points));
+  channel.exchanges_in_nc_class = points.task_class == 0;
   if (!points.to_drive.created || points.to_drive.length < shortest_to_drive_frame) {
     return "Cyc. data to drive < 4Byte?";
   }

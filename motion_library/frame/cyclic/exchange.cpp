@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 
 #include "frame/cyclic/can_channels.hpp"
 #include "frame/position/endless.hpp"
@@ -99,28 +98,23 @@ void take_monitor_data(McObj& axis, MonitorData::Motion motion) {
 
 /// Inlined into both of its callers, with `receive` and `send`: the cycle of a running channel, the
 /// most frequent one, then makes no call for its exchange.
-[[gnu::always_inline]] inline void exchange(McAxisData& channel) {
+[[gnu::always_inline]] inline void exchange(McAxisData& channel, const ExchangeFrames& frames) {
   CyclicExchange& exchange = channel.cyclic.exchange;
   if (exchange.countdown > 1) {
     --exchange.countdown;
     return;
   }
   exchange.countdown = exchange.reload;
-  const ChannelCyclicData& points = *channel.data_points;
-  if (const MutableBytes incoming = frame_of(points.from_drive); !incoming.empty()) {
+  if (const MutableBytes incoming = frames.from_drive; !incoming.empty()) {
     receive(channel.cyclic, incoming);
   }
-  if (const MutableBytes outgoing = frame_of(points.to_drive); !outgoing.empty()) {
+  if (const MutableBytes outgoing = frames.to_drive; !outgoing.empty()) {
     send(channel.cyclic, outgoing);
   }
 }
 
-/// A drive seldom switches a send channel off, so one load tests all of the manager's marks.
-bool has_released_send_channel(const ChannelCyclicData& points) {
-  return std::bit_cast<std::uint64_t>(points.send_channel_released) != 0;
-}
-
 void free_released_send_channels(McAxisData& channel) {
+  channel.axis->nc_object->send_channel_released = false;
   auto& released = channel.data_points->send_channel_released;
   for (std::size_t index = 0; index < send_channel_count; ++index) {
     if (!released[index]) continue;
@@ -131,11 +125,19 @@ void free_released_send_channels(McAxisData& channel) {
 
 }  // namespace
 
-void ProcessCyclicPlkData(McAxisData& channel) { exchange(channel); }
+ExchangeFrames frames_of(const ChannelCyclicData& points) {
+  return {frame_of(points.to_drive), frame_of(points.from_drive)};
+}
+
+/// Another task class's exchange may run before the channel's is set up, so it takes the frames
+/// from the data points themselves.
+void ProcessCyclicPlkData(McAxisData& channel) {
+  exchange(channel, frames_of(*channel.data_points));
+}
 
 Effort run_running_channel(McAxisData& channel) {
-  if (has_released_send_channel(*channel.data_points)) free_released_send_channels(channel);
-  if (channel.data_points->task_class == 0) exchange(channel);
+  if (channel.axis->nc_object->send_channel_released) free_released_send_channels(channel);
+  if (channel.exchanges_in_nc_class) exchange(channel, channel.frames());
   if (channel.encoder_attached) update_external_encoders(channel);
   return Effort::Light;
 }

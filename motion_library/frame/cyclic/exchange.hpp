@@ -13,6 +13,9 @@
 
 namespace kvx10::mc {
 
+/// What the data points offer for the exchange.
+[[nodiscard]] ExchangeFrames frames_of(const ChannelCyclicData& points);
+
 /// One cycle of the task class that exchanges the channel's data.
 void ProcessCyclicPlkData(McAxisData& channel);
 

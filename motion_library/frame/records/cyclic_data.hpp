@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include <kvx10/bytes.hpp>
 #include <kvx10/par_id.hpp>
 
 namespace kvx10::mc {
@@ -99,6 +100,12 @@ struct FrameRing {
   std::array<Frame, size> frames{};
 };
 
+/// The two frames of a channel's exchange; an empty one stands for no frame.
+struct ExchangeFrames {
+  MutableBytes to_drive;
+  MutableBytes from_drive;
+};
+
 struct CyclicExchange {
   std::uint8_t reload = 0;     ///< Task cycles from one frame to the next.
   std::uint8_t countdown = 0;  ///< Task cycles until the next.
@@ -151,9 +158,9 @@ struct CyclicData {
   ReadReady read_ready{};
   std::uint8_t to_drive_length = 0;    ///< Of a frame's data, without its header [bytes].
   std::uint8_t from_drive_length = 0;  ///< Likewise; 0 when nothing can be read.
-  SlotSetup setup;
   CyclicReads reads;
   WriteSlots writes;
+  SlotSetup setup;  ///< Only while slots are added, so behind them.
 };
 
 }  // namespace kvx10::mc

@@ -82,12 +82,22 @@ struct SequenceRecordCounts {
 };
 
 /// Starts on a line of the cache, as `McObj` does. What the begin of cycle reads and writes of a
-/// running channel that has no slots with values lies in its first line, but for the last frames
+/// running channel that has no slots with values lies in its first line, but for the later frames
 /// of the ring: the members up to `cyclic`, whose state, marks, exchange and ring come first. The
-/// read records and the write slots follow.
+/// frames and the task class of the exchange are kept here, so that the cycle does not read the NC
+/// manager's record of them. The read records and the write slots follow.
 struct alignas(64) McAxisData {
   McObj* axis = nullptr;
-  ChannelCyclicData* data_points = nullptr;  ///< The NC manager's.
+  /// The NC manager's. A coupling follows its master's sent values through it, having read this
+  /// line of the master's channel already.
+  ChannelCyclicData* data_points = nullptr;
+  // The frames of the exchange, taken from `data_points` when it is set up (`CheckDataPoints`):
+  // the manager creates and re-creates the points only while the drive's network is being
+  // initialised, and the exchange is always set up anew after that. `frames()` gives them.
+  std::uint8_t* to_drive_frame = nullptr;
+  std::uint8_t* from_drive_frame = nullptr;
+  std::uint8_t to_drive_frame_length = 0;
+  std::uint8_t from_drive_frame_length = 0;
   bool unusable = false;  ///< One of the two axes is not for the library, and so neither is.
   bool valid = false;     ///< The cyclic data run.
   /// An external encoder has been given a record; until then the cycle need not look at them.
@@ -99,6 +109,9 @@ struct alignas(64) McAxisData {
   /// `sending_channels` are a CAN network's, which other drives start too: `sending_set` does
   /// not tell of them.
   bool sends_on_network = false;
+  /// The data points' task class is the NC task's: a running channel exchanges in the begin of
+  /// cycle. Taken with the frames.
+  bool exchanges_in_nc_class = false;
   CyclicData cyclic;
 
   McObjRecord* module = nullptr;
@@ -124,6 +137,16 @@ struct alignas(64) McAxisData {
     module = &drive;
     sending_channels = network != nullptr ? network : &send_channels;
     sends_on_network = network != nullptr;
+  }
+
+  [[nodiscard]] ExchangeFrames frames() const {
+    return {{to_drive_frame, to_drive_frame_length}, {from_drive_frame, from_drive_frame_length}};
+  }
+  void take_frames(const ExchangeFrames& frames) {
+    to_drive_frame = frames.to_drive.data();
+    from_drive_frame = frames.from_drive.data();
+    to_drive_frame_length = static_cast<std::uint8_t>(frames.to_drive.size());
+    from_drive_frame_length = static_cast<std::uint8_t>(frames.from_drive.size());
   }
 
   /// Whether the drive's values go out on the channel of `index` (below `send_channel_count`).

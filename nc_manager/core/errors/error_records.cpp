@@ -21,9 +21,10 @@ bool shows_record(const MessageBlock& message) {
 void write_ma_cyclic_send_err_stop_mc_ncmod_channel(NcObj& object, const ErrorRecord& record) {
   auto& released = object.mod().cyclic_data[object.channel].send_channel_released;
   const std::uint32_t index = record.info - 1;
-  if (record.number == ErrorCode::CouplingMasterDeactivated && index < released.size()) {
-    released[index] = true;
-  }
+  if (record.number != ErrorCode::CouplingMasterDeactivated || index >= released.size()) return;
+  released[index] = true;
+  // Only after the mark: the library clears this first, and then takes every mark it finds.
+  if (NcObj* axis = object.drive_channel().axis) axis->send_channel_released = true;
 }
 
 ErrorFifoEntry stamped(const NcList& list, const ErrorRecord& record) {

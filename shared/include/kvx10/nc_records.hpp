@@ -105,6 +105,11 @@ struct NcObj {
   // Both are false until the drive has been identified.
   bool channel_present = false;
   bool channel_missing = false;
+  /// Of a channel's axis: the drive has switched one of the channel's send channels off, and
+  /// `ChannelCyclicData::send_channel_released` says which. Set after that mark, and cleared by the
+  /// library before it looks at the marks. It lies beside `channel_missing`, which the library's
+  /// cycle reads of a channel in every cycle, so that the marks need no line of their own.
+  bool send_channel_released = false;
 
   NcPlcopenExt* plcopen = nullptr;  ///< Null unless `is_axis()`.
   const ActionEntries* entries = nullptr;
@@ -130,15 +135,14 @@ struct CyclicDataPoint {
   std::uint8_t task_class = 0;
 };
 
-/// The cyclic data of a drive channel beside its parameter slot and its status word. Starts on a
-/// line of the cache, so that what the library's cycle reads of it, from the task class to the
-/// frame from the drive, takes one line.
+/// The cyclic data of a drive channel beside its parameter slot and its status word. A running
+/// channel of the library takes the frames and the task class when its exchange is set up, and
+/// reads the record again only when its axis's object says that a send channel has been released.
 struct alignas(64) ChannelCyclicData {
   /// Written by the library at its start: it wants the user data of this channel.
   bool requested = false;
   std::uint8_t task_class = 0;  ///< The class that exchanges the data; 0 is the NC task class.
-  /// The drive has switched that send channel off. The library clears the mark. Beside the task
-  /// class and the frames, which the library's cycle also reads.
+  /// The drive has switched that send channel off. The library clears the mark.
   std::array<bool, 8> send_channel_released{};
   CyclicDataPoint to_drive;
   CyclicDataPoint from_drive;

@@ -106,13 +106,43 @@ TEST_F(InitMachines, ASendChannelThatTheDriveHasReleasedIsFreedWhicheverItIs) {
       channel.start_sending(index, {.sending = true});
     }
     released[number] = true;
+    drives[0].object.send_channel_released = true;
     (void)run_channel(channel);
     for (std::size_t other = 0; other < send_channel_count; ++other) {
       EXPECT_EQ(channel.send_channels[other].sending, other != number) << number << " " << other;
       EXPECT_EQ(channel.sends(other), other != number) << number << " " << other;
     }
     EXPECT_FALSE(released[number]) << "the mark is taken back";
+    EXPECT_FALSE(drives[0].object.send_channel_released);
   }
+}
+
+TEST_F(InitMachines, TheExchangeRunsInTheFramesThatTheDriveOffersWhenItComesBack) {
+  ChannelCyclicData& points = drives[0].nc_mod.cyclic_data[0];
+  const auto counter_sent = [](const std::span<std::uint8_t> frame) { return frame.front(); };
+  channel.cyclic.read_ready = ReadReady::Yes;
+  channel.cyclic.state = CyclicState::CheckDataPoints;
+  (void)run_channel(channel);
+  ASSERT_EQ(channel.cyclic.state, CyclicState::Running);
+  (void)run_channel(channel);
+  const std::uint8_t first = counter_sent(drives[0].to_drive);
+  ASSERT_NE(first, 0);
+
+  // The network goes down, and the manager offers other frames when it is set up again.
+  app.network.initialised = 0;
+  (void)run_channel(channel);
+  std::array<std::uint8_t, basic_cyclic_data_size> to_drive{}, from_drive{};
+  points.to_drive.buffer = to_drive.data();
+  points.from_drive.buffer = from_drive.data();
+  app.network.initialised = 1;
+  channel.cyclic.read_ready = ReadReady::Yes;
+  for (int cycle = 0; cycle < 8 && channel.cyclic.state != CyclicState::Running; ++cycle) {
+    (void)run_channel(channel);
+  }
+  ASSERT_EQ(channel.cyclic.state, CyclicState::Running);
+  (void)run_channel(channel);
+  EXPECT_NE(counter_sent(to_drive), 0) << "the new frame is sent";
+  EXPECT_EQ(counter_sent(drives[0].to_drive), first) << "the old one is left alone";
 }
 
 }  // namespace

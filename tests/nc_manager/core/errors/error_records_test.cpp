@@ -38,6 +38,16 @@ TEST_F(ErrorRecordsOfAnAxis, AreCountedByClassAndShownInTheirOrder) {
   EXPECT_EQ(take_errors(ax1), only(ErrorCode{7}, 8));
 }
 
+TEST_F(ErrorRecordsOfAnAxis, ASwitchedOffSendChannelIsMarkedForTheLibrary) {
+  NcObj& axis = *ax1.nc_object.get();
+  const auto& released = axis.nc_mod->cyclic_data[axis.channel].send_channel_released;
+  enter(29250, 2);
+  EXPECT_FALSE(axis.send_channel_released) << "another error marks nothing";
+  enter(to_underlying(ErrorCode::CouplingMasterDeactivated), 2);
+  EXPECT_TRUE(released[1]);
+  EXPECT_TRUE(axis.send_channel_released) << "on the line that the library reads";
+}
+
 TEST_F(ErrorRecordsOfAnAxis, ALostRecordIsReportedAtTheFirstAcknowledgement) {
   for (std::uint32_t i = 1; i <= 22; ++i) enter(5000, i);
   EXPECT_EQ(ax1.message.error_count, 21);
