@@ -13,6 +13,7 @@
 #include <kvx10/nc_records.hpp>
 #include <kvx10/nc_status.hpp>
 
+#include "frame/records/mc_axis_data.hpp"
 #include "frame/records/mc_obj.hpp"
 #include "support/axis_rig.hpp"
 
@@ -337,6 +338,39 @@ TEST_F(GearOnAServo, ASlaveThatStopsInErrorEndsTheCouplingWithAnError) {
   EXPECT_FALSE(gear.Busy);
   EXPECT_EQ(axis.nc_object->mc_obj->state, McAxisState::ErrorStop);
   EXPECT_EQ(axis.nc_object->mc_obj->owner.fb, FbId::None) << "the coupling has ended";
+}
+
+struct GearOnAServoMaster : Gear {
+  GearOnAServoMaster() { machine.axis("Remote").with_servo_plant(); }
+
+  [[nodiscard]] bool master_sends() const {
+    const mc::McAxisData& channel = *remote.nc_object->mc_obj->channel;
+    for (std::size_t index = 0; index < mc::send_channel_count; ++index) {
+      if (channel.sends(index)) return true;
+    }
+    return false;
+  }
+};
+
+// The master's drive reports the switched-off channel as an error; the NC manager marks it, and
+// the library frees it, so that a later coupling claims a send channel again.
+TEST_F(GearOnAServoMaster, ASendChannelThatTheMastersDriveSwitchesOffIsFreed) {
+  make_all_ready();
+  run_master(remote, 1000);
+  auto& gear = add(MC_GearIn, {.Master = &remote,
+                               .Slave = &axis,
+                               .RatioNumerator = 1,
+                               .RatioDenominator = 1,
+                               .Acceleration = 5000,
+                               .MasterParID = ParId::Encoder1Position,
+                               .MasterMaxVelocity = 2000});
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; }));
+  ASSERT_TRUE(gear.InGear) << Outcome::of(gear);
+  ASSERT_TRUE(master_sends());
+
+  machine.axis("Remote").plant_as<host::ServoPlant>().faults.encoder_not_ok = true;
+  EXPECT_TRUE(run_until([&] { return !master_sends(); }));
 }
 
 TEST_F(Gear, AMasterParIdOnTheMastersDriveIsSentAcrossAndFollowed) {
