@@ -67,6 +67,21 @@ struct Gear : AxisRig {
     return gear;
   }
 
+  /// An `MC_GearIn` that has brought the slave into gear with what the remote axis's drive sends
+  /// of `master_par_id`.
+  MC_GearIn_typ& geared_on_remote(ParId master_par_id, std::uint16_t denominator) {
+    auto& gear = add(MC_GearIn, {.Master = &remote,
+                                 .Slave = &axis,
+                                 .RatioNumerator = 1,
+                                 .RatioDenominator = denominator,
+                                 .Acceleration = 5000,
+                                 .MasterParID = master_par_id,
+                                 .MasterMaxVelocity = 2000});
+    trigger(gear);
+    EXPECT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+    return gear;
+  }
+
   /// How far the slave travels while `master` travels `distance`.
   double slave_travel(KVX10AXIS_typ& master, std::int32_t distance) {
     const std::int32_t master_from = master.monitor.position;
@@ -357,15 +372,7 @@ struct GearOnAServoMaster : Gear {
 TEST_F(GearOnAServoMaster, ASendChannelThatTheMastersDriveSwitchesOffIsFreed) {
   make_all_ready();
   run_master(remote, 1000);
-  auto& gear = add(MC_GearIn, {.Master = &remote,
-                               .Slave = &axis,
-                               .RatioNumerator = 1,
-                               .RatioDenominator = 1,
-                               .Acceleration = 5000,
-                               .MasterParID = ParId::Encoder1Position,
-                               .MasterMaxVelocity = 2000});
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; }));
+  const auto& gear = geared_on_remote(ParId::Encoder1Position, 1);
   ASSERT_TRUE(gear.InGear) << Outcome::of(gear);
   ASSERT_TRUE(master_sends());
 
@@ -376,15 +383,8 @@ TEST_F(GearOnAServoMaster, ASendChannelThatTheMastersDriveSwitchesOffIsFreed) {
 TEST_F(Gear, AMasterParIdOnTheMastersDriveIsSentAcrossAndFollowed) {
   make_all_ready();
   run_master(remote, 1000);
-  auto& gear = add(MC_GearIn, {.Master = &remote,
-                               .Slave = &axis,
-                               .RatioNumerator = 1,
-                               .RatioDenominator = 2,
-                               .Acceleration = 5000,
-                               .MasterParID = ParId::InputSetPosition,
-                               .MasterMaxVelocity = 2000});
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InGear || gear.Error; })) << Outcome::of(gear);
+  const auto& gear = geared_on_remote(ParId::InputSetPosition, 2);
+  ASSERT_TRUE(gear.InGear) << Outcome::of(gear);
   EXPECT_THAT(writes, Contains(DriveWrite{ParId::AutomatMaster, 542}));
   run_for(100ms);
   EXPECT_NEAR(slave_travel(remote, 1000), 500, 1);
