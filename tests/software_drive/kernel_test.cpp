@@ -67,58 +67,69 @@ TEST(Kernel, EachSendChannelsSourceLiesOnOneCacheLine) {
   }
 }
 
+/// The cache lines of 64 bytes that a set of members lies on.
+class CacheLines {
+ public:
+  /// Adds the lines of `member`, or of its first `size` bytes.
+  template <typename Member>
+  void touch(const Member& member, std::size_t size = sizeof(Member)) {
+    const auto first = reinterpret_cast<std::uintptr_t>(&member);
+    for (std::uintptr_t line = first / 64; line <= (first + size - 1) / 64; ++line) {
+      lines_.insert(line);
+    }
+  }
+
+  [[nodiscard]] std::size_t size() const { return lines_.size(); }
+
+ private:
+  std::set<std::uintptr_t> lines_;
+};
+
 /// The cache lines that the cycle of a simulated axis at rest reads and writes of its record. With
 /// many axes each costs a read from memory in every cycle, so a member added in the wrong place
 /// shows here.
 TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   DriveBench drive;
   const gdv::GdvAxis& axis = drive.state();
-  std::set<std::uintptr_t> lines;
-  const auto touch = [&](const auto& member, std::size_t size = 0) {
-    const auto first = reinterpret_cast<std::uintptr_t>(&member);
-    const std::size_t length = size != 0 ? size : sizeof member;
-    for (std::uintptr_t line = first / 64; line <= (first + length - 1) / 64; ++line) {
-      lines.insert(line);
-    }
-  };
-  touch(axis, sizeof(void*));  // The kernel's address.
-  touch(axis.cycle);
-  touch(axis.simulated);
-  touch(axis.status);
-  touch(axis.controller);
-  touch(axis.inputs.forced);
-  touch(axis.inputs.active_high);
-  touch(axis.header.config.to_drive);
-  touch(axis.header.config.data_from_drive);
-  touch(axis.trace.state);
-  touch(axis.trace.status);
-  touch(axis.cyclic_functions);
-  touch(axis.exchange);
-  touch(axis.brake.release_commanded);
-  touch(axis.io.triggers);
-  touch(axis.io.drive.head);
+  CacheLines lines;
+  lines.touch(axis, sizeof(void*));  // The kernel's address.
+  lines.touch(axis.cycle);
+  lines.touch(axis.simulated);
+  lines.touch(axis.status);
+  lines.touch(axis.controller);
+  lines.touch(axis.inputs.forced);
+  lines.touch(axis.inputs.active_high);
+  lines.touch(axis.header.config.to_drive);
+  lines.touch(axis.header.config.data_from_drive);
+  lines.touch(axis.trace.state);
+  lines.touch(axis.trace.status);
+  lines.touch(axis.cyclic_functions);
+  lines.touch(axis.exchange);
+  lines.touch(axis.brake.release_commanded);
+  lines.touch(axis.io.triggers);
+  lines.touch(axis.io.drive.head);
   EXPECT_LE(lines.size(), 5U) << "the small records";
 
   for (const gdv::GdvEncoder& encoder : axis.encoders) {
-    touch(encoder.position);
-    touch(encoder.in_error);
-    touch(encoder.error_reported);
-    touch(encoder.homing_status);
+    lines.touch(encoder.position);
+    lines.touch(encoder.in_error);
+    lines.touch(encoder.error_reported);
+    lines.touch(encoder.homing_status);
   }
-  touch(axis.loop.set_position);
-  touch(axis.loop.actual_speed);
+  lines.touch(axis.loop.set_position);
+  lines.touch(axis.loop.actual_speed);
   for (const gdv::Generator* generator : {static_cast<const gdv::Generator*>(&axis.generator),
                                           static_cast<const gdv::Generator*>(&axis.virtual_axis)}) {
-    touch(*generator, sizeof(void*));  // The automat's address.
-    touch(generator->automat_started);
-    touch(generator->state);
-    touch(generator->speed);
-    touch(generator->spf.output_position);
-    touch(generator->spf.output_speed);
+    lines.touch(*generator, sizeof(void*));  // The automat's address.
+    lines.touch(generator->automat_started);
+    lines.touch(generator->state);
+    lines.touch(generator->speed);
+    lines.touch(generator->spf.output_position);
+    lines.touch(generator->spf.output_speed);
   }
   EXPECT_LE(lines.size(), 10U) << "with the heads of the large ones";
 
-  touch(axis.exchange.cyclic_data);
+  lines.touch(axis.exchange.cyclic_data);
   EXPECT_LE(lines.size(), 10U) << "with what the cyclic data have for a frame to pack nothing";
 }
 
@@ -128,30 +139,24 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
 TEST(Kernel, TheCycleOfAGearTouchesFewLinesOfItsAutomat) {
   DriveBench drive;
   const gdv::CamAutData& automat = drive.state().automat;
-  std::set<std::uintptr_t> lines;
-  const auto touch = [&](const auto& member) {
-    const auto first = reinterpret_cast<std::uintptr_t>(&member);
-    for (std::uintptr_t line = first / 64; line <= (first + sizeof member - 1) / 64; ++line) {
-      lines.insert(line);
-    }
-  };
-  touch(automat.output);
-  touch(automat.bound_sources);
-  touch(automat.start_takes_run_master);
-  touch(automat.notes_other_masters);
-  touch(automat.reported_state);
-  touch(automat.run);
-  touch(automat.start_positions.base);
-  touch(automat.start_positions.watched);
-  touch(automat.start_positions.records[0]);
+  CacheLines lines;
+  lines.touch(automat.output);
+  lines.touch(automat.bound_sources);
+  lines.touch(automat.start_takes_run_master);
+  lines.touch(automat.notes_other_masters);
+  lines.touch(automat.reported_state);
+  lines.touch(automat.run);
+  lines.touch(automat.start_positions.base);
+  lines.touch(automat.start_positions.watched);
+  lines.touch(automat.start_positions.records[0]);
   const gdv::Section& section = automat.section;
-  touch(section.origin);
-  touch(section.slave_offset);
-  touch(section.master_length);
-  touch(section.distance);
-  touch(section.type);
-  touch(section.follows_online_speed);
-  touch(section.cam);
+  lines.touch(section.origin);
+  lines.touch(section.slave_offset);
+  lines.touch(section.master_length);
+  lines.touch(section.distance);
+  lines.touch(section.type);
+  lines.touch(section.follows_online_speed);
+  lines.touch(section.cam);
   EXPECT_LE(lines.size(), 4U);
 }
 
