@@ -8,12 +8,24 @@
 namespace kvx10::mc {
 
 void cyclicBeginFunction(McList& list) {
-  for (McObj& axis : list.axes) run_axis(axis);
-
-  // A channel that has had much to do ends the cycle's work; the next cycle goes on behind it.
-  while (list.next_channel < list.channels.size()) {
-    if (run_channel(list.channels[list.next_channel++]) == Effort::Heavy) return;
+  // A channel's step reads again what the steps of its axis and virtual axis have just read, so it
+  // follows them while those lines are at hand; it reads nothing of the axes that come after. A
+  // channel that has had much to do ends the channels' work in this cycle, and the next cycle goes
+  // on behind it; the axes are followed in every cycle.
+  McAxisData* const resumed = list.channels.data() + list.next_channel;
+  McObj* axis = list.axes.data();
+  bool channels_done = true;
+  for (McAxisData& channel : list.channels) {
+    run_axis(axis[0]);
+    run_axis(axis[1]);
+    axis += 2;
+    if (&channel < resumed || !channels_done) continue;
+    if (run_channel(channel) == Effort::Heavy) {
+      list.next_channel = static_cast<std::size_t>(&channel - list.channels.data()) + 1;
+      channels_done = false;
+    }
   }
+  if (!channels_done) return;
   list.next_channel = 0;
 
   for (McCanNet& net : list.can_nets) start_can_channels(net);

@@ -7,7 +7,8 @@
 
 namespace kvx10::mc {
 
-/// In the NC task class: runs every axis, then every channel's cyclic data, then the CAN networks.
+/// In the NC task class: runs each channel's axis and virtual axis, then its cyclic data, and then
+/// the CAN networks.
 void cyclicBeginFunction(McList& list);
 
 /// In another task class: exchanges the cyclic data of the channels that are assigned to it.
