@@ -32,12 +32,17 @@ inline void run_axis(McObj& axis) {
   if (object.plcopen_disabled) return;
   // Neither of these touches what the lock guards, so they need not wait for it. An object that
   // is not deployed then costs no lock in any cycle.
-  if (!axis.structure_points_back()) {
-    axis.init.state = InitState::StructureInvalid;
-    return;
-  }
+  //
+  // Nor does such an object's structure need to be read, as most virtual axes' are in no other
+  // pass of the cycle: a block reaches an axis only through a structure that points back to its
+  // object (`Library::find`), and fails for the structure itself otherwise, so that the failure
+  // that the object would show for its structure is never seen.
   if (!object.deployed) {
     axis.init.state = give_up(axis, InitState::Failed);
+    return;
+  }
+  if (!axis.structure_points_back()) {
+    axis.init.state = InitState::StructureInvalid;
     return;
   }
   run_deployed_axis(axis, object);

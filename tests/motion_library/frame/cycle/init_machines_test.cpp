@@ -98,6 +98,26 @@ TEST_F(InitMachines, AStructureThatNoLongerPointsBackFailsItsAxisAndItsChannel) 
   }
 }
 
+// As a block sees it: it looks the axis up through the structure, and then waits for the init.
+TEST_F(InitMachines, AnObjectThatIsNotDeployedFailsItsBlocksWhateverItsStructureHolds) {
+  bind_library();
+  drives[0].object.deployed = false;
+  NcObj other;
+  const std::pair<NcObj*, ErrorCode> heads[] = {
+      {&drives[0].object, ErrorCode::AxisInitFailed},
+      {nullptr, ErrorCode::AxisStructureInvalid},
+      {&other, ErrorCode::AxisInvalid},
+      {&drives[0].object, ErrorCode::AxisInitFailed},
+  };
+  for (const auto& [head, error] : heads) {
+    app.nc_object = head;
+    run_axis(axis);
+    const McObj* found = the_library.find(&app);
+    EXPECT_EQ(found != nullptr ? error_of(initDone(*found)) : axisValid(the_library, &app), error)
+        << head;
+  }
+}
+
 TEST_F(InitMachines, ASendChannelThatTheDriveHasReleasedIsFreedWhicheverItIs) {
   auto& released = drives[0].nc_mod.cyclic_data[0].send_channel_released;
   channel.cyclic.state = CyclicState::Running;
