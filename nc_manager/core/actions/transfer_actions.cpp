@@ -73,15 +73,15 @@ void fill_in(const ActionCall& call, const TransferRow& row) {
 
   if (row.action == download_and_start_sequence) {
     transfer.index_par_id = TwinParId{ParId::StartSequence, ParId::VirtualStartSequence}.of(object);
-    object.cycle().sequence = {.busy = transfer.user != nullptr, .user = transfer.user};
+    begin_sequence(object, transfer.user != nullptr, transfer.user);
   }
 }
 
 Verdict start_sequence(NcObj& object) {
-  SequenceRun& sequence = object.cycle().sequence;
-  if (sequence.busy) return NcStatus::Busy;
-  sequence = {.busy = true, .user = object.axis().service.data.as<DatBlockUser>()};
-  if (sequence.user != nullptr) sequence.user->sequence_done = sequence.user->error = false;
+  if (object.cycle().sequence.busy) return NcStatus::Busy;
+  auto* user = object.axis().service.data.as<DatBlockUser>();
+  begin_sequence(object, true, user);
+  if (user != nullptr) user->sequence_done = user->error = false;
   return NcCmdState::StartSequence;
 }
 

@@ -40,7 +40,7 @@ void end_transfer(NcObj& axis, bool failed) {
   // The download has gone on to start the parameter sequence.
   SequenceRun& sequence = axis.cycle().sequence;
   if (transfer.index_par_id != ParId::None && sequence.busy) {
-    failed ? sequence.fail() : sequence.start();
+    failed ? fail_sequence(axis) : sequence.start();
   }
   transfer = {};
 }

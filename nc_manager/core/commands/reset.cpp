@@ -60,7 +60,7 @@ void forget_dropped_commands(NcObj& axis) {
   AxisCycle& cycle = axis.cycle();
   cycle.marks = {};
   axis.extension().stop = {};
-  if (cycle.sequence.busy) cycle.sequence.fail();
+  if (cycle.sequence.busy) fail_sequence(axis);
   if (cycle.homing == HomingStatus::ReadQueued) cycle.homing = HomingStatus::ReadRequested;
 }
 

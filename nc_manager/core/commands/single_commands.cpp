@@ -25,7 +25,7 @@ void enter_drive_error(NcObj& object) {
   // The status word may still show an error that has been fetched already.
   if (error.empty()) return;
   write_err_rec(object, error);
-  if (error.number == ErrorCode::SequenceAborted) object.cycle().sequence.fail();
+  if (error.number == ErrorCode::SequenceAborted) fail_sequence(object);
 }
 
 }  // namespace
@@ -128,18 +128,17 @@ Progress cmd_action_error(NcObj& object) {
 }
 
 Progress cmd_par_sequ_init(NcObj& object) {
-  SequenceRun& sequence = object.cycle().sequence;
-  if (sequence.user == nullptr) {
+  const DatBlockUser* user = object.extension().sequence_user;
+  if (user == nullptr) {
     write_err_rec(object, {ParId::StartSequence, ErrorCode::BlockStructureAddressZero});
-    sequence.fail();
+    fail_sequence(object);
     return Progress::Ended;
   }
-  const Answer answer =
-      write_parameter(object, start_sequence_par.of(object), sequence.user->index);
+  const Answer answer = write_parameter(object, start_sequence_par.of(object), user->index);
   if (answer == Answer::Confirmed) {
-    sequence.start();
+    object.cycle().sequence.start();
   } else if (answer != Answer::Waiting) {
-    sequence.fail();
+    fail_sequence(object);
   }
   return progress_of(answer);
 }

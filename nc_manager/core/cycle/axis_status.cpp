@@ -45,11 +45,13 @@ void show_movement(KVX10AXIS_typ& axis, const AxisSignals& signals) {
   }
 }
 
-void follow_sequence(SequenceRun& sequence, bool drive_reports_done) {
+void follow_sequence(const NcObj& object, SequenceRun& sequence, bool drive_reports_done) {
   if (sequence.delay > 0) {
     --sequence.delay;
   } else if (drive_reports_done) {
-    sequence.user->sequence_done = true;
+    DatBlockUser*& user = object.extension().sequence_user;
+    user->sequence_done = true;
+    user = nullptr;
     sequence = {};
   }
 }
@@ -110,7 +112,7 @@ void follow_movement(const NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis,
     if (is_real_axis) follow_homing(cycle.homing, axis, status);
     show_movement(axis, signals);
   }
-  if (cycle.sequence.started) follow_sequence(cycle.sequence, signals.sequence_done);
+  if (cycle.sequence.started) follow_sequence(object, cycle.sequence, signals.sequence_done);
 }
 
 void set_PLCopen_AxState(NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis,

@@ -37,9 +37,7 @@ using AxisStructures = std::array<KVX10AXIS_typ*, 2>;
 
 /// A byte stored into a structure might be an object's own pointer to it, for all that the
 /// compiler knows, so the channel's head looks each structure up once.
-AxisStructures structures_of(const Channel& channel) {
-  return {&channel.axis->axis(), &channel.virtual_axis->axis()};
-}
+AxisStructures structures_of(ChannelAxes axes) { return {&axes.at(0).axis(), &axes.at(1).axis()}; }
 
 void show_network_status(const Channel& channel, const AxisStructures& axes, UserStatus shown) {
   for (KVX10AXIS_typ* axis : axes) {
@@ -83,15 +81,17 @@ void follow_axis(NcMod& mod, NcObj& object, AxisCycle& cycle, DriveStatus status
 }
 
 void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
-  const AxisStructures structures = structures_of(channel);
+  const ChannelAxes axes = mod.axes_of(channel);
+  const AxisStructures structures = structures_of(axes);
   show_network_status(channel, structures, mod.shown);
   const bool status_changed = has_new_frame && take_frame(mod, channel, structures);
 
   const CriticalSection section{mod.list->locks.variables};
   run_command_queues(channel);
   if (status_changed) show_drive_signals(channel);
+#pragma GCC unroll 2  // so that each axis's place in the channel is a constant offset
   for (std::size_t i = 0; i < channel.cycles.size(); ++i) {
-    follow_axis(mod, channel.axis_at(i), channel.cycles[i], channel.status.word(),
+    follow_axis(mod, axes.at(i), channel.cycles[i], channel.status.word(),
                 channel.status.signals()[i], has_new_frame);
   }
   mod_command_execute(channel);

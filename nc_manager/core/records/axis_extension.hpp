@@ -11,16 +11,19 @@
 namespace kvx10::nc {
 
 /// How the starts and stops of one axis take note of each other.
+///
+/// One byte, as the channel keeps them in the line that its cycle reads (`AxisCycle`).
 struct MovementMarks {
   /// A start or a stop is on its way to the drive. No further start is accepted, and the drive's
   /// status, which cannot know of it yet, is kept out of the axis structure.
-  bool held = false;
-  bool command_ended = false;  ///< The hold is released with the next status.
-  bool stop_requested = false;
-  bool start_requested = false;
-  bool setup_stop_requested = false;
-  bool setup_starting = false;
+  bool held : 1 = false;
+  bool command_ended : 1 = false;  ///< The hold is released with the next status.
+  bool stop_requested : 1 = false;
+  bool start_requested : 1 = false;
+  bool setup_stop_requested : 1 = false;
+  bool setup_starting : 1 = false;
 };
+static_assert(sizeof(MovementMarks) == 1);
 
 enum class ParGroup : std::uint8_t {
   Limits = 0x01,
@@ -68,21 +71,16 @@ struct TransferRecord {
   DatBlockUser* user = nullptr;
 };
 
-/// A parameter sequence, from the request to start it until the drive has run it.
+/// A parameter sequence, from the request to start it until the drive has run it. Its user, which
+/// learns the outcome, is `AxisExtension::sequence_user`.
 struct SequenceRun {
   bool busy = false;
   bool started = false;    ///< The drive has taken the index.
   std::uint8_t delay = 0;  ///< Status words still to pass over, as they may be older than that.
-  DatBlockUser* user = nullptr;
 
   void start() {
     started = true;
     delay = 2;
-  }
-
-  void fail() {
-    if (user != nullptr) user->error = true;
-    *this = {};
   }
 };
 
@@ -114,7 +112,6 @@ struct AxisCycle {
   bool setup_running = false;  ///< The drive is polled for the end of the setup in `AxisExtension`.
   SequenceRun sequence;
 };
-static_assert(sizeof(AxisCycle) * 2 <= 64, "the two axes of a channel share a line");
 
 /// Starts on a line of the cache. The cycle reads it only once the status shows an error or the
 /// override changes, and while a setup runs.
@@ -132,6 +129,8 @@ struct alignas(64) AxisExtension : NcPlcopenExt {
   ServiceBlock service{};
   /// The structure that the running setup command is about.
   KVX10AXIS_typ* requested_setup = nullptr;
+  /// Of the parameter sequence in `AxisCycle::sequence`.
+  DatBlockUser* sequence_user = nullptr;
 
   TransferRecord transfer;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -133,40 +134,38 @@ struct CommandQueue {
 
 /// One channel of a drive: its three objects, their commands and its cyclic frames.
 ///
-/// What the NC task reads and writes of it in every cycle lies in its first two lines: the objects,
-/// the status words with what they say of each axis, the queues and the module part's waiting
-/// commands, then what it keeps of each axis from cycle to cycle. What a drive reads and writes of
-/// it in every cycle follows in the next two: the frames, and the flag of the mailbox of a software
-/// drive.
+/// What the NC task reads and writes of it in every cycle lies in its first line: the module part's
+/// structure, the status words with what they say of each axis, the queues and the module part's
+/// waiting commands, then what it keeps of each axis from cycle to cycle. The cycle finds the
+/// objects in the module by the channel's number (`NcMod::axes_of`), not through the pointers
+/// here, which lie behind the frames. What a drive reads and writes of it in every cycle follows
+/// in the next two lines: the frames, and the flag of the mailbox of a software drive.
 struct alignas(64) Channel {
   static constexpr DriveStatus unknown_status{0xFFFF'FFFF};
 
-  NcObj* axis = nullptr;
-  NcObj* virtual_axis = nullptr;
-  NcObj* module_part = nullptr;
   /// The module part's structure, which it keeps from the start on: the cycle shows the network
   /// status in it without reading the object.
   ModuleStructure* module_structure = nullptr;
-  std::uint8_t number = 0;        ///< Counted from 0.
-  bool present = true;            ///< Until the drive turns out to have fewer.
-  bool has_virtual_axis = false;  ///< One is deployed or has an INIT parameter module.
+  std::uint8_t number = 0;  ///< Counted from 0.
+  // Bits, so that the line has room for `cycles`.
+  bool present : 1 = true;            ///< Until the drive turns out to have fewer.
+  bool has_virtual_axis : 1 = false;  ///< One is deployed or has an INIT parameter module.
   /// A normal command is using the parameter slot, and high-priority commands must wait for it.
-  bool pass_active = false;
-  DriveStatus received_status = unknown_status;  ///< The last word that arrived.
-  ChannelStatus status;
-  CommandQueue normal;
-  CommandQueue high_priority;
+  bool pass_active : 1 = false;
   /// The module part's commands that wait for their turn.
   Flags<ModulePart::Waiting> part_waiting;
   /// The module part may have a queued command. Whatever queues one sets this; the NC task clears
   /// it once it finds neither of the two queued, and until then need not look at the object.
   bool part_queued = false;
+  DriveStatus received_status = unknown_status;  ///< The last word that arrived.
+  ChannelStatus status;
+  CommandQueue normal;
+  CommandQueue high_priority;
+  /// What the cycle reads and writes of the axis, then of the virtual axis.
+  std::array<AxisCycle, 2> cycles{};
 
-  /// The second line: what the cycle reads and writes of the axis, then of the virtual axis.
-  alignas(64) std::array<AxisCycle, 2> cycles{};
-
-  // The frames begin the third line. The frame from the drive fills it up to its drive-to-drive
-  // records; the frame to the drive lies whole in the fourth, and the mailbox follows it, so that
+  // The frames begin the second line. The frame from the drive fills it up to its drive-to-drive
+  // records; the frame to the drive lies whole in the third, and the mailbox follows it, so that
   // the flag of its request, at which a software drive looks in every cycle, lies there too.
   alignas(64) FromDriveFrame from_drive;
   ToDriveFrame to_drive;
@@ -182,15 +181,25 @@ struct alignas(64) Channel {
   Bytes config_parameters;  ///< Its binary table in `kvx10cfg`.
   ChannelNetwork net;
 
+  // The objects, as `NcMod::axes_of` finds them. Last, so that the records above keep the lines
+  // that they had.
+  NcObj* axis = nullptr;
+  NcObj* virtual_axis = nullptr;
+  NcObj* module_part = nullptr;
+
   /// The axis and the virtual axis, in the order of `cycles`.
   std::array<NcObj*, 2> axes() const { return {axis, virtual_axis}; }
-  /// One of them by its place in that order. Picked from the two fields, so that a pass over the
-  /// pair keeps no copy of both.
-  NcObj& axis_at(std::size_t index) const { return *(index == 0 ? axis : virtual_axis); }
   NcObj& next_of(const CommandQueue& queue) const {
     return *(queue.virtual_axis_next ? virtual_axis : axis);
   }
   std::array<NcObj*, 3> objects() const { return {axis, virtual_axis, module_part}; }
+};
+
+/// A channel's axis and virtual axis, by their place in the order of `Channel::cycles`.
+struct ChannelAxes {
+  NcObj* axis;  ///< The virtual axis lies a column of the module's objects on.
+
+  NcObj& at(std::size_t place) const { return axis[place * max_drive_channels]; }
 };
 
 enum class DriveKind : std::uint8_t { Real, Software, Simulated };
@@ -286,6 +295,9 @@ struct NcMod : kvx10::NcMod {
   std::uint32_t cycles_per_half_second() const { return 5 * cycles_per_100_ms; }
   /// The axes and the virtual axes.
   std::span<NcObj> axes() { return std::span{objects}.first(extensions.size()); }
+  /// A channel's axis and virtual axis where the layout puts them (`Channel::axes()` are the same),
+  /// so that the cycle finds them without reading the channel's pointers, which lie in other lines.
+  ChannelAxes axes_of(const Channel& channel) { return ChannelAxes{&objects[channel.number]}; }
   inline const InterfaceConfig& interface() const;
 
   NcObj* find_object(NcObjectType type, unsigned channel) {
@@ -295,6 +307,8 @@ struct NcMod : kvx10::NcMod {
     return nullptr;
   }
 };
+
+static_assert(offsetof(Channel, from_drive) == 64, "the cycle's part of a channel is one line");
 
 enum class GlobalState : std::uint8_t {
   AwaitingRequest = 0,  ///< The network is initialised only when an action asks for it.
@@ -411,6 +425,20 @@ inline NcMod& NcObj::mod() const { return *static_cast<NcMod*>(nc_mod); }
 inline NcList& NcObj::list() const { return *mod().list; }
 inline Channel& NcObj::drive_channel() const { return mod().channels[channel]; }
 inline AxisCycle& NcObj::cycle() const { return drive_channel().cycles[is_real_axis() ? 0 : 1]; }
+
+/// Begins an axis's parameter sequence for `user`, which may be null.
+inline void begin_sequence(NcObj& axis, bool busy, DatBlockUser* user) {
+  axis.cycle().sequence = {.busy = busy};
+  axis.extension().sequence_user = user;
+}
+
+/// Ends an axis's parameter sequence as failed, and tells its user so.
+inline void fail_sequence(NcObj& axis) {
+  DatBlockUser*& user = axis.extension().sequence_user;
+  if (user != nullptr) user->error = true;
+  user = nullptr;
+  axis.cycle().sequence = {};
+}
 
 inline bool NcObj::allows_reserved_par_ids(Action action) const {
   return has(action, ActionOption::Library) || list().config.settings.allow_reserved_par_ids;

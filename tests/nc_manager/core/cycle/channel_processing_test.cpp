@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "core/records/records.hpp"
 #include "support/manager_bench.hpp"
 
 namespace kvx10::test {
@@ -17,6 +18,16 @@ TEST_F(ChannelProcessing, TheControllerBitOfTheStatusWordShowsInTheAxis) {
   EXPECT_EQ(ax2.controller.on, 0);
   EXPECT_EQ(execute(ax1, actions::controller_off), NcStatus::Ok);
   EXPECT_TRUE(until([&] { return ax1.controller.on == 0; }));
+}
+
+TEST_F(ChannelProcessing, TheCycleFindsEveryChannelsAxesWhereTheChannelNamesThem) {
+  start();
+  nc::NcMod& mod = nc::own(ax1.nc_object.get())->mod();
+  for (const nc::Channel& channel : mod.channels) {
+    const nc::ChannelAxes axes = mod.axes_of(channel);
+    EXPECT_EQ(&axes.at(0), channel.axis);
+    EXPECT_EQ(&axes.at(1), channel.virtual_axis);
+  }
 }
 
 TEST_F(ChannelProcessing, AnAxisIsHomedOnceItsHomingResultsAreRead) {
