@@ -116,7 +116,7 @@ class BareAxes {
     points.from_drive = {true, 0, basic_cyclic_data_size, drive.from_drive.data()};
     points.drive_to_drive.created = true;
 
-    data = {.axis = &object, .data_points = &points, .valid = true};
+    data = {.data_points = &points, .axis = &object, .valid = true};
     data.take_frames(frames_of(points));
     data.exchanges_in_nc_class = true;
     data.bind(drive.module);

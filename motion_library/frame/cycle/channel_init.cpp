@@ -190,7 +190,7 @@ void fail_axes(McAxisData& channel) {
     case AwaitSelector:
       if (list_is_done(channel)) start_running(channel);
       break;
-    case Running: run_running_channel(channel); break;
+    case Running: run_running_channel(channel, *channel.axis); break;
     case Failed: fail_axes(channel); break;
   }
   return Effort::Light;
@@ -198,15 +198,14 @@ void fail_axes(McAxisData& channel) {
 
 }  // namespace
 
-Effort run_channel(McAxisData& channel) {
-  McObj& axis = *channel.axis;
+Effort run_channel(McAxisData& channel, McObj& axis) {
   if (channel.unusable || axis.nc_object->channel_missing) return Effort::Light;
   if (!axis.structure_points_back()) {
     channel.cyclic.state = Failed;
     return Effort::Light;
   }
   if (!axis.network_up()) channel.cyclic.state = AwaitNetwork;
-  if (channel.cyclic.state == Running) return run_running_channel(channel);
+  if (channel.cyclic.state == Running) return run_running_channel(channel, axis);
   if (channel.cyclic.state == AwaitNetwork) channel.valid = axis.list.used_by_frame = false;
   return axis.network_up() ? step(channel) : Effort::Light;
 }

@@ -8,7 +8,7 @@
 
 namespace kvx10::mc {
 
-/// One step, in every NC cycle.
-[[nodiscard]] Effort run_channel(McAxisData& channel);
+/// One step, in every NC cycle. `axis` is the channel's, which the caller has at hand.
+[[nodiscard]] Effort run_channel(McAxisData& channel, McObj& axis);
 
 }  // namespace kvx10::mc

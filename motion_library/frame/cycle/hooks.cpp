@@ -13,14 +13,15 @@ void cyclicBeginFunction(McList& list) {
   // channel that has had much to do ends the channels' work in this cycle, and the next cycle goes
   // on behind it; the axes are followed in every cycle.
   McAxisData* const resumed = list.channels.data() + list.next_channel;
-  McObj* axis = list.axes.data();
+  McObj* pair = list.axes.data();  // For each channel its axis, then its virtual axis.
   bool channels_done = true;
   for (McAxisData& channel : list.channels) {
-    run_axis(axis[0]);
-    run_axis(axis[1]);
-    axis += 2;
+    McObj& axis = pair[0];
+    run_axis(axis);
+    run_axis(pair[1]);
+    pair += 2;
     if (&channel < resumed || !channels_done) continue;
-    if (run_channel(channel) == Effort::Heavy) {
+    if (run_channel(channel, axis) == Effort::Heavy) {
       list.next_channel = static_cast<std::size_t>(&channel - list.channels.data()) + 1;
       channels_done = false;
     }

@@ -17,18 +17,35 @@ MutableBytes frame_of(const CyclicDataPoint& point) {
 
 MutableBytes data_of(MutableBytes frame) { return slice(frame, cyclic_data_header_size); }
 
-std::uint8_t next_in_ring(unsigned index) {
-  return static_cast<std::uint8_t>((index + 1) % FrameRing::size);
-}
-
-/// The frame that an answer with this counter belongs to; null for one too old to be known.
-const FrameRing::Frame* match_answer(FrameRing& ring, std::uint8_t counter) {
+/// The first place from the oldest on whose frame has this counter, which becomes the oldest frame
+/// still known; null for none.
+[[gnu::noinline]] const std::uint8_t* search_answer(FrameRing& ring, std::uint8_t counter,
+                                                    std::uint8_t newest_counter) {
   std::uint8_t index = ring.oldest;
   do {
-    if (ring.frames[index].counter == counter) return &ring.frames[ring.oldest = index];
-    index = next_in_ring(index);
+    if (ring.counter_at(index, newest_counter) == counter) {
+      return &ring.records[ring.oldest = index];
+    }
+    index = FrameRing::next(index);
   } while (index != ring.oldest);
   return nullptr;
+}
+
+/// The record that the frame with this counter asked for, which becomes the oldest frame still
+/// known; null for a frame too old to be known. Taken places have counters of their own, so such a
+/// counter names one place, at its distance from the newest frame. Only 0 may also be that of
+/// places that no frame has taken yet, and is searched for.
+[[gnu::always_inline]] inline const std::uint8_t* match_answer(FrameRing& ring,
+                                                               std::uint8_t counter,
+                                                               std::uint8_t newest_counter) {
+  if (counter == 0 && ring.taken != FrameRing::size) [[unlikely]] {
+    return search_answer(ring, counter, newest_counter);
+  }
+  const auto distance = static_cast<std::uint8_t>(newest_counter - counter);
+  if (distance >= ring.taken) return nullptr;
+  ring.oldest =
+      static_cast<std::uint8_t>((ring.newest + FrameRing::size - distance) % FrameRing::size);
+  return &ring.records[ring.oldest];
 }
 
 /// A value of 1, 2 or 4 bytes, or what of it fits, byte by byte: a call of `memmove` would cost
@@ -55,10 +72,11 @@ void copy_value(MutableBytes to, Bytes from) {
   exchange.received_counter = frame.front();
   if (exchange.ring.oldest == exchange.ring.newest) return;
   const bool reading = cyclic.read_slots_added;
-  if (const FrameRing::Frame* asked = match_answer(exchange.ring, exchange.received_counter)) {
-    const ReadRecord& record = cyclic.reads.records[asked->record];
+  if (const std::uint8_t* asked =
+          match_answer(exchange.ring, exchange.received_counter, exchange.sent_counter)) {
+    const ReadRecord& record = cyclic.reads.records[*asked];
     if (reading && record.count != 0) unpack(cyclic.reads, record, data_of(frame));
-    exchange.received_record = asked->record;
+    exchange.received_record = *asked;
   }
   const bool wraps = !reading || ++exchange.current_record >= cyclic.reads.records_in_use;
   if (wraps) exchange.current_record = 0;
@@ -81,10 +99,7 @@ void pack(const WriteSlots& writes, MutableBytes data) {
   std::atomic_signal_fence(std::memory_order_release);
   frame.front() = ++exchange.sent_counter;
 
-  FrameRing& ring = exchange.ring;
-  ring.newest = next_in_ring(ring.newest);
-  ring.frames[ring.newest] = {exchange.sent_counter, exchange.current_record};
-  if (ring.oldest == ring.newest) ring.oldest = next_in_ring(ring.oldest);
+  exchange.ring.add(exchange.current_record);
 }
 
 void take_monitor_data(McObj& axis, MonitorData::Motion motion) {
@@ -113,8 +128,8 @@ void take_monitor_data(McObj& axis, MonitorData::Motion motion) {
   }
 }
 
-void free_released_send_channels(McAxisData& channel) {
-  channel.axis->nc_object->send_channel_released = false;
+void free_released_send_channels(McAxisData& channel, NcObj& object) {
+  object.send_channel_released = false;
   auto& released = channel.data_points->send_channel_released;
   for (std::size_t index = 0; index < send_channel_count; ++index) {
     if (!released[index]) continue;
@@ -135,8 +150,9 @@ void ProcessCyclicPlkData(McAxisData& channel) {
   exchange(channel, frames_of(*channel.data_points));
 }
 
-Effort run_running_channel(McAxisData& channel) {
-  if (channel.axis->nc_object->send_channel_released) free_released_send_channels(channel);
+Effort run_running_channel(McAxisData& channel, const McObj& axis) {
+  NcObj& object = *axis.nc_object;
+  if (object.send_channel_released) free_released_send_channels(channel, object);
   if (channel.exchanges_in_nc_class) exchange(channel, channel.frames());
   if (channel.encoder_attached) update_external_encoders(channel);
   return Effort::Light;

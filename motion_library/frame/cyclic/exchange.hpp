@@ -21,8 +21,9 @@ void ProcessCyclicPlkData(McAxisData& channel);
 
 /// The step of a channel whose cyclic data run, which is light: the send channels that the drive
 /// has switched off are freed, the exchange runs when it belongs to the NC task class, and the
-/// external encoders follow their drive. It lies beside the exchange, which it inlines.
-Effort run_running_channel(McAxisData& channel);
+/// external encoders follow their drive. It lies beside the exchange, which it inlines. `axis` is
+/// the channel's.
+Effort run_running_channel(McAxisData& channel, const McObj& axis);
 
 /// Takes the position and the speed of both axes from the monitor data. It is for a task class of
 /// its own, in which they are newer than in the axis structures.

@@ -87,17 +87,37 @@ struct CyclicReads {
 };
 
 /// The frames that were sent last, so that an answer can be matched with the record it carries.
+/// Each frame's counter is one more than that of the frame before it, so the ring keeps only the
+/// records: a place's counter follows from its distance to the newest frame. That keeps the ring on
+/// the line of the channel's record that every cycle reads.
 struct FrameRing {
   static constexpr unsigned size = 16;
 
-  struct Frame {
-    std::uint8_t counter = 0;
-    std::uint8_t record = 0;
-  };
-
   std::uint8_t newest = 0;
   std::uint8_t oldest = 0;  ///< The frame that was answered last, or the oldest still known.
-  std::array<Frame, size> frames{};
+  /// The places that a frame has taken since the ring was cleared, up to `size`.
+  std::uint8_t taken = 0;
+  std::array<std::uint8_t, size> records{};  ///< The record that each place's frame asked for.
+
+  /// The counter of the frame at `place` while the newest frame has `newest_counter`; 0 for a place
+  /// that no frame has taken, as for a ring that kept the counters.
+  [[nodiscard]] constexpr std::uint8_t counter_at(unsigned place,
+                                                  std::uint8_t newest_counter) const {
+    const unsigned distance = (newest + size - place) % size;
+    return distance < taken ? static_cast<std::uint8_t>(newest_counter - distance) : 0;
+  }
+
+  /// Gives the next place to the frame that has just been sent, asking for `record`.
+  constexpr void add(std::uint8_t record) {
+    newest = next(newest);
+    records[newest] = record;
+    if (taken < size) ++taken;
+    if (oldest == newest) oldest = next(oldest);
+  }
+
+  [[nodiscard]] static constexpr std::uint8_t next(unsigned place) {
+    return static_cast<std::uint8_t>((place + 1) % size);
+  }
 };
 
 /// The two frames of a channel's exchange; an empty one stands for no frame.

@@ -82,12 +82,12 @@ struct SequenceRecordCounts {
 };
 
 /// Starts on a line of the cache, as `McObj` does. What the begin of cycle reads and writes of a
-/// running channel that has no slots with values lies in its first line, but for the later frames
-/// of the ring: the members up to `cyclic`, whose state, marks, exchange and ring come first. The
-/// frames and the task class of the exchange are kept here, so that the cycle does not read the NC
-/// manager's record of them. The read records and the write slots follow.
+/// running channel that has no slots with values lies in its first line: the members up to
+/// `cyclic`, whose state, marks, exchange and ring come first. The frames and the task class of the
+/// exchange are kept here, so that the cycle does not read the NC manager's record of them; the
+/// channel's axis, which the cycle has at hand from its own pass, lies behind. The read records and
+/// the write slots follow the exchange.
 struct alignas(64) McAxisData {
-  McObj* axis = nullptr;
   /// The NC manager's. A coupling follows its master's sent values through it, having read this
   /// line of the master's channel already.
   ChannelCyclicData* data_points = nullptr;
@@ -99,7 +99,6 @@ struct alignas(64) McAxisData {
   std::uint8_t to_drive_frame_length = 0;
   std::uint8_t from_drive_frame_length = 0;
   bool unusable = false;  ///< One of the two axes is not for the library, and so neither is.
-  bool valid = false;     ///< The cyclic data run.
   /// An external encoder has been given a record; until then the cycle need not look at them.
   bool encoder_attached = false;
   /// Which of `send_channels` send, a bit each. A coupling checks its master's channel in every
@@ -114,8 +113,10 @@ struct alignas(64) McAxisData {
   bool exchanges_in_nc_class = false;
   CyclicData cyclic;
 
-  McObjRecord* module = nullptr;
+  McObj* axis = nullptr;
   McObj* virtual_axis = nullptr;
+  McObjRecord* module = nullptr;
+  bool valid = false;  ///< The cyclic data run.
   ChannelLocks locks;
   std::array<ExternalEncoder, 4> encoders{};  ///< The virtual encoder, then encoders 1 to 3.
   /// The send channels that carry the drive's values: `send_channels`, or on CAN those of its

@@ -1,5 +1,6 @@
-// The order of the library's begin of cycle: every axis is followed in every cycle, and the channels
-// take turns when one of them has had much to do.
+// The order of the library's begin of cycle: every axis is followed in every cycle, and the
+// channels take turns when one of them has had much to do. And the lines of a channel's record that
+// it reads.
 
 #include "frame/cycle/hooks.hpp"
 #include "support/bare_axes.hpp"
@@ -21,8 +22,11 @@ struct BeginOfCycle : BareTest {
       virtual_objects[index].structure = &virtual_apps[index];
       virtual_objects[index].nc_mod = &drives[index].nc_mod;
       paired[2 * index] = axes[index];
-      paired[2 * index + 1] = {&virtual_apps[index], &virtual_objects[index], &channels[index],
-                               &virtual_axis_par_ids, {InitState::Tracking, true}};
+      paired[2 * index + 1] = {&virtual_apps[index],
+                               &virtual_objects[index],
+                               &channels[index],
+                               &virtual_axis_par_ids,
+                               {InitState::Tracking, true}};
       paired[2 * index + 1].back_pointer = &virtual_objects[index];
       paired[2 * index].init = {InitState::Tracking, true};
       channels[index].axis = &paired[2 * index];
@@ -71,6 +75,33 @@ TEST_F(BeginOfCycle, AChannelThatHadMuchToDoLeavesTheOthersToTheNextCycleButNoAx
           << "cycle " << cycle << ", axis " << &axis - paired.data();
     }
   }
+}
+
+// At many axes a line that is touched once a cycle has left the caches by the next cycle.
+TEST(ChannelRecord, WhatTheCycleOfARunningChannelReadsAndWritesLiesOnItsFirstLine) {
+  const McAxisData channel;
+  const auto lines_of = [&](const auto& member) {
+    const auto offset = static_cast<std::size_t>(reinterpret_cast<const std::byte*>(&member) -
+                                                 reinterpret_cast<const std::byte*>(&channel));
+    return std::pair{offset / 64, (offset + sizeof member - 1) / 64};
+  };
+  const std::pair<const char*, std::pair<std::size_t, std::size_t>> members[] = {
+      {"data_points", lines_of(channel.data_points)},
+      {"to_drive_frame", lines_of(channel.to_drive_frame)},
+      {"from_drive_frame", lines_of(channel.from_drive_frame)},
+      {"to_drive_frame_length", lines_of(channel.to_drive_frame_length)},
+      {"from_drive_frame_length", lines_of(channel.from_drive_frame_length)},
+      {"unusable", lines_of(channel.unusable)},
+      {"encoder_attached", lines_of(channel.encoder_attached)},
+      {"sending_set", lines_of(channel.sending_set)},
+      {"exchanges_in_nc_class", lines_of(channel.exchanges_in_nc_class)},
+      {"cyclic.state", lines_of(channel.cyclic.state)},
+      {"cyclic.read_slots_added", lines_of(channel.cyclic.read_slots_added)},
+      {"cyclic.write_values_given", lines_of(channel.cyclic.write_values_given)},
+      {"cyclic.exchange", lines_of(channel.cyclic.exchange)},
+  };
+  const std::pair<std::size_t, std::size_t> first_line{0, 0};
+  for (const auto& [name, lines] : members) EXPECT_EQ(lines, first_line) << name;
 }
 
 }  // namespace

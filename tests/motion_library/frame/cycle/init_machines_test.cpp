@@ -45,7 +45,7 @@ TEST_F(InitMachines, AnInterruptedSelectorSetUpIsDoneAgain) {
         std::pair{ReadReady::Yes, CyclicState::Running}}) {
     channel.cyclic.read_ready = ready;
     channel.cyclic.state = CyclicState::CheckDataPoints;
-    (void)run_channel(channel);
+    (void)run_channel(channel, axis);
     EXPECT_EQ(channel.cyclic.state, next) << "read-ready " << int{to_underlying(ready)};
   }
 }
@@ -57,15 +57,15 @@ TEST_F(InitMachines, ARestartedDriveStopsTheExternalEncodersUntilTheyAreRegister
   channel.encoder_attached = true;
   store_le(channel.cyclic.reads.buffer, 4, std::int32_t{300});
   channel.cyclic.state = CyclicState::Running;
-  (void)run_channel(channel);
+  (void)run_channel(channel, axis);
   ASSERT_EQ(record.a.position, 300);
 
   app.network.system_started = 1;
   channel.cyclic.state = CyclicState::AwaitNetwork;
-  (void)run_channel(channel);
+  (void)run_channel(channel, axis);
   channel.cyclic.state = CyclicState::Running;
   store_le(channel.cyclic.reads.buffer, 4, std::int32_t{-5000});  // Whatever is read there now.
-  (void)run_channel(channel);
+  (void)run_channel(channel, axis);
   EXPECT_EQ(record.a.position, 300);
   EXPECT_FALSE(encoder.read_position);
 }
@@ -77,7 +77,7 @@ TEST_F(InitMachines, ARestartedDriveSendsOnNoneOfItsChannels) {
   }
   app.network.system_started = 1;
   channel.cyclic.state = CyclicState::AwaitNetwork;
-  (void)run_channel(channel);
+  (void)run_channel(channel, axis);
   for (std::uint8_t index = 0; index < send_channel_count; ++index) {
     EXPECT_EQ(error_of(CheckFunctSingle(axis, {Check::StillSending, false, false, index})),
               ErrorCode::CyclicPositionTransferAborted)
@@ -92,7 +92,7 @@ TEST_F(InitMachines, AStructureThatNoLongerPointsBackFailsItsAxisAndItsChannel) 
     axis.init = {InitState::Tracking, true};
     channel.cyclic.state = CyclicState::Running;
     run_axis(axis);
-    (void)run_channel(channel);
+    (void)run_channel(channel, axis);
     EXPECT_EQ(axis.init.state == InitState::StructureInvalid, !points_back);
     EXPECT_EQ(channel.cyclic.state == CyclicState::Failed, !points_back);
   }
@@ -127,7 +127,7 @@ TEST_F(InitMachines, ASendChannelThatTheDriveHasReleasedIsFreedWhicheverItIs) {
     }
     released[number] = true;
     drives[0].object.send_channel_released = true;
-    (void)run_channel(channel);
+    (void)run_channel(channel, axis);
     for (std::size_t other = 0; other < send_channel_count; ++other) {
       EXPECT_EQ(channel.send_channels[other].sending, other != number) << number << " " << other;
       EXPECT_EQ(channel.sends(other), other != number) << number << " " << other;
@@ -142,25 +142,25 @@ TEST_F(InitMachines, TheExchangeRunsInTheFramesThatTheDriveOffersWhenItComesBack
   const auto counter_sent = [](const std::span<std::uint8_t> frame) { return frame.front(); };
   channel.cyclic.read_ready = ReadReady::Yes;
   channel.cyclic.state = CyclicState::CheckDataPoints;
-  (void)run_channel(channel);
+  (void)run_channel(channel, axis);
   ASSERT_EQ(channel.cyclic.state, CyclicState::Running);
-  (void)run_channel(channel);
+  (void)run_channel(channel, axis);
   const std::uint8_t first = counter_sent(drives[0].to_drive);
   ASSERT_NE(first, 0);
 
   // The network goes down, and the manager offers other frames when it is set up again.
   app.network.initialised = 0;
-  (void)run_channel(channel);
+  (void)run_channel(channel, axis);
   std::array<std::uint8_t, basic_cyclic_data_size> to_drive{}, from_drive{};
   points.to_drive.buffer = to_drive.data();
   points.from_drive.buffer = from_drive.data();
   app.network.initialised = 1;
   channel.cyclic.read_ready = ReadReady::Yes;
   for (int cycle = 0; cycle < 8 && channel.cyclic.state != CyclicState::Running; ++cycle) {
-    (void)run_channel(channel);
+    (void)run_channel(channel, axis);
   }
   ASSERT_EQ(channel.cyclic.state, CyclicState::Running);
-  (void)run_channel(channel);
+  (void)run_channel(channel, axis);
   EXPECT_NE(counter_sent(to_drive), 0) << "the new frame is sent";
   EXPECT_EQ(counter_sent(drives[0].to_drive), first) << "the old one is left alone";
 }

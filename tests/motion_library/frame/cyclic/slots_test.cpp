@@ -148,6 +148,39 @@ TEST_F(Slots, AnAnswerCarriesTheRecordOfTheFrameThatItEchoes) {
   EXPECT_EQ(cyclic_value<std::uint8_t>(channel, 20), 77);
 }
 
+// Until frames have taken every place of the ring, the places that none has taken count as frames
+// with counter 0, which asked for the first record.
+TEST_F(Slots, AnAnswerBeforeTheRingIsFullCarriesTheRecordOfTheFrameThatItEchoes) {
+  for (const std::uint16_t par_id : {1, 2, 3}) ASSERT_EQ(read(par_id, 2), ErrorCode::None);
+  auto& to_drive = drives[0].to_drive;
+  auto& from_drive = drives[0].from_drive;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> frames;
+  from_drive[0] = 200;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    ProcessCyclicPlkData(channel);
+    frames.emplace_back(to_drive[0], to_drive[2]);
+  }
+  const auto value_of = [&](std::uint8_t record) {
+    return cyclic_value<std::uint8_t>(channel, 20U * record);
+  };
+  const auto [counter, record] = frames[1];
+  ASSERT_NE(record, 0);
+  from_drive[2] = 77;
+  from_drive[0] = counter;
+  ProcessCyclicPlkData(channel);
+  EXPECT_EQ(value_of(record), 77);
+
+  from_drive[2] = 78;
+  from_drive[0] = static_cast<std::uint8_t>(to_drive[0] + 1);
+  ProcessCyclicPlkData(channel);
+  EXPECT_EQ(value_of(0) + value_of(1) + value_of(2), 77) << "a frame not sent yet carries nothing";
+
+  from_drive[2] = 79;
+  from_drive[0] = 0;
+  ProcessCyclicPlkData(channel);
+  EXPECT_EQ(value_of(0), 79);
+}
+
 TEST_F(Slots, OnCanEachDriveHasEightBytesAndReadsNeedNoFirstFrame) {
   move_to_can();
   EXPECT_EQ(write(1, 4), ErrorCode::None);
