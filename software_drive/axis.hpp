@@ -44,10 +44,11 @@ struct GdvAxisHdr {
 ///
 /// What every cycle reads and writes of a resting or moving axis comes first and lies on a few
 /// cache lines: with many axes, an axis's lines have left the cache by its next cycle, and each
-/// line that it touches costs a read from memory. The small records follow, placed so that what
-/// the cycle reads of them lies on as few lines as it can, then the large ones, each of which
-/// begins with what the cycle reads of it; what start-up, parameters, lists and texts use lies
-/// behind.
+/// line that it touches costs a read from memory. The first line holds the kernel's address, the
+/// cycle time, the flags, the status words and the controller. The small records follow, placed so
+/// that what the cycle reads of them lies on as few lines as it can, then the large ones, each of
+/// which begins with what the cycle reads of it; what start-up, parameters, lists and texts use
+/// lies behind.
 struct alignas(64) GdvAxis {
   KernelState& kernel;
   const CycleTime cycle;
@@ -60,7 +61,9 @@ struct alignas(64) GdvAxis {
   Controller controller{};
   // Several records begin with what the cycle reads of them and have more behind, which the cycle
   // does not read. Each of them follows a record that the cycle reads whole, on its line.
-  /// Its flags lead.
+  /// The inputs' words and the flags that lead the inputs share the second line, which only the
+  /// cycle of an axis with hardware reads.
+  InputStatus input_status{};
   DigitalInputs inputs{};
   /// What the cycle reads of it, the exchange buffers' addresses, lies at its end, on a line with
   /// the trace's state and status bits, which lead the trace.

@@ -30,19 +30,19 @@ enum class ControllerError : std::uint32_t {
   Quickstop = 0x20000,
 };
 
+/// Its bytes lead, so that it takes 20 bytes and fits the rest of the axis's first line.
 struct Controller {
   ControllerState state = ControllerState::Off;
   /// From the switch-on command until the power stage reports ready.
   bool awaiting_drive = false;
+  bool simulation = false;
+  bool simulation_forced = false;
   std::uint32_t ready_timeout_cycles = 0;
 
   /// `ControllerOn` from the end of the switch-on until the outputs go off, so also during a stop.
   Flags<StatusBit> on_status;
   Flags<StatusBit> ready_status = StatusBit::DriveReady;
   Flags<ControllerError> errors;
-
-  bool simulation = false;
-  bool simulation_forced = false;
 
   bool is_off() const { return state == ControllerState::Off; }
   bool reports_on() const { return !on_status.none(); }

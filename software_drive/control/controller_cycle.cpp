@@ -8,7 +8,11 @@ namespace {
 
 void read_switch(GdvAxis& axis, Input input, std::uint8_t signal) {
   if (axis.inputs.forced.has(input)) return;
-  axis.status.set_input(input, (signal != 0) == axis.inputs.active_high.has(input));
+  const bool active = (signal != 0) == axis.inputs.active_high.has(input);
+  // The status bit and the input's word change together, so the word already shows an input
+  // whose bit does.
+  if (active == axis.status.is_active(input)) return;
+  set_input(axis.status, axis.input_status, input, active);
 }
 
 void read_encoder(GdvEncoder& encoder) {

@@ -26,7 +26,7 @@ void trig_edge_fct_tim(EdgeRecords& records, bool rising, std::uint32_t time_us,
 void force(GdvAxis& axis, Input input) {
   const bool active = axis.inputs.forced_active.has(input);
   if (active == axis.status.is_active(input)) return;
-  axis.status.set_input(input, active);
+  set_input(axis.status, axis.input_status, input, active);
   if (EdgeRecords* records = records_of(axis.inputs, input)) {
     trig_edge_fct_tim(*records, active, axis.kernel.time_us, axis.loop.actual_position.whole);
   }

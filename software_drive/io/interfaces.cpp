@@ -24,7 +24,7 @@ bool detect_edge(GdvAxis& axis, TriggerInterface& trigger, Input input, std::uin
   trigger.settled_level = high;
   const bool active = (high != 0) == axis.inputs.active_high.has(input);
   if (active == axis.status.is_active(input)) return false;
-  axis.status.set_input(input, active);
+  set_input(axis.status, axis.input_status, input, active);
   return true;
 }
 

@@ -26,11 +26,15 @@ using StatusRow = ParRow<AxisStatus>;
 constexpr StatusRow status_rows[] = {
     StatusRow::reading<&AxisStatus::general>(ParId::GeneralStatus),
     StatusRow::reading<&AxisStatus::cyclic>(ParId::CyclicStatus),
-    StatusRow::reading<&AxisStatus::reference_switch>(ParId::ReferenceSwitchStatus),
-    StatusRow::reading<&AxisStatus::positive_end_switch>(ParId::PositiveEndSwitchStatus),
-    StatusRow::reading<&AxisStatus::negative_end_switch>(ParId::NegativeEndSwitchStatus),
-    StatusRow::reading<&AxisStatus::trigger1>(ParId::Trigger1Status),
-    StatusRow::reading<&AxisStatus::trigger2>(ParId::Trigger2Status),
+};
+
+using InputRow = ParRow<InputStatus>;
+constexpr InputRow input_rows[] = {
+    InputRow::reading<&InputStatus::reference_switch>(ParId::ReferenceSwitchStatus),
+    InputRow::reading<&InputStatus::positive_end_switch>(ParId::PositiveEndSwitchStatus),
+    InputRow::reading<&InputStatus::negative_end_switch>(ParId::NegativeEndSwitchStatus),
+    InputRow::reading<&InputStatus::trigger1>(ParId::Trigger1Status),
+    InputRow::reading<&InputStatus::trigger2>(ParId::Trigger2Status),
 };
 
 // There is no boot loader and nothing to reset. The NC manager's start-up only needs the answers.
@@ -83,6 +87,7 @@ constexpr auto system_variable_rows =
 void add_general_parameters(ParameterTable& table) {
   table.add<&GdvAxis::values>(value_rows);
   table.add<&GdvAxis::status>(status_rows);
+  table.add<&GdvAxis::input_status>(input_rows);
   table.add<kernel_of>(kernel_rows);
   table.add<kernel_of>(system_variable_rows);
 }

@@ -25,6 +25,7 @@ enum class Input : std::uint32_t {
   Trigger2 = 0x10,
 };
 
+/// The words of the status that every cycle reads, on the axis's first line.
 struct AxisStatus {
   /// The bits of the cyclic status that no component keeps in a word of its own.
   Flags<StatusBit> word;
@@ -35,7 +36,12 @@ struct AxisStatus {
   /// that the cycle reads one word here instead of a line of each FIFO.
   std::uint32_t error_fifo_bits = 0;
 
-  // Each is its input's bit while the input is active, else 0.
+  constexpr bool is_active(Input input) const { return word.has(static_cast<StatusBit>(input)); }
+};
+
+/// A word for each input, which parameters read: its input's bit while the input is active, else
+/// 0. The cycle reads the bits in `AxisStatus::word`, and writes these only when an input changes.
+struct InputStatus {
   std::uint32_t reference_switch = 0;
   std::uint32_t positive_end_switch = 0;
   std::uint32_t negative_end_switch = 0;
@@ -51,13 +57,12 @@ struct AxisStatus {
       default: return trigger2;
     }
   }
-
-  constexpr bool is_active(Input input) const { return word.has(static_cast<StatusBit>(input)); }
-
-  constexpr void set_input(Input input, bool active) {
-    status_of(input) = active ? static_cast<std::uint32_t>(input) : 0;
-    word.set(static_cast<StatusBit>(input), active);
-  }
 };
+
+/// Shows an input active or inactive, in the status word and in the input's own word.
+constexpr void set_input(AxisStatus& status, InputStatus& inputs, Input input, bool active) {
+  inputs.status_of(input) = active ? static_cast<std::uint32_t>(input) : 0;
+  status.word.set(static_cast<StatusBit>(input), active);
+}
 
 }  // namespace kvx10::gdv

@@ -97,8 +97,7 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   lines.touch(axis.simulated);
   lines.touch(axis.status);
   lines.touch(axis.controller);
-  lines.touch(axis.inputs.forced);
-  lines.touch(axis.inputs.active_high);
+  EXPECT_EQ(lines.size(), 1U) << "the first line";
   lines.touch(axis.header.config.to_drive);
   lines.touch(axis.header.config.data_from_drive);
   lines.touch(axis.trace.state);
@@ -108,7 +107,7 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   lines.touch(axis.brake.release_commanded);
   lines.touch(axis.io.triggers);
   lines.touch(axis.io.drive.head);
-  EXPECT_LE(lines.size(), 5U) << "the small records";
+  EXPECT_LE(lines.size(), 4U) << "the small records";
 
   for (const gdv::GdvEncoder& encoder : axis.encoders) {
     lines.touch(encoder.position);
@@ -127,10 +126,16 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
     lines.touch(generator->spf.output_position);
     lines.touch(generator->spf.output_speed);
   }
-  EXPECT_LE(lines.size(), 10U) << "with the heads of the large ones";
+  EXPECT_LE(lines.size(), 9U) << "with the heads of the large ones";
 
   lines.touch(axis.exchange.cyclic_data);
-  EXPECT_LE(lines.size(), 10U) << "with what the cyclic data have for a frame to pack nothing";
+  EXPECT_LE(lines.size(), 9U) << "with what the cyclic data have for a frame to pack nothing";
+
+  // An axis with hardware reads its inputs' flags as well, and writes their words on a change.
+  lines.touch(axis.inputs.forced);
+  lines.touch(axis.inputs.active_high);
+  lines.touch(axis.input_status);
+  EXPECT_LE(lines.size(), 10U) << "with the inputs' flags";
 }
 
 /// The lines of its record's head that the cycle of an automat in gear (a straight cam, without a

@@ -103,6 +103,13 @@ TEST(Inputs, SwitchesFollowTheirActiveLevels) {
   EXPECT_EQ(drive.from_drive.status & 0x3F, 0x2AU);
   EXPECT_EQ(drive.peek(ParId::PositiveEndSwitchStatus), 2);
   EXPECT_EQ(drive.peek(ParId::Trigger1Status), 8);
+
+  drive.set(ParId::InputActiveLevels, 0x1F);
+  drive.run();
+  EXPECT_EQ(drive.from_drive.status & 0x3F, 0x21U);
+  EXPECT_EQ(drive.peek(ParId::ReferenceSwitchStatus), 1);
+  EXPECT_EQ(drive.peek(ParId::PositiveEndSwitchStatus), 0);
+  EXPECT_EQ(drive.peek(ParId::Trigger1Status), 0);
 }
 
 /// The level stays low throughout: forcing and the active levels alone change what it reads as.
