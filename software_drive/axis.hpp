@@ -57,6 +57,9 @@ struct alignas(64) GdvAxis {
   /// Whether the cyclic list has an element. The list keeps it here, on the first line, so that the
   /// cycle of an axis without cyclic functions reads no line of the list.
   bool cyclic_functions = false;
+  /// A bit for each encoder that may have an error to report, so that the cycle of an axis
+  /// without one reads no line of its encoders for it. Set by `rearm_error_report`.
+  std::uint8_t armed_encoder_reports = 0;
   AxisStatus status{};
   Controller controller{};
   // Several records begin with what the cycle reads of them and have more behind, which the cycle

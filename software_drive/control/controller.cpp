@@ -32,7 +32,7 @@ bool ctrl_chk_error(GdvAxis& axis) {
     return true;
   }
   GdvEncoder& encoder = axis.position_encoder();
-  if (!controller.simulation) encoder.error_reported = 0;
+  if (!controller.simulation) rearm_error_report(axis, encoder);
   if (encoder.in_error != 0) {
     axis.errors.enter(ErrorCode::PositionEncoderError);
     return true;

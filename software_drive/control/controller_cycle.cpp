@@ -21,6 +21,21 @@ void read_encoder(GdvEncoder& encoder) {
   if (encoder.in_error == 0) read_act_position(encoder);
 }
 
+/// Reports the error of each encoder whose report is armed, once. An encoder that is not armed
+/// has reported, so the cycle of an axis without encoder 2 reads no line of it.
+void report_encoder_errors(GdvAxis& axis) {
+  for (std::size_t index = 0; index < axis.encoders.size(); ++index) {
+    const auto bit = static_cast<std::uint8_t>(1U << index);
+    if ((axis.armed_encoder_reports & bit) == 0) continue;
+    GdvEncoder& encoder = axis.encoders[index];
+    if (encoder.error_reported == 0 && encoder.in_error == 0) continue;
+    axis.armed_encoder_reports &= static_cast<std::uint8_t>(~bit);
+    if (encoder.error_reported != 0) continue;
+    encoder.error_reported = 1;
+    report_encoder_error(axis, encoder);
+  }
+}
+
 void run_unpowered(GdvAxis& axis) {
   copy_act_to_set(axis);
   axis.loop.output = 0;
@@ -140,12 +155,7 @@ void gdv_lreg_simulation_cycle(GdvAxis& axis) {
 }
 
 void ctrl_task_middle(GdvAxis& axis) {
-  for (GdvEncoder& encoder : axis.encoders) {
-    if (encoder.error_reported == 0 && encoder.in_error != 0) {
-      encoder.error_reported = 1;
-      report_encoder_error(axis, encoder);
-    }
-  }
+  report_encoder_errors(axis);
   if (axis.controller.simulation) return;
 
   const bool in_error = axis.position_encoder().in_error != 0;

@@ -72,7 +72,9 @@ enum class EncoderFault : std::uint32_t {
 /// range, the filter, homing and parameters use follows, then the rest of the cycle's fields.
 struct GdvEncoder {
   std::uint32_t in_error = 1;
-  std::uint32_t error_reported = 1;  ///< Also the error flag of inputs that follow the encoder.
+  /// Also the error flag of inputs that follow the encoder. Cleared only through
+  /// `rearm_error_report`, which tells the cycle to look at the encoder again.
+  std::uint32_t error_reported = 1;
   IntFlo position;
   Flags<StatusBit> homing_status;
   std::int32_t latch_counter = 0;
@@ -150,6 +152,9 @@ void report_encoder_error(GdvAxis& axis, const GdvEncoder& encoder);
 
 /// True, with a report, when the encoder is in error and cannot be used.
 bool enc_chk_warning(GdvAxis& axis, GdvEncoder& encoder);
+
+/// Has the cycle report the encoder's error once more, the one it is in or the next.
+void rearm_error_report(GdvAxis& axis, GdvEncoder& encoder);
 
 // The simulation of encoder 1.
 void enc_simu_on(GdvAxis& axis);

@@ -33,11 +33,16 @@ void report_encoder_error(GdvAxis& axis, const GdvEncoder& encoder) {
 
 bool enc_chk_warning(GdvAxis& axis, GdvEncoder& encoder) {
   if (encoder.in_error == 0) {
-    encoder.error_reported = 0;
+    rearm_error_report(axis, encoder);
     return false;
   }
   report_encoder_error(axis, encoder);
   return true;
+}
+
+void rearm_error_report(GdvAxis& axis, GdvEncoder& encoder) {
+  encoder.error_reported = 0;
+  axis.armed_encoder_reports |= static_cast<std::uint8_t>(1U << (&encoder - axis.encoders.data()));
 }
 
 void enc_simu_on(GdvAxis& axis) {

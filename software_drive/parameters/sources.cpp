@@ -130,7 +130,7 @@ DriveError PositionSource::bind(GdvAxis& axis, ParId id) {
   GdvEncoder* encoder =
       id == ParId::ActualPosition ? &axis.position_encoder() : encoder_of(axis, id);
   if (encoder) {
-    encoder->error_reported = 0;
+    rearm_error_report(axis, *encoder);
     error_flag = WordPointer{&encoder->error_reported};
   }
   return {};
@@ -153,7 +153,7 @@ DriveError CyclicTarget::write(GdvAxis& axis, std::uint32_t word) const {
 
 bool reset_ax_pos_enc_error(GdvAxis& axis, ParId id) {
   GdvEncoder* encoder = encoder_of(axis, id);
-  if (encoder) encoder->error_reported = 0;
+  if (encoder) rearm_error_report(axis, *encoder);
   return encoder != nullptr;
 }
 

@@ -109,12 +109,8 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   lines.touch(axis.io.drive.head);
   EXPECT_LE(lines.size(), 4U) << "the small records";
 
-  for (const gdv::GdvEncoder& encoder : axis.encoders) {
-    lines.touch(encoder.position);
-    lines.touch(encoder.in_error);
-    lines.touch(encoder.error_reported);
-    lines.touch(encoder.homing_status);
-  }
+  lines.touch(axis.position_encoder().position);
+  lines.touch(axis.position_encoder().homing_status);
   lines.touch(axis.loop.set_position);
   lines.touch(axis.loop.actual_speed);
   for (const gdv::Generator* generator : {static_cast<const gdv::Generator*>(&axis.generator),
@@ -126,16 +122,23 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
     lines.touch(generator->spf.output_position);
     lines.touch(generator->spf.output_speed);
   }
-  EXPECT_LE(lines.size(), 9U) << "with the heads of the large ones";
+  EXPECT_LE(lines.size(), 8U) << "with the heads of the large ones";
 
   lines.touch(axis.exchange.cyclic_data);
-  EXPECT_LE(lines.size(), 9U) << "with what the cyclic data have for a frame to pack nothing";
+  EXPECT_LE(lines.size(), 8U) << "with what the cyclic data have for a frame to pack nothing";
 
   // An axis with hardware reads its inputs' flags as well, and writes their words on a change.
   lines.touch(axis.inputs.forced);
   lines.touch(axis.inputs.active_high);
   lines.touch(axis.input_status);
-  EXPECT_LE(lines.size(), 10U) << "with the inputs' flags";
+  EXPECT_LE(lines.size(), 9U) << "with the inputs' flags";
+
+  // And the error flags of each encoder whose report is armed.
+  for (const gdv::GdvEncoder& encoder : axis.encoders) {
+    lines.touch(encoder.in_error);
+    lines.touch(encoder.error_reported);
+  }
+  EXPECT_LE(lines.size(), 10U) << "with the encoders' error flags";
 }
 
 /// The lines of its record's head that the cycle of an automat in gear (a straight cam, without a

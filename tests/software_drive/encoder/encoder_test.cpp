@@ -166,5 +166,18 @@ TEST(AbsentEncoder, ReportsThatItIsNotConfigured) {
   EXPECT_THAT(drive.take_errors(), ElementsAre(report, report));
 }
 
+TEST(AbsentEncoder, IsReportedOnceEachTimeASourceSelectsIt) {
+  DriveBench drive;
+  drive.run(3);
+  ASSERT_THAT(drive.take_errors(), IsEmpty());
+  for (int selection = 0; selection < 2; ++selection) {
+    drive.set(ParId::SendChannel1Source, ParId::Encoder2Position);
+    drive.run(3);
+    EXPECT_THAT(drive.take_errors(),
+                ElementsAre(DriveError(ErrorCode::EncoderNotConfigured, 2),
+                            DriveError(ErrorCode::CouplingMasterDeactivated, 1)));
+  }
+}
+
 }  // namespace
 }  // namespace kvx10::test
