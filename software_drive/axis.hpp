@@ -60,6 +60,9 @@ struct alignas(64) GdvAxis {
   /// A bit for each encoder that may have an error to report, so that the cycle of an axis
   /// without one reads no line of its encoders for it. Set by `rearm_error_report`.
   std::uint8_t armed_encoder_reports = 0;
+  /// Whether the generator's trigger stop watches an edge, so that a movement without one does not
+  /// read the generator's line of it. Kept by `watch_trigger_edge`.
+  bool watches_trigger = false;
   AxisStatus status{};
   Controller controller{};
   // Several records begin with what the cycle reads of them and have more behind, which the cycle

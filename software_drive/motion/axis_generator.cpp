@@ -71,8 +71,8 @@ bool lies_beyond_target(const SpfRecord& spf, IntFlo position) {
 void stop_after_trigger(GdvAxis& axis) {
   AxisGenerator& generator = axis.generator;
   TriggerStopState& trigger = generator.trigger_stop;
-  const std::int64_t stop_position =
-      std::int64_t{std::exchange(trigger.edge, nullptr)->position} + trigger.armed_distance;
+  const std::int64_t stop_position = std::int64_t{trigger.edge->position} + trigger.armed_distance;
+  watch_trigger_edge(axis, nullptr);
   const IntFlo target{wrap(stop_position)};
   if (trigger.mode == TriggerStopMode::BeforeTarget && generator.move == Move::Positioning &&
       lies_beyond_target(generator.spf, target)) {
@@ -89,10 +89,16 @@ void stop_after_trigger(GdvAxis& axis) {
   generator.move = Move::Positioning;
 }
 
+bool trigger_came(const GdvAxis& axis) {
+  // Nearly every movement runs without a trigger stop, which the axis's first line shows.
+  if (!axis.watches_trigger) return false;
+  const TriggerStopState& trigger = axis.generator.trigger_stop;
+  return trigger.edge && trigger.edge->time_us != trigger.armed_time_us;
+}
+
 void state_active_spf_fct(GdvAxis& axis) {
   if (stopped_by_limit_switch(axis)) return;
-  const TriggerStopState& trigger = axis.generator.trigger_stop;
-  if (trigger.edge && trigger.edge->time_us != trigger.armed_time_us) stop_after_trigger(axis);
+  if (trigger_came(axis)) stop_after_trigger(axis);
   conclude(axis, axis.generator.step());
 }
 
@@ -181,6 +187,11 @@ void init_sgen_first(GdvAxis& axis) {
                      .started = &generator.automat_started});
 }
 
+void watch_trigger_edge(GdvAxis& axis, const EdgeRecord* edge) {
+  axis.generator.trigger_stop.edge = edge;
+  axis.watches_trigger = edge != nullptr;
+}
+
 void sgen_cycle(GdvAxis& axis) {
   AxisGenerator& generator = axis.generator;
   if (generator.automat_started) camaut_cycle(axis, generator.automat);
@@ -221,7 +232,7 @@ void refp_v_move_rqst(GdvAxis& axis, int direction, float speed, float accelerat
   spf.limits = ProfileLimits::of(per_cycle(
       {speed, speed, acceleration, acceleration, acceleration, acceleration}, axis.cycle));
   spf.end_handling = SoftwareEndMode::Ignored;
-  generator.trigger_stop.edge = nullptr;
+  watch_trigger_edge(axis, nullptr);
   leave_previous_move(generator);
   show_started(axis, generator, Move::Homing);
 }

@@ -35,8 +35,9 @@ struct TriggerStopState {
   std::uint32_t event = 0;
   std::int32_t target_difference = 0;  ///< By how much the trigger shortened the movement.
 
-  const EdgeRecord* edge = nullptr;  ///< Null unless armed.
-  std::uint32_t armed_time_us = 0;   ///< Of the last edge before the start.
+  /// Null unless armed. Set through `watch_trigger_edge`, which keeps `GdvAxis::watches_trigger`.
+  const EdgeRecord* edge = nullptr;
+  std::uint32_t armed_time_us = 0;  ///< Of the last edge before the start.
   std::int32_t armed_distance = 0;
 };
 
@@ -88,6 +89,9 @@ struct AxisGenerator : Generator {
 void init_sgen_first(GdvAxis& axis);
 
 /// The generator's step of the drive cycle: the cam automat, then the set position.
+/// Sets the edge that the trigger stop watches, null for none.
+void watch_trigger_edge(GdvAxis& axis, const EdgeRecord* edge);
+
 void sgen_cycle(GdvAxis& axis);
 
 /// Ends any movement at once and leaves the output where it is.

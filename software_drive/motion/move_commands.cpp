@@ -28,10 +28,12 @@ DriveError arm_trigger_stop(GdvAxis& axis) {
   TriggerStopState& trigger = axis.generator.trigger_stop;
   if (trigger.mode > TriggerStopMode::Always) return ErrorCode::ParameterOutOfRange;
   if (trigger.mode == TriggerStopMode::Off) {
-    trigger.edge = nullptr;
+    watch_trigger_edge(axis, nullptr);
     return {};
   }
-  if (auto error = set_trig_ts_ptr(axis.inputs, trigger.event, trigger.edge)) return error;
+  const EdgeRecord* edge = trigger.edge;
+  if (auto error = set_trig_ts_ptr(axis.inputs, trigger.event, edge)) return error;
+  watch_trigger_edge(axis, edge);
   if (trigger.edge) trigger.armed_time_us = trigger.edge->time_us;
   trigger.armed_distance = trigger.distance;
   trigger.target_difference = 0;

@@ -95,6 +95,8 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   lines.touch(axis, sizeof(void*));  // The kernel's address.
   lines.touch(axis.cycle);
   lines.touch(axis.simulated);
+  lines.touch(axis.armed_encoder_reports);
+  lines.touch(axis.watches_trigger);
   lines.touch(axis.status);
   lines.touch(axis.controller);
   EXPECT_EQ(lines.size(), 1U) << "the first line";
