@@ -26,20 +26,20 @@ constexpr InputRow inputs[] = {
 /// After a homing start the axis counts as homed only once the results have been read.
 void follow_homing(HomingStatus& homing, KVX10AXIS_typ& axis, DriveStatus status) {
   if (!status.has(StatusBit::Homed)) {
-    axis.homing.homed = false;
+    show(axis.homing.homed, false);
   } else if (homing == HomingStatus::Idle) {
-    axis.homing.homed = true;
+    show(axis.homing.homed, true);
   } else if (homing == HomingStatus::AwaitingDrive) {
     homing = HomingStatus::ReadRequested;
   }
 }
 
 void show_movement(KVX10AXIS_typ& axis, const AxisSignals& signals) {
-  axis.basis.in_position = signals.in_position;
+  show(axis.basis.in_position, signals.in_position);
   if (signals.stopped_by_drive) {
-    axis.movement = {MovementState::Stop, MovementDetail::StoppedByDrive};
+    show(axis.movement, {MovementState::Stop, MovementDetail::StoppedByDrive});
   } else if (!signals.move_active) {
-    axis.movement = {};
+    show(axis.movement, {});
   } else if (axis.movement.state == MovementState::None) {
     axis.movement = {MovementState::ByDrive, MovementDetail::None};
   }
@@ -97,14 +97,14 @@ void show_drive_signals(const Channel& channel) {
 
 /// Both sides are plain fields, so both are read, without a branch.
 void show_error_indicators(KVX10AXIS_typ& axis, const AxisSignals& signals) {
-  axis.monitor.error = signals.error | (axis.message.error_count != 0);
-  axis.monitor.warning = signals.warning | (axis.message.warning_count != 0);
+  show(axis.monitor.error, signals.error | (axis.message.error_count != 0));
+  show(axis.monitor.warning, signals.warning | (axis.message.warning_count != 0));
 }
 
 void follow_movement(const NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis, DriveStatus status,
                      const AxisSignals& signals) {
   const bool is_real_axis = object.is_real_axis();
-  if (is_real_axis) axis.monitor.lag_warning = status.has(StatusBit::LagWarning);
+  if (is_real_axis) show(axis.monitor.lag_warning, status.has(StatusBit::LagWarning));
 
   if (cycle.marks.held) {
     release_hold_when_through(cycle.marks);
@@ -120,8 +120,8 @@ void set_PLCopen_AxState(NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis,
   const bool is_shown = library == LibraryKind::MotionLibrary ||
                         (library == LibraryKind::None && axis.nc_test.link.taken_over());
   if (!is_shown) return;
-  axis.plcopen_state =
-      object.axis_state != nullptr ? library_state(object, cycle) : derived_state(axis);
+  show(axis.plcopen_state,
+       object.axis_state != nullptr ? library_state(object, cycle) : derived_state(axis));
 }
 
 }  // namespace kvx10::nc

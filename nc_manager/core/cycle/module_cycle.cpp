@@ -41,18 +41,18 @@ AxisStructures structures_of(ChannelAxes axes) { return {&axes.at(0).axis(), &ax
 
 void show_network_status(const Channel& channel, const AxisStructures& axes, UserStatus shown) {
   for (KVX10AXIS_typ* axis : axes) {
-    axis->network.initialised = shown.initialised;
-    axis->network.phase = shown.phase;
+    show(axis->network.initialised, shown.initialised);
+    show(axis->network.phase, shown.phase);
   }
-  axes[0]->network.restart_detected = shown.restart_detected;
+  show(axes[0]->network.restart_detected, shown.restart_detected);
   ModuleStructure& part = *channel.module_structure;
-  part.network_initialised = shown.initialised;
-  part.phase = shown.phase;
+  show(part.network_initialised, shown.initialised);
+  show(part.phase, shown.phase);
 }
 
 void show_motion(Monitor& monitor, MonitorData::Motion motion) {
-  monitor.position = motion.position;
-  monitor.speed = motion.speed;
+  show(monitor.position, motion.position);
+  show(monitor.speed, motion.speed);
 }
 
 /// Returns whether the status word has changed.

@@ -1,5 +1,7 @@
 // What the NC cycle takes from the drives into the axis structures.
 
+#include <cstring>
+
 #include <gmock/gmock.h>
 
 #include "core/records/records.hpp"
@@ -28,6 +30,32 @@ TEST_F(ChannelProcessing, TheCycleFindsEveryChannelsAxesWhereTheChannelNamesThem
     EXPECT_EQ(&axes.at(0), channel.axis);
     EXPECT_EQ(&axes.at(1), channel.virtual_axis);
   }
+}
+
+TEST_F(ChannelProcessing, WhatTheCycleShowsIsShownAgainOverAnApplicationsWrites) {
+  use_virtual_axis();
+  make_ready(ax1);
+  const KVX10AXIS_typ axis = ax1;
+  const KVX10AXIS_typ virtual_axis = vax1;
+  for (KVX10AXIS_typ* structure : {&ax1, &vax1}) {
+    structure->network.initialised ^= 1;
+    structure->network.phase = NetPhase::Waiting;
+    structure->monitor.position += 1;
+    structure->monitor.speed = -structure->monitor.speed;  // 0 becomes -0: other bits, same value
+    structure->monitor.error ^= 1;
+    structure->basis.in_position ^= 1;
+    structure->movement = {MovementState::Homing, MovementDetail::None};
+  }
+  ax1.network.restart_detected ^= 1;
+  ax1.homing.homed = 0;
+
+  const auto shown_again = [](const KVX10AXIS_typ& now, const KVX10AXIS_typ& before) {
+    return std::memcmp(&now.network, &before.network, sizeof(now.network)) == 0 &&
+           std::memcmp(&now.monitor, &before.monitor, sizeof(now.monitor)) == 0 &&
+           now.basis.in_position == before.basis.in_position &&
+           now.movement.state == before.movement.state && now.homing.homed == before.homing.homed;
+  };
+  EXPECT_TRUE(until([&] { return shown_again(ax1, axis) && shown_again(vax1, virtual_axis); }));
 }
 
 TEST_F(ChannelProcessing, AnAxisIsHomedOnceItsHomingResultsAreRead) {
