@@ -34,9 +34,11 @@ inline void run_axis(McObj& axis) {
   // is not deployed then costs no lock in any cycle.
   //
   // Nor does such an object's structure need to be read, as most virtual axes' are in no other
-  // pass of the cycle: a block reaches an axis only through a structure that points back to its
-  // object (`Library::find`), and fails for the structure itself otherwise, so that the failure
-  // that the object would show for its structure is never seen.
+  // pass of the cycle. The start fixes the deployment, so the object has failed for good, and a
+  // block reaches it only through a structure that points back to it (`Library::find`), failing
+  // for the structure itself otherwise. Only a structure whose first word is wrong while the cycle
+  // runs and right again at the block's call tells the order of the two tests: the block then sees
+  // that the object has failed rather than that its structure was invalid.
   if (!object.deployed) {
     axis.init.state = give_up(axis, InitState::Failed);
     return;

@@ -9,9 +9,13 @@ namespace kvx10::mc {
 
 void cyclicBeginFunction(McList& list) {
   // A channel's step reads again what the steps of its axis and virtual axis have just read, so it
-  // follows them while those lines are at hand; it reads nothing of the axes that come after. A
-  // channel that has had much to do ends the channels' work in this cycle, and the next cycle goes
-  // on behind it; the axes are followed in every cycle.
+  // follows them while those lines are at hand. The steps of the other axes read nothing that it
+  // writes, and it reads nothing that they write but its module's size table, which an axis of a
+  // simulated drive sets as it sends its parameters: a channel first needs the table for its
+  // selector's slot, and whether another of the module's axes has set it by then is a matter of
+  // how far the channels have come, in either order. A channel that has had much to do ends the
+  // channels' work in this cycle, and the next cycle goes on behind it; the axes are followed in
+  // every cycle.
   McAxisData* const resumed = list.channels.data() + list.next_channel;
   McObj* pair = list.axes.data();  // For each channel its axis, then its virtual axis.
   bool channels_done = true;
