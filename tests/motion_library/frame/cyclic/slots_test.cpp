@@ -135,6 +135,11 @@ TEST_F(Slots, AnAnswerCarriesTheRecordOfTheFrameThatItEchoes) {
     frames.emplace_back(to_drive[0], to_drive[2]);
   }
   from_drive[2] = 77;
+  from_drive[0] = frames[frames.size() - 1 - FrameRing::size].first;
+  ProcessCyclicPlkData(channel);
+  EXPECT_EQ(cyclic_value<std::uint8_t>(channel, 0) + cyclic_value<std::uint8_t>(channel, 20), 0)
+      << "the newest frame has just taken that frame's place";
+
   from_drive[0] = frames[10].first;
   ProcessCyclicPlkData(channel);
   EXPECT_EQ(cyclic_value<std::uint8_t>(channel, 0) + cyclic_value<std::uint8_t>(channel, 20), 0)
