@@ -88,10 +88,10 @@ struct AxisGenerator : Generator {
 
 void init_sgen_first(GdvAxis& axis);
 
-/// The generator's step of the drive cycle: the cam automat, then the set position.
 /// Sets the edge that the trigger stop watches, null for none.
 void watch_trigger_edge(GdvAxis& axis, const EdgeRecord* edge);
 
+/// The generator's step of the drive cycle: the cam automat, then the set position.
 void sgen_cycle(GdvAxis& axis);
 
 /// Ends any movement at once and leaves the output where it is.

@@ -739,5 +739,23 @@ TEST(Automat, ANetworkMasterThatFallsSilentStopsTheAxis) {
   EXPECT_EQ(drive.get(AutomatStatus), 1);
 }
 
+/// A start clears the error flag of a master encoder in error, so that the encoder reports its
+/// error once more and the coupling ends on it.
+TEST(Automat, AStartReportsItsMastersEncoderErrorAgainAndEndsOnIt) {
+  AutomatBench drive;
+  drive.put(AutomatMaster, Encoder2Position);
+  drive.program(1, {});
+  drive.run();
+  const DriveError not_configured{ErrorCode::EncoderNotConfigured, 2};
+  EXPECT_THAT(drive.errors(), ElementsAre(not_configured));
+  for (int start = 0; start < 2; ++start) {
+    drive.start(1);
+    drive.run(3);
+    EXPECT_THAT(drive.errors(),
+                ElementsAre(not_configured, DriveError{ErrorCode::CamEncoderError, 1}));
+    EXPECT_EQ(drive.get(AutomatStatus), 1);
+  }
+}
+
 }  // namespace
 }  // namespace kvx10::test

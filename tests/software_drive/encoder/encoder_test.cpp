@@ -1,3 +1,4 @@
+#include <functional>
 #include <limits>
 
 #include <gmock/gmock.h>
@@ -108,6 +109,37 @@ TEST_F(Encoder, AnErrorIsReportedAgainAtEachAttemptToSwitchOn) {
   EXPECT_THAT(drive.take_errors(), reported);
   drive.set(ParId::ReportErrorState);
   EXPECT_THAT(drive.take_errors(), reported);
+}
+
+/// An error is reported once, and again only after something has found the encoder good: the
+/// ready checks of the homing of encoder 2 and of the position data, or choosing encoder 1 as the
+/// loop's feedback.
+TEST_F(Encoder, AnErrorIsReportedAgainOnceTheEncoderHasBeenFoundGood) {
+  const struct {
+    const char* finder;
+    std::function<void()> find_good;
+    int encoder;
+  } cases[] = {
+      {"homing", [&] { drive.set(ParId::Encoder2StartHoming, 0, 0, 0); }, 2},
+      {"position data", [&] { drive.upload(ParId::EncoderPositionData); }, 1},
+      {"feedback", [&] { drive.set(ParId::ActualPositionSource, ParId::Encoder1Position); }, 1},
+  };
+  const auto fail = [&] {
+    plant.faults.encoder_not_ok = true;
+    drive.run();
+    const std::vector<DriveError> errors = drive.take_errors();
+    plant.faults = {};
+    drive.run(3);
+    return errors;
+  };
+  const auto disturbed = [](int encoder) {
+    return DriveError(ErrorCode::EncoderSignalDisturbed, encoder);
+  };
+  EXPECT_THAT(fail(), IsEmpty()) << "before anything has found the encoders good";
+  for (const auto& [finder, find_good, encoder] : cases) {
+    find_good();
+    EXPECT_THAT(fail(), ElementsAre(disturbed(encoder))) << "after the " << finder;
+  }
 }
 
 TEST_F(Encoder, TheFilterSmoothsAStepAndFollowsARampWithItsExtrapolation) {
