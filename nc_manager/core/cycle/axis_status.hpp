@@ -17,7 +17,7 @@ void show_drive_signals(const Channel& channel);
 /// The result is the same, but a line of the cache that the cycle finds as it left it is only read,
 /// and need not be written back once it is evicted.
 template <class T>
-requires std::is_trivially_copyable_v<T>
+  requires std::is_trivially_copyable_v<T>
 void show(T& field, std::type_identity_t<T> value) {
   if (std::memcmp(&field, &value, sizeof(T)) != 0) field = value;
 }

@@ -194,6 +194,7 @@ struct alignas(64) Channel {
   }
   std::array<NcObj*, 3> objects() const { return {axis, virtual_axis, module_part}; }
 };
+static_assert(offsetof(Channel, from_drive) == 64, "the cycle's part of a channel is one line");
 
 /// A channel's axis and virtual axis, by their place in the order of `Channel::cycles`.
 struct ChannelAxes {
@@ -307,8 +308,6 @@ struct NcMod : kvx10::NcMod {
     return nullptr;
   }
 };
-
-static_assert(offsetof(Channel, from_drive) == 64, "the cycle's part of a channel is one line");
 
 enum class GlobalState : std::uint8_t {
   AwaitingRequest = 0,  ///< The network is initialised only when an action asks for it.
