@@ -23,6 +23,7 @@
 #include <kvx10/actions.hpp>
 #include <kvx10/cam_profile.hpp>
 #include <kvx10/host/controller.hpp>
+#include <kvx10/host/plants.hpp>
 #include <kvx10/mc.hpp>
 #include <kvx10/nc_records.hpp>
 #include <kvx10/par_list.hpp>
@@ -243,6 +244,7 @@ struct alignas(64) AxisProgram {
 class Fleet {
  public:
   Fleet(int count, Load load) : load_{load}, programs_(static_cast<std::size_t>(count)) {
+    if (load == Load::Servo) plants_.reset(new kvx10::host::ServoPlant[programs_.size()]);
     for (int i = 0; i < count; ++i) {
       AxisProgram& program = programs_[static_cast<std::size_t>(i)];
       const bool slave = load == Load::Geared && i % 2 == 1;
@@ -250,7 +252,8 @@ class Fleet {
       auto& axis = machine_.add_axis("Ax" + std::to_string(i + 1), program.axis)
                        .on_software_drive(static_cast<unsigned>(i + 1));
       if (load == Load::Servo) {
-        axis.with_servo_plant().with_parameters([](auto& p) { p.limits.jolt_time = 0.01F; });
+        const std::shared_ptr<kvx10::host::Plant> plant{plants_, &plants_[i]};
+        axis.with_plant(plant).with_parameters([](auto& p) { p.limits.jolt_time = 0.01F; });
       }
     }
   }
@@ -333,6 +336,9 @@ class Fleet {
 
  private:
   Load load_;
+  /// The servo axes' plants, one after the other in the order of the axes, as the drive's task
+  /// class steps them.
+  std::shared_ptr<kvx10::host::ServoPlant[]> plants_;
   Machine machine_{.cycle = 1ms};
   /// One after the other, as a program's variables lie; the controller keeps their addresses.
   std::vector<AxisProgram> programs_;
