@@ -421,6 +421,50 @@ TEST_F(Kernel, AProgramBlocksAsAnyTaskAfterItsClassBeganTheInstant) {
                                  "timed out@3300", "class1@4000"));
 }
 
+// A tick may delete a waiting task, also the one that waited last, after the classes' tasks: no
+// instant is begun on the stack of a task that a tick could delete.
+TEST_F(Kernel, ATickMayDeleteTheTaskThatWaitedLast) {
+  Bound<symbols::imgConsumerAlloc> allocate;
+  Bound<symbols::siosSubscribeNotification> subscribe;
+  Bound<symbols::siosActivateNotification> activate;
+  allocate.bind();
+  subscribe.bind();
+  activate.bind();
+  struct Deleter {
+    TaskId task{};
+    int ticks = 0;
+    Status deleted = status::not_found;
+  } deleter;
+  const IoCallbacks callbacks{.start =
+                                  [](void* argument) {
+                                    auto& self = *static_cast<Deleter*>(argument);
+                                    if (++self.ticks == 3) self.deleted = RtkDeleteTask(self.task);
+                                    return true;
+                                  },
+                              .ready = [](void*) { return true; },
+                              .release_outputs = [](void*) { return true; },
+                              .argument = &deleter};
+  NotificationId id{};
+  ASSERT_EQ(subscribe(allocate("images"), NotificationMode::EveryTick, callbacks, id), 0);
+  activate(id);
+  const auto alive = std::make_shared<int>();
+  deleter.task = spawn("sleeper", 1, [&] {
+    const auto held = alive;
+    for (;;) {
+      RtkSleepTaskUsec(0);
+      note_time("sleeper");
+    }
+  });
+  plc.add_program(TaskClass{1}, [] {});
+  plc.run_cycles(4);
+  EXPECT_EQ(deleter.deleted, status::ok);
+  EXPECT_EQ(alive.use_count(), 1);
+  std::uint32_t ident = 0;
+  EXPECT_EQ(RtkGetIdent("sleeper", ident), status::not_found);
+  EXPECT_EQ(deleter.ticks, 4);
+  EXPECT_THAT(notes, ElementsAre("sleeper@1000", "sleeper@2000"));
+}
+
 // Among tasks of one priority the one that became ready first runs first, also when the class's
 // task began the instant itself and is ready with it.
 TEST_F(Kernel, ATaskOfTheClassesPriorityThatBecameReadyFirstRunsFirst) {
