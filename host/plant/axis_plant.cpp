@@ -61,15 +61,24 @@ std::int64_t pulse_below(const Scale& encoder, std::int64_t count) {
   return count - floor_mod(count - encoder.reference_pulse, encoder.increments_per_revolution);
 }
 
+/// What the module's counter shows at `count`. Only the settings have a counting range.
+template <class Counter, class Scale>
+Counter shown(const Scale& encoder, std::int64_t count) {
+  if constexpr (requires { encoder.counting_range; }) {
+    if (encoder.counting_range != 0) count = floor_mod(count, encoder.counting_range);
+  }
+  return static_cast<Counter>(count);
+}
+
 template <class Counter, class Scale>
 void count_movement(GdvEncoderPv<Counter>& pv, const Scale& settings, double from, double to) {
   const std::int64_t count = count_at(settings, to);
   const std::int64_t old_pulse = pulse_below(settings, count_at(settings, from));
   const std::int64_t pulse = pulse_below(settings, count);
-  pv.counter = static_cast<Counter>(count);
+  pv.counter = shown<Counter>(settings, count);
   if (pulse == old_pulse) return;
-  pv.latched =
-      static_cast<Counter>(pulse > old_pulse ? pulse : pulse + settings.increments_per_revolution);
+  pv.latched = shown<Counter>(
+      settings, pulse > old_pulse ? pulse : pulse + settings.increments_per_revolution);
   ++pv.latch_counter;
 }
 
@@ -160,7 +169,8 @@ void AxisPlant::take_mechanics() {
              .triggers = {kind(first.type), kind(second.type)},
              .marks = {first.mark.has_value(), second.mark.has_value()},
              .reference_switch = mechanics.reference_switch.has_value(),
-             .brake = mechanics.brake.has_value()};
+             .brake = mechanics.brake.has_value(),
+             .ranged_encoder = mechanics.encoder.counting_range != 0};
   const EncoderSettings& encoder = mechanics.encoder;
   reach_ = {.travel = mechanics.travel,
             .positive_end_switch = mechanics.positive_end_switch.value_or(Zone::endless),
@@ -262,7 +272,13 @@ void AxisPlant::present_encoders(double from, Duration now) {
     if (width == EncoderWidth::Wide) present_encoder(wide, scale, faults, travel, now);
     if (width == EncoderWidth::Narrow) present_encoder(narrow, scale, faults, travel, now);
   };
-  present(fitted_.encoders[0], reach_.encoder, other_->narrow_encoder, usual_.encoder);
+  // The usual encoder 1 counts through its variable's range, as the plant's copy of its scale
+  // has it; one with a range of its own is presented from its settings.
+  if (fitted_.ranged_encoder) [[unlikely]] {
+    present(fitted_.encoders[0], other_->mechanics.encoder, other_->narrow_encoder, usual_.encoder);
+  } else {
+    present(fitted_.encoders[0], reach_.encoder, other_->narrow_encoder, usual_.encoder);
+  }
   present(fitted_.encoders[1], other_->mechanics.second_encoder, other_->narrow_second_encoder,
           other_->wide_second_encoder);
 }

@@ -1,5 +1,6 @@
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,20 @@ TEST(AxisPlant, FollowsMechanicsThatChangeWhileItRuns) {
   EXPECT_FALSE(digital.reference_switch);
   EXPECT_TRUE(plant.brake_holds());
   EXPECT_EQ(plant.mechanics().travel.to, 150);
+}
+
+TEST(AxisPlant, AnEncodersCounterStartsAgainAtTheEndOfItsCountingRange) {
+  ServoPlant plant{{.encoder = {.counting_range = 1000}}};
+  const std::vector<Variable> variables = plant.connect("Axis");
+  const auto& encoder = variable<GdvEncoder32Pv>(variables, "Axis_Enc1");
+  for (const auto& [distance, counter] : {std::pair{999.0, 999U}, {2.0, 1U}, {-1003.0, 998U}}) {
+    plant.push(distance);
+    plant.step(Duration{1000}, Duration{1000});
+    EXPECT_EQ(encoder.counter, counter) << "at " << plant.position();
+  }
+  plant.change_mechanics([](Mechanics& mechanics) { mechanics.encoder.counting_range = 0; });
+  plant.step(Duration{2000}, Duration{1000});
+  EXPECT_EQ(encoder.counter, 0xFFFFFFFEU) << "the range of the variable";
 }
 
 }  // namespace

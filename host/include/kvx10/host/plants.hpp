@@ -33,6 +33,9 @@ struct EncoderSettings {
   double increments_per_unit = 1;         ///< Negative for an encoder that counts backwards.
   std::int64_t increments_per_revolution = 10000;
   std::int64_t reference_pulse = 0;  ///< The count at which one pulse lies; one in each revolution.
+  /// The count at which the module's counter starts again from 0, at most the range of its
+  /// variable; 0 for that range.
+  std::int64_t counting_range = 0;
 };
 
 struct TriggerSettings {
@@ -80,8 +83,8 @@ struct PlantFaults {
 /// which the drive reads and writes in every cycle between two steps, on a line of their own; and
 /// the copy of what a step reads of the mechanics in every cycle, which `change_mechanics` takes
 /// anew, with a servo's own setting behind it on the last line. The mechanics as given, and what
-/// only `connect`, a second encoder, a brake, a reference switch, a mark or an early trigger
-/// needs, lie apart.
+/// only `connect`, a second encoder, a counting range of encoder 1, a brake, a reference switch, a
+/// mark or an early trigger needs, lie apart.
 class KVX10_EXPORT AxisPlant : public Plant {
   /// The drive's variable, in the width that `wide_output_` gives.
   union DriveVariable {
@@ -131,6 +134,7 @@ class KVX10_EXPORT AxisPlant : public Plant {
     std::array<bool, 2> marks{};
     bool reference_switch = false;
     bool brake = false;
+    bool ranged_encoder = false;  ///< Encoder 1 has a counting range of its own.
   };
 
   /// How an encoder's increments lie on the travel, as in its settings.
