@@ -189,6 +189,26 @@ TEST_F(Encoder, ThePositionDataDescribeTheRawCount) {
             DriveError(ErrorCode::NecessaryParameterInvalid, 230));
 }
 
+// Modules whose counters start again from 0 before their variables' ranges end: once the drive
+// has their counting ranges, both encoders count on through every wrap of their modules.
+TEST(EncoderCountingRange, TheDriveCountsThroughTheWrapsOfTheRangeThatItIsGiven) {
+  host::ServoPlant plant{
+      {.encoder = {.counting_range = 40000},
+       .second_encoder = {
+           .type = GdvIfType::Encoder32, .increments_per_unit = 2, .counting_range = 30000}}};
+  DriveBench drive{plant};
+  drive.set(ParId::Encoder1CountingRange, 40000);
+  drive.set(ParId::Encoder2CountingRange, 30000);
+  const auto push = [&](double step, int cycles) {
+    for (int i = 0; i < cycles; ++i, drive.run()) plant.push(step);
+  };
+  for (const double end : {45000.0, -45000.0}) {
+    push(end > 0 ? 1000 : -1000, end > 0 ? 45 : 90);
+    EXPECT_EQ(drive.peek(ParId::ActualPosition), end);
+    EXPECT_EQ(drive.peek(ParId::Encoder2Position), 2 * end);
+  }
+}
+
 TEST(AbsentEncoder, ReportsThatItIsNotConfigured) {
   DriveBench drive;
   EXPECT_EQ(drive.write(ParId::Encoder2StartHoming, 0, 0, 0), ErrorCode::HomingEncoderError);
