@@ -211,6 +211,38 @@ TEST_F(Power, AStopCanUseAStopConfigurationOfTheDrive) {
   EXPECT_EQ(state(), axis.controller.on != 0 ? McAxisState::StandStill : McAxisState::Disabled);
 }
 
+// A stop whose configuration switches the controller off takes the axis from MC_Power; a controller
+// that drops while a stop holds the axis powered is the drive's error.
+TEST_F(Power, AControllerThatDropsDuringAStopFailsTheBlockByWhetherTheStopSwitchedItOff) {
+  plc();
+  axis.stop.configurations[1] = {.ramp = 20, .controller_stays_on = 0};
+  ASSERT_EQ(execute(MC_QX_InitAxisSubjectPar, {.Subject = Subject::StopConfiguration}),
+            Outcome::done());
+  const struct {
+    float stop_setting;
+    bool drive_switches_off;
+    McAxisState state;
+    ErrorCode error;
+  } cases[] = {
+      {1, false, McAxisState::Stopping, ErrorCode::AbortedByOtherBlock},
+      {255, true, McAxisState::ErrorStop, ErrorCode::DriveInErrorState},
+  };
+  for (const auto& each : cases) {
+    ASSERT_EQ(set_parameter(Parameter::StopSetting, each.stop_setting), Outcome::done());
+    make_ready();
+    auto& stop = add(MC_Stop, {.Deceleration = 100});
+    ASSERT_EQ(execute(stop), Outcome::done());
+    if (each.drive_switches_off) {
+      write_par(ParId::ControllerCommand, std::uint16_t{to_underlying(Action::SwitchOff)});
+    }
+    run_cycles(2);
+    EXPECT_EQ(axis.controller.on, 0);
+    EXPECT_EQ(state(), each.state);
+    EXPECT_EQ(Outcome::of(*power), Outcome::failed(each.error));
+    restart();
+  }
+}
+
 TEST_F(Power, ABlockThatStartsWhileTheAxisIsInitialisedWaitsForIt) {
   switch_controller_on();
   ASSERT_TRUE(plc().run_until_axes_ready());
