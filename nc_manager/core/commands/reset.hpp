@@ -15,7 +15,7 @@ void ResetCommandNcMod(NcMod& mod);
 [[nodiscard]] bool TestCommandNcMod(NcMod& mod);
 
 /// For network phases 0 and 1: empties the channel's queues, clears the movement marks of its axes
-/// and resets its cyclic parameter channel.
+/// and resets its cyclic parameter channel. The caller holds `Kvx10GlVarCritS`.
 void reset_command_channel(Channel& channel);
 
 /// Marks every parameter group of an axis as not sent.

@@ -27,7 +27,12 @@ void enter_operation(NcMod& mod) {
 void leave_operation(NcMod& mod, NetPhase phase) {
   mod.shown = {.phase = phase};
   mod.operating_system_running = false;
-  for (Channel& channel : mod.channels) reset_command_channel(channel);
+  {
+    // The idle task leaves operation too, while the NC task runs the channels of a module in phase
+    // 0 or 1 and an action may queue a command on an object that stays enabled.
+    const CriticalSection section{mod.list->locks.variables};
+    for (Channel& channel : mod.channels) reset_command_channel(channel);
+  }
   for (NcObj& object : mod.objects) object.block_commands();
 }
 

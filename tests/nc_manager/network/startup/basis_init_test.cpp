@@ -1,9 +1,13 @@
+#include <kvx10/platform/kernel.hpp>
+
 #include "../network_bench.hpp"
+#include "core/records/records.hpp"
 #include "core/records/settings.hpp"
 
 namespace kvx10::test {
 namespace {
 
+using host::TaskClass;
 using nc::ManagerFlag;
 
 struct BasisInit : NetworkTest {
@@ -63,6 +67,35 @@ TEST_F(BasisInit, AnAbsentNodeTimesOutAndIsInitialisedWhenItAppears) {
 
   drive(2).plug_in();
   EXPECT_TRUE(comes_up(ax2));
+}
+
+// The idle task gives the drives up while other tasks may write their channels. It resets them only
+// once it has the lock that those writers hold: here a task that holds it for a minute, from before
+// the boot states are read until after they have failed.
+TEST_F(BasisInit, ADriveLeftBehindHasItsChannelResetOnlyUnderTheCommandLock) {
+  for (const unsigned node : {1U, 2U}) bus().drive(node).plugged_in = false;
+  machine.add_task_class(TaskClass{2}, 10ms);
+  power_on();
+  nc::NcMod& mod = static_cast<nc::NcObj*>(ax1.nc_object.get())->mod();
+  nc::MovementMarks& marks = mod.channels[0].cycles[0].marks;
+  constexpr int calls_held = 6000;
+  int held_for = -1;
+  bool reset_while_held = false;
+  plc().add_program(TaskClass{2}, [&] {
+    if (held_for < 0) {
+      if (ax1.network.phase != NetPhase::ReadingBootState) return;
+      ASSERT_EQ(platform::RtkEnterCriticalSection(mod.list->locks.variables), platform::status::ok);
+      marks.stop_requested = true;  // as a stop that is accepted meanwhile
+    } else if (held_for == calls_held) {
+      return;
+    }
+    reset_while_held |= !marks.stop_requested || ax1.network.phase == NetPhase::NotInitialised;
+    if (++held_for == calls_held) platform::RtkLeaveCriticalSection(mod.list->locks.variables);
+  });
+  ASSERT_TRUE(until([&] { return held_for == calls_held; }, 90s));
+  EXPECT_FALSE(reset_while_held);
+  ASSERT_TRUE(until([&] { return ax1.network.phase == NetPhase::NotInitialised; }));
+  EXPECT_FALSE(marks.stop_requested);
 }
 
 TEST_F(BasisInit, AnUnfitDriveFailsAlone) {
