@@ -192,6 +192,39 @@ TEST_F(Setups, AStopFromAnotherInstanceAbortsTheSetup) {
   EXPECT_EQ(await(setup), Outcome::aborted());
 }
 
+// A stop that overtakes the parameters of a start cuts the list short, and the setup ends at the
+// next poll as a stopped one does, whichever its kind; the next start is not refused.
+TEST_F(Setups, AStopWhileTheStartIsSentEndsTheSetupOfEveryKind) {
+  plc();
+  drive().faults.cyclic_answer_delay = 3;
+  const auto stop_while_starting = [&](auto block, auto inputs) {
+    drive().requests.clear();
+    drive().set(ParId::SetupQuality, 0.0F);  // It has identified nothing.
+    auto& setup = add(block, inputs);
+    trigger(setup);
+    run_cycles(5);
+    ASSERT_FALSE(written().empty());
+    ASSERT_EQ(std::ranges::count(written(), ParId::SetupCommand), 0) << "still sending";
+    auto stop = inputs;
+    stop.Command = Action::Stop;
+    EXPECT_EQ(execute(block, stop), Outcome::failed(ErrorCode::SetupFailed));
+    EXPECT_EQ(await(setup), Outcome::aborted());
+    EXPECT_EQ(drive().writes_of(ParId::SetupCommand).size(), 1U) << "only the stop";
+    EXPECT_FALSE(axis.setup.active);
+    EXPECT_EQ(axis.setup.mode, SetupMode::None);
+
+    trigger(setup);
+    ASSERT_TRUE(run_until([&] { return drive().read<std::uint32_t>(ParId::SetupState) != 0; }));
+    end_setup(87.5F);
+    EXPECT_EQ(await(setup), Outcome::done());
+  };
+  stop_while_starting(MC_QX_SetupController,
+                      MC_QX_SetupController_typ{.Command = Action::Start, .Parameter = {}});
+  stop_while_starting(
+      MC_QX_SetupInductionMotor,
+      MC_QX_SetupInductionMotor_typ{.Command = Action::Start, .Parameter = induction_motor()});
+}
+
 TEST_F(Setups, AStopWithoutASetupIsDoneAndLeavesThePoweredAxisAlone) {
   make_ready();
   auto& status = add(MC_ReadStatus, {.Enable = true});
