@@ -82,6 +82,21 @@ TEST_F(Coupling, ADirectlyCoupledAxisBrakesAtTheSoftwareEnd) {
   EXPECT_EQ(peek(ParId::AutomatStatus), 1);
 }
 
+// Slower than a standing axis, the slave's last step would pass the end: in the cycle in which the
+// axis stops, it goes only the way that is left, and so stands on the end itself.
+TEST_F(Coupling, ADirectlyCoupledAxisThatCreepsOntoTheSoftwareEndStopsOnIt) {
+  set(ParId::PositiveSoftwareEnd, 3000);
+  set(ParId::StartAbsoluteMove, 2999, 0);
+  run_to_end();
+  set(ParId::AutomatMasterFactor, 200000);
+  set(ParId::AutomatSlaveFactor, 7);
+  couple(1);
+  run_to_end();
+  EXPECT_EQ(peek(ParId::InputSetPosition), 3000);
+  EXPECT_EQ(peek(ParId::InputSetPositionFraction), 0);
+  EXPECT_EQ(take_errors(), Errors{ErrorCode::PositiveSwLimitReached});
+}
+
 TEST_F(Coupling, AJumpOfTheAutomatIsNotPassedOnButSwitchesTheAxisOff) {
   set(ParId::AccelerationStopLimit, 1e6);
   for (const int end_mode : {1, 3}) {
