@@ -79,6 +79,9 @@ DriveError msg_wr_cyclic_todrv_parid(GdvAxis& axis, CyclicData& data, ParId id) 
   if (place_to_drive_values(data, head) <= values_of(axis.header.config.data_to_drive).size()) {
     return {};
   }
+  // The refused entry is cleared, not given back its old parameter: the list ends before it, so
+  // that the values of a frame laid out for the list that was asked for reach none of the
+  // parameters behind it.
   entry.target = {};
   place_to_drive_values(data, head);
   return ErrorCode::ParameterPositionTooLarge;

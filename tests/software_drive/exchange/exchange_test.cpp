@@ -214,6 +214,27 @@ TEST_F(Exchange, ListsTakeOnlyCyclicParametersThatFit) {
   }
 }
 
+// An entry that no longer fits is cleared, not given back its old parameter: the list ends there,
+// and the frame's later values are no longer written to what the entries behind it had.
+TEST_F(Exchange, AnEntryThatDoesNotFitEndsTheListWhereItStood) {
+  configure_from_drive(1, {ParId::ConstantOne});
+  configure_from_drive(2, {ParId::BootState});
+  configure_to_drive({ParId::UserReal1, ParId::UserReal1, ParId::UserReal1, ParId::UserReal1,
+                      ParId::FromDriveRecord, ParId::FromDriveRecord});
+  new_frame(1).le(1.0f).le(2.0f).le(3.0f).le(4.0f).byte(1).byte(1);
+  drive.run();
+  EXPECT_EQ(answered<std::uint32_t>(2), 1U);
+
+  drive.set(ParId::ToDriveIndex, 4);
+  EXPECT_EQ(drive.write(ParId::ToDriveParId, ParId::UserReal2),
+            ErrorCode::ParameterPositionTooLarge);
+  new_frame(2).le(5.0f).le(6.0f).le(7.0f).le(8.0f).byte(2).byte(2);
+  drive.run();
+  EXPECT_EQ(drive.peek(ParId::UserReal1), 8.0);
+  EXPECT_EQ(drive.peek(ParId::UserReal2), 0.0);
+  EXPECT_EQ(answered<std::uint32_t>(2), 1U) << "record 1 stays, as nothing selects another";
+}
+
 TEST_F(Exchange, MonitorSlotsShowFourByteVariables) {
   drive.make_ready();
   drive.set(ParId::StartPositiveMove, 1000, 0);
