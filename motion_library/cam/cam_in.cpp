@@ -214,7 +214,7 @@ class CamIn {
   Step positioning_refused() {
     if (slave_.is_moving()) return fail(ErrorCode::InvalidInput);
     if (slave_.owner.fb == FbId::CamIn) release_axis(slave_);
-    if (slave_.state == McAxisState::CamCoupled) slave_.state = McAxisState::StandStill;
+    if (slave_.state == McAxisState::CamCoupled) slave_.set_state(McAxisState::StandStill);
     slave_.parameters.commanded_velocity = 0;
     return fail(ErrorCode::SynchronizedMovementNotPossible);
   }
@@ -440,7 +440,7 @@ class CamIn {
     const McObjLock lock{slave_};
     if (!lock) return retry();
     release_axis(slave_);
-    if (slave_.state == McAxisState::CamCoupled) slave_.state = McAxisState::StandStill;
+    if (slave_.state == McAxisState::CamCoupled) slave_.set_state(McAxisState::StandStill);
     slave_.parameters.commanded_velocity = 0;
     (void)unlockCamInSync(fb_.SyncMark);
     return done();

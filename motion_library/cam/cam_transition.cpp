@@ -368,7 +368,7 @@ class CamTransition {
 
   Step network_refused() {
     if (slave_.owner.fb == kind.id) release_axis(slave_);
-    if (slave_.state == McAxisState::CamCoupled) slave_.state = McAxisState::StandStill;
+    if (slave_.state == McAxisState::CamCoupled) slave_.set_state(McAxisState::StandStill);
     slave_.parameters.commanded_velocity = 0;
     return fail(ErrorCode::InvalidInput);
   }

@@ -696,7 +696,7 @@ class CrossCutter {
     if (!lock) return retry();
     // A command that took the slave during the halt keeps its state and its ownership.
     if (slave_.owner == Command{kind.id, engine_.command()}) {
-      if (slave_.state == McAxisState::CamCoupled) slave_.state = McAxisState::StandStill;
+      if (slave_.state == McAxisState::CamCoupled) slave_.set_state(McAxisState::StandStill);
       release_axis(slave_);
     }
     return fb_.PendingError != ErrorCode::None ? fail(fb_.PendingError) : idle();

@@ -668,7 +668,7 @@ class QxCamIn {
     fb_.Sent = 0;
     if (slave_.is_moving()) return stop_with(ErrorCode::InvalidInput);
     if (slave_.owner.fb == kind.id) release_axis(slave_);
-    if (slave_.state == McAxisState::CamCoupled) slave_.state = McAxisState::StandStill;
+    if (slave_.state == McAxisState::CamCoupled) slave_.set_state(McAxisState::StandStill);
     slave_.parameters.commanded_velocity = 0;
     return fail(ErrorCode::SynchronizedMovementNotPossible);
   }
@@ -800,7 +800,7 @@ class QxCamIn {
     const McObjLock lock{slave_};
     if (!lock) return false;
     slave_.owner.number = engine_.command();
-    slave_.state = McAxisState::StandStill;
+    slave_.set_state(McAxisState::StandStill);
     return true;
   }
 

@@ -155,7 +155,7 @@ class Dwell {
 
   Step network_refused() {
     if (slave_.owner.fb == kind_.fb) release_axis(slave_);
-    if (slave_.state == McAxisState::CamCoupled) slave_.state = McAxisState::StandStill;
+    if (slave_.state == McAxisState::CamCoupled) slave_.set_state(McAxisState::StandStill);
     return fail(ErrorCode::InvalidInput);
   }
 

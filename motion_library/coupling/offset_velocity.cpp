@@ -163,7 +163,7 @@ Step build(Instance& fb, McObj& axis) {
   }
   if (!list.send(kind.id, {.library = true})) return retry();
   if (coupled) {
-    fb.LastCoupledState = to_underlying(axis.state);
+    fb.LastCoupledState = to_underlying(McAxisState{axis.state});
     fb.Link = 1;
   }
   fb.NextState = to_underlying(State::Register);
@@ -214,7 +214,7 @@ Step run(Instance& fb, McObj& axis) {
     fb.NextState = to_underlying(State::AwaitIdle);
     return go_to(State::Stop);
   }
-  fb.LastCoupledState = to_underlying(axis.state);
+  fb.LastCoupledState = to_underlying(McAxisState{axis.state});
   const GeneratorStatus status = status_of(fb, axis);
   if (status == GeneratorStatus::Idle && fb.Link == 0) {
     fb.NextState = to_underlying(State::Running);

@@ -351,7 +351,7 @@ Step supervise(Fb& fb, McObj& axis, const ShiftVariant& variant) {
     return go_to(State::StopGenerator);
   }
   if (!is_coupled(axis.state)) return uncoupled(fb, axis);
-  fb.LastCoupledState = to_underlying(axis.state);
+  fb.LastCoupledState = to_underlying(McAxisState{axis.state});
   if (!take_units(fb, axis, variant)) return stop_then_fail(fb, ErrorCode::InvalidInput);
 
   const GeneratorStatus status = status_of(fb, axis);

@@ -208,7 +208,7 @@ bool setup_runs(const SetupArea& area) { return area.active != 0 || area.mode !=
 /// lock.
 FbId leave_setup(McObj& axis, FbId id) {
   const FbId owner = axis.owner.fb;
-  if (axis.state == McAxisState::Setup) axis.state = McAxisState::Disabled;
+  if (axis.state == McAxisState::Setup) axis.set_state(McAxisState::Disabled);
   if (axis.pending_state == McAxisState::Setup) axis.pending_state = McAxisState::Disabled;
   if (owner == id) release_axis(axis);
   return owner;
@@ -278,7 +278,7 @@ Step watch_setup(Fb& fb, McObj& axis) {
   }
   if (area.mode == S::mode &&
       !is_one_of(axis.state, McAxisState::ErrorStop, McAxisState::Stopping)) {
-    axis.state = McAxisState::Setup;
+    axis.set_state(McAxisState::Setup);
     axis.owner.fb = S::id;
   }
   return stay();

@@ -62,7 +62,7 @@ Obstacle await_standstill(const HaltRequest& request) {
   if (!lock) return retry();
   // A command that has taken the slave meanwhile owns its state, a coupling's too.
   if (still_ours() && plcopen_state(slave.state) == PlcopenState::SynchronizedMotion) {
-    slave.state = McAxisState::StandStill;
+    slave.set_state(McAxisState::StandStill);
   }
   return {};
 }

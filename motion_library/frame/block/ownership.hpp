@@ -42,7 +42,7 @@ inline std::uint8_t announce_command(McObj& axis, FbId fb, McAxisState pending_s
 inline bool take_ownership(McObj& axis, Command command, McAxisState state) {
   if (is_one_of(axis.state, McAxisState::Stopping, McAxisState::ErrorStop)) return false;
   axis.owner = command;
-  axis.state = state;
+  axis.set_state(state);
   return true;
 }
 
@@ -61,7 +61,7 @@ inline void release_axis(McObj& axis) { axis.owner.fb = FbId::None; }
 /// nobody owns the axis, `state` gives way to StandStill, and no velocity is commanded.
 inline void release_at_rest(McObj& axis, McAxisState state) {
   release_axis(axis);
-  if (axis.state == state) axis.state = McAxisState::StandStill;
+  if (axis.state == state) axis.set_state(McAxisState::StandStill);
   axis.parameters.commanded_velocity = 0;
 }
 

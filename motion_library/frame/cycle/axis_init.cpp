@@ -25,7 +25,7 @@ InitState lose_drive(McObj& axis) {
   axis.powered = false;
   axis.parameters.commanded_velocity = 0;
   axis.list.used_by_frame = false;
-  if (axis.state != McAxisState::Uninitialised) axis.state = McAxisState::ErrorStop;
+  if (axis.state != McAxisState::Uninitialised) axis.set_state(McAxisState::ErrorStop);
   return AwaitDrive;
 }
 
@@ -177,7 +177,7 @@ void stop_unowned_movement(McObj& axis) {
   stop_unowned_movement(axis);
   if (axis.init.failed()) {
     if (axis.state != off_state(axis)) {
-      if (axis.init.state != StructureInvalid) axis.state = McAxisState::ErrorStop;
+      if (axis.init.state != StructureInvalid) axis.set_state(McAxisState::ErrorStop);
       return axis.init.state;
     }
     // The application has reset the axis: both it and its channel get a new try.
@@ -203,7 +203,7 @@ InitState await_channel(McObj& axis) {
   const bool drive_was_starting = std::exchange(axis.init.drive_was_starting, drive_is_starting);
   if (drive_is_starting) return AwaitDrive;
   if (!drive_was_starting) return axis.init.state;
-  axis.state = McAxisState::ErrorStop;
+  axis.set_state(McAxisState::ErrorStop);
   return Failed;
 }
 

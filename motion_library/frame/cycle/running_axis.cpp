@@ -16,7 +16,7 @@ void watch_drive(McObj& axis) {
   if (lost_power) axis.powered = false;
   if (lost_power || app.movement.detail == MovementDetail::StoppedByDrive) {
     axis.parameters.commanded_velocity = 0;
-    axis.state = ErrorStop;
+    axis.set_state(ErrorStop);
   }
 }
 
@@ -69,23 +69,23 @@ void follow_movement(McObj& axis) {
     case MovementState::Stop:
       if (axis.app->movement.detail != MovementDetail::StopCommand) break;
       if (owned_by.stops_by_itself) break;
-      axis.state = Stopping;
+      axis.set_state(Stopping);
       abort_owner(axis);
       break;
     case MovementState::Basis:
-      axis.state = state_of_basis_movement(axis);
+      axis.set_state(state_of_basis_movement(axis));
       abort_owner(axis);
       break;
     case MovementState::None:
       if (owner != FbId::None || axis.state == ErrorStop) break;
-      axis.state = StandStill;
+      axis.set_state(StandStill);
       axis.parameters.commanded_velocity = 0;
       break;
     case MovementState::Homing:
-      if (!owned_by.homes) axis.state = Homing;
+      if (!owned_by.homes) axis.set_state(Homing);
       break;
     case MovementState::ByDrive:
-      if (!owned_by.moves_on_events) axis.state = OtherMotion;
+      if (!owned_by.moves_on_events) axis.set_state(OtherMotion);
       break;
     default: break;
   }
@@ -97,14 +97,14 @@ bool correct_state(McObj& axis) {
   const bool owner_keeps_it = properties_of(axis.owner.fb).corrected_while_owned == axis.state;
   switch (axis.state) {
     case DiscreteEventMove:
-      if (moving) axis.state = DiscreteMotion;
+      if (moving) axis.set_state(DiscreteMotion);
       return true;
     case DiscreteMotion:
     case CamApproach:
-      if (!moving) axis.state = StandStill;
+      if (!moving) axis.set_state(StandStill);
       return moving;
     case CamCoupled:
-      if (!moving) axis.state = StandStill;
+      if (!moving) axis.set_state(StandStill);
       return moving && owner_keeps_it;
     case ContinuousMotion: return owner_keeps_it;
     default: return false;
@@ -116,7 +116,7 @@ bool correct_state(McObj& axis) {
 InitState follow_unreferenced_axis(McObj& axis) {
   axis.init.done = true;
   watch_drive(axis);
-  if (axis.state == Uninitialised) axis.state = off_state(axis);
+  if (axis.state == Uninitialised) axis.set_state(off_state(axis));
 
   if (axis.state == Homing) axis.position_invalid = true;
   if (!axis.position_invalid) Modulo(axis.modulo, axis.app->monitor.position);
@@ -144,11 +144,11 @@ void follow_referenced_axis(McObj& axis) {
 
 void setAxisState(McObj& axis) {
   if (is_in_setup(*axis.app)) {
-    axis.state = Setup;
+    axis.set_state(Setup);
   } else if (axis.controller_on() || axis.is_virtual()) {
     follow_movement(axis);
   } else if (!is_one_of(axis.state, Homing, ErrorStop)) {
-    axis.state = Disabled;
+    axis.set_state(Disabled);
   }
 }
 

@@ -105,6 +105,18 @@ struct CouplingMaster {
 /// Room for one value that the NC manager reads or writes on the library's behalf.
 using ServiceCell = std::array<std::uint8_t, sizeof(ParValue)>;
 
+/// The state word of an axis. The NC manager shows it in the axis structure in every cycle from a
+/// copy on the axis's NC object, whose first line it reads anyway, so the word changes only through
+/// `McObj::set_state`, which writes both.
+class AxisStateWord {
+ public:
+  constexpr operator McAxisState() const { return word_; }  // NOLINT(google-explicit-constructor)
+
+ private:
+  friend struct McObj;
+  McAxisState word_{};
+};
+
 /// Starts on a line of the cache, so that what the cycle reads of an axis, from `app` to `endless`,
 /// takes as few lines as it can.
 struct alignas(64) McObj {
@@ -116,7 +128,7 @@ struct alignas(64) McObj {
 
   // Who commands the axis. Change these under `lock`.
   std::uint8_t lock = 0;
-  McAxisState state{};
+  AxisStateWord state;
   McAxisState pending_state{};    ///< What `state` becomes when the drive accepts `last`.
   Command owner;                  ///< The command that the drive is carrying out.
   Command last;                   ///< The command that was given last.
@@ -168,6 +180,17 @@ struct alignas(64) McObj {
   BroadcastPointRequest broadcast_point;
   ServiceCell service_cell{};
   AxisParList list;
+
+  void set_state(McAxisState word) {
+    state.word_ = word;
+    nc_object->axis_state = word;
+  }
+  /// Hands the state word to the NC manager, which shows it until `hide_state`.
+  void show_state() const {
+    nc_object->axis_state = state;
+    nc_object->axis_state_shown = true;
+  }
+  void hide_state() const { nc_object->axis_state_shown = false; }
 
   [[nodiscard]] ParId par_id(AxisPar par) const { return (*par_ids)[to_underlying(par)]; }
   [[nodiscard]] bool is_virtual() const { return app->is_virtual(); }

@@ -55,7 +55,7 @@ void take_deployment(McObj& axis) {
   }
   setPLCopenParameters(axis);
   set_text(axis.text_set, text_of(axis.app->message.text.text_set));
-  axis.nc_object->axis_state = &axis.state;
+  axis.show_state();
 }
 
 StartResult attach_axis(McObj& axis, McAxisData& channel, NcObj& object) {
@@ -121,7 +121,7 @@ StartResult attach_axes(McList& list) {
 void detach_axes(McList& list) {
   for (McObj& axis : list.axes) {
     if (axis.nc_object == nullptr) continue;
-    axis.nc_object->axis_state = nullptr;
+    axis.hide_state();
     axis.nc_object->mc_obj = nullptr;
   }
 }

@@ -34,7 +34,10 @@ bool has_timed_out(const Instance& fb, const McObj& axis, std::uint32_t timeout_
 
 /// Only `MC_Reset` leaves ErrorStop.
 void enter_state(McObj& axis, McAxisState state) {
-  if (axis.state != McAxisState::ErrorStop) axis.state = axis.pending_state = state;
+  if (axis.state != McAxisState::ErrorStop) {
+    axis.pending_state = state;
+    axis.set_state(state);
+  }
 }
 
 Step start(Instance& fb, const McObj& axis) {
@@ -63,7 +66,7 @@ Step switched_on(McObj& axis) {
   if (!lock) return retry();
   axis.parameters.commanded_velocity = 0;
   axis.parameters.commanded_position = axis.modulo.position;
-  if (axis.state == McAxisState::Disabled) axis.state = McAxisState::StandStill;
+  if (axis.state == McAxisState::Disabled) axis.set_state(McAxisState::StandStill);
   axis.powered = true;
   return go_to(State::On);
 }
@@ -80,7 +83,7 @@ Step await_ready(Instance& fb, McObj& axis) {
   if (!has_timed_out(fb, axis, ready_timeout_us)) return stay();
   const McObjLock lock{axis};
   if (!lock) return retry();
-  axis.state = McAxisState::ErrorStop;
+  axis.set_state(McAxisState::ErrorStop);
   return fail(ErrorCode::DriveNotReady);
 }
 
@@ -140,11 +143,11 @@ Step leave_error(Instance& fb, McObj& axis) {
   if (!lock) return retry();
   if (axis.state != McAxisState::ErrorStop && axis.controller_on() && axis.network_up()) {
     fb.InternalErrorID = ErrorCode::None;
-    axis.state = McAxisState::Stopping;
+    axis.set_state(McAxisState::Stopping);
     return go_to(State::TakeAxis);
   }
   if (!is_one_of(axis.state, McAxisState::ErrorStop, McAxisState::Stopping)) {
-    axis.state = fb.OffState;
+    axis.set_state(fb.OffState);
   }
   axis.powered = false;
   return idle();

@@ -40,10 +40,10 @@ Step acknowledge(McObj& axis) {
   const bool in_error = axis.state == McAxisState::ErrorStop;
   if (in_error) release_axis(axis);
   if (!checkNWStatus(&axis)) {
-    axis.state = McAxisState::ErrorStop;
+    axis.set_state(McAxisState::ErrorStop);
     return fail(ErrorCode::CommunicationLost);
   }
-  if (in_error) axis.state = state_after_error(axis);
+  if (in_error) axis.set_state(state_after_error(axis));
   return done().traced();
 }
 

@@ -36,7 +36,7 @@ Step take_axis(Instance& fb, McObj& axis) {
     return fail(ErrorCode::MovementNotAllowed);
   }
   fb.CommandNumber = seize_axis(axis, kind.id);
-  if (axis.state != ErrorStop) axis.state = Stopping;
+  if (axis.state != ErrorStop) axis.set_state(Stopping);
   axis.pending_state = Stopping;
   return go_to(State::Send);
 }
@@ -86,7 +86,7 @@ Step await_standstill(Instance& fb, McObj& axis) {
 
 void give_axis_back(Instance& fb, McObj& axis) {
   if (axis.state == McAxisState::Stopping && axis.owner.number == fb.CommandNumber) {
-    axis.state = resting_state(axis);
+    axis.set_state(resting_state(axis));
     axis.owner = axis.last = {};
     axis.parameters.commanded_velocity = 0;
     axis.parameters.commanded_position = axis.modulo.position;

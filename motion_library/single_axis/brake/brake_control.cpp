@@ -200,7 +200,7 @@ Step after_write(Instance& fb, McObj& axis) {
   if (axis.state == McAxisState::ErrorStop) return fail(ErrorCode::DriveError);
   if (axis.state == McAxisState::Stopping) return fail(ErrorCode::AbortedByOtherBlock);
   if (!has(fb.CommandValue, RunTest)) return done();
-  axis.state = McAxisState::BrakeTest;
+  axis.set_state(McAxisState::BrakeTest);
   axis.owner.fb = kind.id;
   axis.pending_state = McAxisState::StandStill;
   return go_to(State::ReadStatus);
@@ -229,7 +229,7 @@ Step read_status(Instance& fb, McObj& axis) {
 void end_test(McObj& axis) {
   const McObjLock lock{axis};
   if (axis.pending_state == McAxisState::StandStill && axis.state == McAxisState::BrakeTest) {
-    axis.state = McAxisState::StandStill;
+    axis.set_state(McAxisState::StandStill);
   }
 }
 

@@ -528,7 +528,7 @@ Step stopping(const Record& fb, McObj& axis, const Variant& variant) {
   const bool moving = axis.is_moving();
   if (axis.state != McAxisState::ErrorStop && !moving &&
       is_one_of(axis.state, McAxisState::ContinuousMotion, McAxisState::CyclicSynchronized)) {
-    axis.state = McAxisState::StandStill;
+    axis.set_state(McAxisState::StandStill);
   }
   if (moving && axis.owner == Command{variant.id, fb.CommandNumber}) return stay();
   return halted(fb);

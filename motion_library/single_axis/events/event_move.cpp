@@ -441,7 +441,7 @@ std::optional<Step> reached_target(Record& fb, McObj& axis) {
     case EventMoveMode::Once:
       if (fb.EventArmedLatch) return std::nullopt;
       release_axis(axis);
-      if (axis.state == McAxisState::DiscreteEventMove) axis.state = McAxisState::StandStill;
+      if (axis.state == McAxisState::DiscreteEventMove) axis.set_state(McAxisState::StandStill);
       axis.parameters.commanded_velocity = 0;
       fb.MoveStarted = false;
       return done();
@@ -500,7 +500,7 @@ Step supervise(Record& fb, McObj& axis, const Variant& variant) {
   }
   const bool drive_errors = axis.app->message.error_count != 0 && !moving;
   if (!fb.EventArmedLatch && (drive_errors || axis.state == McAxisState::ErrorStop)) {
-    axis.state = McAxisState::ErrorStop;
+    axis.set_state(McAxisState::ErrorStop);
     release_axis(axis);
     fb.MoveStarted = false;
     return fail(stop_error(fb, variant));

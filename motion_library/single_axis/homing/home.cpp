@@ -84,7 +84,7 @@ bool owns_axis(const Instance& fb, const McObj& axis) {
 }
 
 void claim(Instance& fb, McObj& axis) {
-  axis.state = McAxisState::Homing;
+  axis.set_state(McAxisState::Homing);
   axis.owner.fb = kind.id;
   fb.CommandNumber = ++axis.owner.number;
 }
@@ -97,7 +97,7 @@ void give_axis_back(Instance& fb, McObj& axis) {
 /// Called under the axis's lock. An ErrorStop that has come meanwhile stays, and fails the homing.
 Step complete(Instance& fb, McObj& axis) {
   const bool in_error = axis.state == McAxisState::ErrorStop;
-  if (!in_error) axis.state = resting_state(axis);
+  if (!in_error) axis.set_state(resting_state(axis));
   give_axis_back(fb, axis);
   if (in_error) return fail(ErrorCode::HomingFailed);
   axis.homing_completed = true;
@@ -218,7 +218,7 @@ Step await_homed(Instance& fb, McObj& axis) {
   const McObjLock lock{axis};
   if (!lock) return retry();
   if (!homed) {
-    axis.state = McAxisState::ErrorStop;
+    axis.set_state(McAxisState::ErrorStop);
     give_axis_back(fb, axis);
     return fail(ErrorCode::HomingFailed);
   }
@@ -312,7 +312,7 @@ bool leave_homing(const Instance& fb) {
   McObj* axis = stored_axis(fb);
   if (axis == nullptr || axis->state != McAxisState::Homing || !owns_axis(fb, *axis)) return true;
   const McObjLock lock{*axis};
-  if (lock) axis->state = resting_state(*axis);
+  if (lock) axis->set_state(resting_state(*axis));
   return static_cast<bool>(lock);
 }
 

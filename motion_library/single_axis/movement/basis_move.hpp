@@ -185,7 +185,7 @@ inline Step watch_velocity(auto& fb, const McObj& axis) {
 
 [[nodiscard]] inline Step watch_halt(McObj& axis) {
   if (is_halting(axis)) return stay();
-  if (axis.state == McAxisState::Halting) axis.state = resting_state(axis);
+  if (axis.state == McAxisState::Halting) axis.set_state(resting_state(axis));
   axis.parameters.commanded_position = axis.modulo.position;
   return done();
 }
@@ -195,7 +195,7 @@ inline Step watch_velocity(auto& fb, const McObj& axis) {
   if (is_positioning(axis)) return stay();
   if (is_one_of(axis.state, DiscreteMotion, DiscreteEventMove, ContinuousMotion,
                 ContinuousEventMove)) {
-    axis.state = StandStill;
+    axis.set_state(StandStill);
   }
   axis.parameters.commanded_velocity = 0;
   return done();

@@ -126,7 +126,7 @@ void notice_arrival(Record& fb, const Variant& variant, McObj& axis) {
   if (!axis.is_moving() && axis.app->basis.in_position != 0) {
     clear_movement_latches(fb);
     (variant.has_window ? fb.LimitReachedLatch : fb.TargetReachedLatch) = true;
-    axis.state = McAxisState::StandStill;
+    axis.set_state(McAxisState::StandStill);
     axis.parameters.commanded_velocity = 0;
   }
   if (!fb.MoveToTarget) fb.MovingToTargetLatch = fb.TargetReachedLatch = false;
@@ -276,7 +276,7 @@ Step await_standstill(Record& fb, const Variant& variant, McObj& axis) {
   if (axis.is_moving()) return stay();
 
   fb.MoveRunning = fb.JoggingLatch = fb.MovingToTargetLatch = false;
-  axis.state = McAxisState::StandStill;
+  axis.set_state(McAxisState::StandStill);
   axis.parameters.commanded_position = axis.modulo.position;
   axis.parameters.commanded_velocity = 0;
   return pending_error(fb).value_or(go_to(State::Enabled));

@@ -423,7 +423,7 @@ Step ended(Instance& fb, McObj& axis) {
   fb.UpdateLatch = fb.StartLatch = fb.InTorqueLatch = fb.ActiveLatch = false;
   clear_shown(fb);
   if (axis.state == McAxisState::TorqueControl) {
-    axis.state = resting_state(axis);
+    axis.set_state(resting_state(axis));
     axis.owner.fb = kind.id;
   }
   const ErrorCode pending = fb.PendingErrorID;

@@ -488,7 +488,7 @@ Step finish(Instance& fb, McObj& axis) {
   fb.ActiveLatch = fb.StopRunning = fb.ParametersSetLatch = false;
   set_cyclic_value(*axis.channel, fb.WriteSlot3, 0.0f);
   if (axis.state == McAxisState::VelocityControl && axis.controller_on()) {
-    axis.state = McAxisState::StandStill;
+    axis.set_state(McAxisState::StandStill);
   }
   forget_saved(fb);
   if (fb.PendingErrorID != ErrorCode::None) return fail(fb.PendingErrorID);

@@ -76,7 +76,7 @@ PlcopenState derived_state(const KVX10AXIS_typ& axis) {
 }
 
 PlcopenState library_state(NcObj& object, AxisCycle& cycle) {
-  const PlcopenState state = plcopen_state(*object.axis_state);
+  const PlcopenState state = plcopen_state(object.axis_state);
   if (std::exchange(cycle.traced_axis_state, state) != state) {
     write_info_net_trace(object, TraceInfo::PlcopenState, {to_underlying(state)});
   }
@@ -121,7 +121,7 @@ void set_PLCopen_AxState(NcObj& object, AxisCycle& cycle, KVX10AXIS_typ& axis,
                         (library == LibraryKind::None && axis.nc_test.link.taken_over());
   if (!is_shown) return;
   show(axis.plcopen_state,
-       object.axis_state != nullptr ? library_state(object, cycle) : derived_state(axis));
+       object.axis_state_shown ? library_state(object, cycle) : derived_state(axis));
 }
 
 }  // namespace kvx10::nc

@@ -90,9 +90,6 @@ struct NcObj {
   /// through the application's structure reads one line of the object.
   mc::McObj* mc_obj = nullptr;
   NcMod* nc_mod = nullptr;
-  /// Of an axis, written by the library. The manager shows it in the structure in every cycle, so
-  /// it lies in the line that the manager's cycle reads of the object.
-  const McAxisState* axis_state = nullptr;
 
   std::uint8_t software_id = 0;
   NcObjectType type{};
@@ -110,6 +107,11 @@ struct NcObj {
   /// library before it looks at the marks. It lies beside `channel_missing`, which the library's
   /// cycle reads of a channel in every cycle, so that the marks need no line of their own.
   bool send_channel_released = false;
+  /// Of an axis, written by the library: its state word, which the manager shows in the structure
+  /// in every cycle while `axis_state_shown` is set. The library writes it wherever it changes the
+  /// word, so that the manager finds it in the line that its cycle reads of the object.
+  McAxisState axis_state{};
+  bool axis_state_shown = false;
 
   NcPlcopenExt* plcopen = nullptr;  ///< Null unless `is_axis()`.
   const ActionEntries* entries = nullptr;

@@ -131,7 +131,7 @@ TEST_F(Configuration, AResetChecksTheStateItResetsWhenItSendsIt) {
 
 TEST_F(Configuration, ProgrammingIsRefusedDuringACoupling) {
   make_ready();
-  axis.nc_object->mc_obj->state = McAxisState::Geared;
+  axis.nc_object->mc_obj->set_state(McAxisState::Geared);
   EXPECT_EQ(execute(MC_QX_InitAutPar, {.Master = &virtual_axis, .Slave = &axis}),
             Outcome::failed(ErrorCode::CouplingActive));
 }

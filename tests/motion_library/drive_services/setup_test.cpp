@@ -165,7 +165,7 @@ TEST_F(Setups, AStopThatFindsNoSetupWaitsForTheAxisLockBeforeLeavingSetup) {
   plc();
   mc::McObj& object = *axis.nc_object->mc_obj;
   ASSERT_TRUE(mc::lockMcObj(object));
-  object.state = McAxisState::Setup;  // as a setup that has just ended leaves it
+  object.set_state(McAxisState::Setup);  // as a setup that has just ended leaves it
   auto& stop = add(MC_QX_SetupController, {.Command = Action::Stop});
   trigger(stop);
   run_cycles(5);

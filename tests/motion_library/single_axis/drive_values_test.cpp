@@ -71,7 +71,7 @@ TEST_F(DriveValues, AMoveFirstTakesTheAxisOutOfTorqueMode) {
   make_ready();
   {
     mc::McObj& object = *axis.nc_object->mc_obj;
-    object.state = McAxisState::TorqueControl;  // As the torque blocks leave it.
+    object.set_state(McAxisState::TorqueControl);  // As the torque blocks leave it.
   }
   drive().requests.clear();
   EXPECT_EQ(execute(MC_MoveAbsolute,

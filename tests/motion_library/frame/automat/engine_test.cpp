@@ -22,7 +22,7 @@ struct EngineRecords : BareTest {
 
   /// Claims and has the program list accepted, then ended as the NC manager ends it.
   Transfer program_ending(void (*end)(McObj&)) {
-    axis.state = McAxisState::StandStill;
+    axis.set_state(McAxisState::StandStill);
     EXPECT_FALSE(engine().claim());
     EXPECT_FALSE(engine().send_program({}, [](AutomatWriter& program) {
       program.command(AxisPar::AutomatCommand, AutCommand::Start);
@@ -33,7 +33,7 @@ struct EngineRecords : BareTest {
 };
 
 TEST_F(EngineRecords, AClaimIsRefusedOutsideTheKindsStates) {
-  axis.state = McAxisState::CamCoupled;
+  axis.set_state(McAxisState::CamCoupled);
   EXPECT_EQ(error_of(engine().claim()), ErrorCode::MovementNotAllowed);
   EXPECT_EQ(axis.pending_state, McAxisState{});
 }
@@ -54,10 +54,10 @@ TEST_F(EngineRecords, TheStatusIsTrustedFromTheFirstFrameAfterTheList) {
 }
 
 TEST_F(EngineRecords, AStopThatCameFirstKeepsTheOwnership) {
-  axis.state = McAxisState::StandStill;
+  axis.set_state(McAxisState::StandStill);
   ASSERT_FALSE(engine().claim());
   ASSERT_FALSE(engine().send_program({}, [](AutomatWriter&) {}));
-  axis.state = McAxisState::Stopping;
+  axis.set_state(McAxisState::Stopping);
   confirm_list(axis);
   EXPECT_EQ(engine().await_program(), Transfer::Done);
   EXPECT_EQ(axis.owner.fb, FbId::None);
@@ -80,7 +80,7 @@ TEST_F(EngineRecords, AStandingSlaveIsLeftInItsStateByAHaltThatAnotherCommandHas
   const HaltRequest halt{.fb = FbId::CamIn, .slave = axis, .list_key = key, .command = 6};
   HaltProgress progress{.phase = HaltPhase::AwaitStandstill};
   axis.owner = {FbId::GearIn, 7};
-  axis.state = McAxisState::Geared;
+  axis.set_state(McAxisState::Geared);
   EXPECT_FALSE(StopCoupling(halt, progress));
   EXPECT_EQ(axis.state, McAxisState::Geared) << "the new coupling's";
   axis.owner = {FbId::CamIn, 6};

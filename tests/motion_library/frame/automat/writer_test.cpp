@@ -162,9 +162,9 @@ TEST_F(AutomatWriting, OnlyAConfiguredAutomatIsStartedAndNoCouplingIsReprogramme
     axis.automat_owner = owner;
     EXPECT_EQ(check_automat_start(axis), ErrorCode::AutomatNotInitialized) << to_underlying(owner);
   }
-  axis.state = McAxisState::CamCoupled;
+  axis.set_state(McAxisState::CamCoupled);
   EXPECT_EQ(check_reprogramming(axis, Reprogramming::NotACoupling), ErrorCode::CouplingActive);
-  axis.state = McAxisState::AutomatRunning;
+  axis.set_state(McAxisState::AutomatRunning);
   EXPECT_EQ(check_reprogramming(axis, Reprogramming::NotACoupling), ErrorCode::None);
   EXPECT_EQ(check_reprogramming(axis, Reprogramming::NotACouplingOrRunning),
             ErrorCode::CouplingActive);

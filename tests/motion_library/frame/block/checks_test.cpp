@@ -50,7 +50,7 @@ TEST_F(BlockChecks, AMasterOnCanSendsOnTheChannelsOfItsNetwork) {
 
 TEST_F(BlockChecks, AVirtualAxisNeedsNeitherPowerNorHoming) {
   app.identity.type = NcObjectType::VirtualAxis;
-  axis.state = McAxisState::StandStill;
+  axis.set_state(McAxisState::StandStill);
   EXPECT_FALSE(check(axis, ready_to_move | Check::SwitchedOff));
   EXPECT_EQ(error_of(check(axis, Check::RealAxis)), ErrorCode::NotForThisAxisType);
 }
@@ -123,7 +123,7 @@ TEST_F(AxisState, FollowsAToolThatMovesTheAxis) {
   };
   app.controller.on = 1;
   for (const auto& [movement, owner, state, aborts] : cases) {
-    axis.state = Geared;
+    axis.set_state(Geared);
     axis.owner = {owner, 5};
     app.movement = movement;
     setAxisState(axis);
@@ -141,7 +141,7 @@ TEST_F(AxisState, FollowsAToolThatMovesTheAxis) {
 TEST_F(AxisState, OfAnOrphanedMovementEndsWithIt) {
   using enum McAxisState;
   for (const McAxisState orphaned : {DiscreteMotion, DiscreteEventMove, CamApproach, CamCoupled}) {
-    axis.state = orphaned;
+    axis.set_state(orphaned);
     axis.owner.fb = FbId::CamIn;
     app.movement.state = MovementState::ByDrive;
     setAxisStateAfterUpdateError(axis);

@@ -231,7 +231,7 @@ struct SkeletonRig : BareTest {
   SkeletonRig() {
     bind_library();
     axis.init.done = true;
-    axis.state = McAxisState::StandStill;
+    axis.set_state(McAxisState::StandStill);
   }
 
   /// The working state's answer in this call, and how often the states ran.
@@ -264,7 +264,7 @@ struct SkeletonRig : BareTest {
       case Event::None: break;
       case Event::LoseDrive:
         drives[0].app.network.initialised = 0;
-        axis.state = McAxisState::StandStill;
+        axis.set_state(McAxisState::StandStill);
         break;
       case Event::ChangeAxis: input = &drives[1].app; break;
       case Event::FinishInit: axis.init.done = true; break;

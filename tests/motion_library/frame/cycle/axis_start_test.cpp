@@ -153,11 +153,11 @@ TEST_F(AxisStart, ARestartedDriveIsAcknowledgedAndGetsItsCyclicDataAnew) {
 TEST_F(AxisStart, AtItsExitTheLibraryTakesItsRecordsOutOfTheManagersObjects) {
   use_virtual_axis();
   run_cycles();
-  ASSERT_NE(axis.nc_object->axis_state, nullptr);
+  ASSERT_TRUE(axis.nc_object->axis_state_shown);
   plc().stop_libraries();
   for (const KVX10AXIS_typ* each : {&axis, &virtual_axis}) {
     const NcObj& object = *each->nc_object;
-    EXPECT_EQ(object.axis_state, nullptr) << "the manager reads it in every cycle";
+    EXPECT_FALSE(object.axis_state_shown) << "the manager reads it in every cycle";
     EXPECT_EQ(object.mc_obj, nullptr);
   }
 }

@@ -28,7 +28,7 @@ struct Ownership : BareTest, testing::WithParamInterface<std::tuple<Cause, Point
     app.network.initialised = 1;
     app.controller.on = 1;
     axis.powered = true;
-    axis.state = McAxisState::StandStill;
+    axis.set_state(McAxisState::StandStill);
     run_axis(axis);
   }
 
@@ -87,7 +87,7 @@ struct AbandonedLock : BareTest {
     app.network.initialised = 1;
     app.controller.on = 1;
     axis.powered = true;
-    axis.state = McAxisState::StandStill;
+    axis.set_state(McAxisState::StandStill);
     run_axis(axis);
     EXPECT_TRUE(lockMcObj(axis));
   }

@@ -100,7 +100,7 @@ TEST_F(Slots, ACoupledBlockGivesWayToALaterCommand) {
   const Obstacle obstacle = CyclicReadInit(axis, request, {{ParId{2}, 4}});
   ASSERT_TRUE(obstacle && obstacle->is_abort());
   EXPECT_EQ(obstacle->by, FbId::Halt);
-  axis.state = McAxisState::ErrorStop;
+  axis.set_state(McAxisState::ErrorStop);
   EXPECT_EQ(error_of(CyclicReadInit(axis, request, {{ParId{2}, 4}})), ErrorCode::DriveError);
 }
 

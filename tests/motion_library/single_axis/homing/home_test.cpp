@@ -240,7 +240,7 @@ TEST_F(Home, AfterTheEncoderIsReadAnErrorStopStaysAndTheLockIsWaitedFor) {
   run_cycles(10);
   EXPECT_TRUE(home.Busy);
   EXPECT_EQ(object.state, McAxisState::Homing);
-  object.state = McAxisState::ErrorStop;
+  object.set_state(McAxisState::ErrorStop);
   mc::unlockMcObj(object);
   EXPECT_EQ(await(home), Outcome::failed(ErrorCode::HomingFailed));
   EXPECT_EQ(object.state, McAxisState::ErrorStop);

@@ -27,12 +27,12 @@ TEST_F(Status, AnUnknownStateIsAnErrorUntilTheAxisIsBackInAKnownOne) {
   auto& status = add(MC_ReadStatus, {.Enable = true});
   run_cycles();
   ASSERT_TRUE(status.StandStill);
-  McAxisState& state = axis.nc_object->mc_obj->state;
-  state = McAxisState{0x900};
+  mc::McObj& object = *axis.nc_object->mc_obj;
+  object.set_state(McAxisState{0x900});
   run_cycles();
   EXPECT_EQ(Outcome::of(status), Outcome::failed(ErrorCode::UnknownAxisState));
   EXPECT_FALSE(status.Busy);
-  state = McAxisState::StandStill;
+  object.set_state(McAxisState::StandStill);
   run_cycles();
   EXPECT_EQ(Outcome::of(status), Outcome::done());
   EXPECT_TRUE(status.StandStill);
