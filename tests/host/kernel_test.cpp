@@ -335,28 +335,32 @@ TEST_F(Kernel, AProgramThatWaitsHoldsBackOnlyItsOwnClass) {
                                  "class2@4000", "class1@5000"));
 }
 
-/// An I/O notification at every tick, which counts the ticks in `ticks` and throws at the fourth,
-/// before the task classes' timers of that instant.
-void throw_at_fourth_tick(int& ticks) {
+/// An I/O notification that calls `start` with `argument` in every tick, from the scheduler.
+void notify_every_tick(bool (*start)(void* argument), void* argument) {
   Bound<symbols::imgConsumerAlloc> allocate;
   Bound<symbols::siosSubscribeNotification> subscribe;
   Bound<symbols::siosActivateNotification> activate;
   allocate.bind();
   subscribe.bind();
   activate.bind();
-  const IoCallbacks callbacks{.start =
-                                  [](void* count) {
-                                    if (++*static_cast<int*>(count) == 4) {
-                                      throw std::runtime_error{"fourth tick"};
-                                    }
-                                    return true;
-                                  },
+  const IoCallbacks callbacks{.start = start,
                               .ready = [](void*) { return true; },
                               .release_outputs = [](void*) { return true; },
-                              .argument = &ticks};
+                              .argument = argument};
   NotificationId id{};
   ASSERT_EQ(subscribe(allocate("images"), NotificationMode::EveryTick, callbacks, id), 0);
   activate(id);
+}
+
+/// Counts the ticks in `ticks` and throws at the fourth, before the task classes' timers of that
+/// instant.
+void throw_at_fourth_tick(int& ticks) {
+  notify_every_tick(
+      [](void* count) {
+        if (++*static_cast<int*>(count) == 4) throw std::runtime_error{"fourth tick"};
+        return true;
+      },
+      &ticks);
 }
 
 // The instant's exception leaves through the run, never through the wait of a program: a
@@ -424,29 +428,18 @@ TEST_F(Kernel, AProgramBlocksAsAnyTaskAfterItsClassBeganTheInstant) {
 // A tick may delete a waiting task, also the one that waited last, after the classes' tasks: no
 // instant is begun on the stack of a task that a tick could delete.
 TEST_F(Kernel, ATickMayDeleteTheTaskThatWaitedLast) {
-  Bound<symbols::imgConsumerAlloc> allocate;
-  Bound<symbols::siosSubscribeNotification> subscribe;
-  Bound<symbols::siosActivateNotification> activate;
-  allocate.bind();
-  subscribe.bind();
-  activate.bind();
   struct Deleter {
     TaskId task{};
     int ticks = 0;
     Status deleted = status::not_found;
   } deleter;
-  const IoCallbacks callbacks{.start =
-                                  [](void* argument) {
-                                    auto& self = *static_cast<Deleter*>(argument);
-                                    if (++self.ticks == 3) self.deleted = RtkDeleteTask(self.task);
-                                    return true;
-                                  },
-                              .ready = [](void*) { return true; },
-                              .release_outputs = [](void*) { return true; },
-                              .argument = &deleter};
-  NotificationId id{};
-  ASSERT_EQ(subscribe(allocate("images"), NotificationMode::EveryTick, callbacks, id), 0);
-  activate(id);
+  notify_every_tick(
+      [](void* argument) {
+        auto& self = *static_cast<Deleter*>(argument);
+        if (++self.ticks == 3) self.deleted = RtkDeleteTask(self.task);
+        return true;
+      },
+      &deleter);
   const auto alive = std::make_shared<int>();
   deleter.task = spawn("sleeper", 1, [&] {
     const auto held = alive;
@@ -507,29 +500,18 @@ TEST_F(Kernel, TheIoSchedulerNotifiesInEveryTickWhileItsListenerIsReady) {
 // The notifications come from the scheduler's tick, outside every task and program, also when a
 // class's task began the tick's instant.
 TEST_F(Kernel, TheIoSchedulerNotifiesOutsideThePrograms) {
-  Bound<symbols::imgConsumerAlloc> allocate;
-  Bound<symbols::siosSubscribeNotification> subscribe;
-  Bound<symbols::siosActivateNotification> activate;
-  allocate.bind();
-  subscribe.bind();
-  activate.bind();
   struct Listener {
     Bound<symbols::TcGetCurrentProgramId> current;
     std::vector<ProgramId> programs;
   } listener;
   listener.current.bind();
-  const IoCallbacks callbacks{.start =
-                                  [](void* argument) {
-                                    auto& self = *static_cast<Listener*>(argument);
-                                    self.programs.push_back(self.current());
-                                    return true;
-                                  },
-                              .ready = [](void*) { return true; },
-                              .release_outputs = [](void*) { return true; },
-                              .argument = &listener};
-  NotificationId id{};
-  ASSERT_EQ(subscribe(allocate("images"), NotificationMode::EveryTick, callbacks, id), 0);
-  activate(id);
+  notify_every_tick(
+      [](void* argument) {
+        auto& self = *static_cast<Listener*>(argument);
+        self.programs.push_back(self.current());
+        return true;
+      },
+      &listener);
   plc.add_program(TaskClass{1}, [] {});
   plc.run_cycles(3);
   EXPECT_THAT(listener.programs, ElementsAre(ProgramId::None, ProgramId::None, ProgramId::None));
