@@ -26,10 +26,12 @@ inline InitState give_up(McObj& axis, InitState failure) {
 void run_deployed_axis(McObj& axis, const NcObj& object);
 
 /// One step, in every NC cycle. Inline: an object that is not deployed, as most virtual axes are,
-/// then ends its step in the loop over the axes.
-inline void run_axis(McObj& axis) {
+/// then ends its step in the loop over the axes. Returns whether the step has given the axis up for
+/// good, because its object is not deployed: the start fixes the deployment, and nothing else
+/// writes the initialisation of such an axis, so its later steps would find it as they left it.
+inline bool run_axis(McObj& axis) {
   const NcObj& object = *axis.nc_object;
-  if (object.plcopen_disabled) return;
+  if (object.plcopen_disabled) return false;
   // Neither of these touches what the lock guards, so they need not wait for it. An object that
   // is not deployed then costs no lock in any cycle.
   //
@@ -41,13 +43,14 @@ inline void run_axis(McObj& axis) {
   // that the object has failed rather than that its structure was invalid.
   if (!object.deployed) {
     axis.init.state = give_up(axis, InitState::Failed);
-    return;
+    return true;
   }
   if (!axis.structure_points_back()) {
     axis.init.state = InitState::StructureInvalid;
-    return;
+    return false;
   }
   run_deployed_axis(axis, object);
+  return false;
 }
 
 }  // namespace kvx10::mc

@@ -15,14 +15,15 @@ void cyclicBeginFunction(McList& list) {
   // selector's slot, and whether another of the module's axes has set it by then is a matter of
   // how far the channels have come, in either order. A channel that has had much to do ends the
   // channels' work in this cycle, and the next cycle goes on behind it; the axes are followed in
-  // every cycle.
+  // every cycle but a virtual axis that has been given up for good, whose records no other pass of
+  // the cycle reads.
   McAxisData* const resumed = list.channels.data() + list.next_channel;
   McObj* pair = list.axes.data();  // For each channel its axis, then its virtual axis.
   bool channels_done = true;
   for (McAxisData& channel : list.channels) {
     McObj& axis = pair[0];
     run_axis(axis);
-    run_axis(pair[1]);
+    if (!channel.virtual_axis_given_up && run_axis(pair[1])) channel.virtual_axis_given_up = true;
     pair += 2;
     if (&channel < resumed || !channels_done) continue;
     if (run_channel(channel, axis) == Effort::Heavy) {

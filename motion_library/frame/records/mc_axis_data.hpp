@@ -111,6 +111,8 @@ struct alignas(64) McAxisData {
   /// The data points' task class is the NC task's: a running channel exchanges in the begin of
   /// cycle. Taken with the frames.
   bool exchanges_in_nc_class = false;
+  /// The begin of cycle has given the virtual axis up for good (`run_axis`), and steps it no more.
+  bool virtual_axis_given_up = false;
   CyclicData cyclic;
 
   McObj* axis = nullptr;

@@ -77,6 +77,27 @@ TEST_F(BeginOfCycle, AChannelThatHadMuchToDoLeavesTheOthersToTheNextCycleButNoAx
   }
 }
 
+TEST_F(BeginOfCycle, AVirtualAxisThatIsNotDeployedIsGivenUpForGoodWhileTheOthersAreFollowed) {
+  virtual_objects[1].deployed = false;
+  McObj& given_up = paired[3];
+  cyclicBeginFunction(list);
+  EXPECT_EQ(given_up.init.state, InitState::Failed);
+  EXPECT_TRUE(given_up.init.done);
+
+  virtual_objects[1].deployed = true;  // Only a new start deploys it.
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    const auto speed = static_cast<float>(cycle + 1);
+    set_speeds(speed);
+    cyclicBeginFunction(list);
+    EXPECT_EQ(given_up.init.state, InitState::Failed) << "cycle " << cycle;
+    for (const McObj& axis : paired) {
+      if (&axis == &given_up) continue;
+      EXPECT_EQ(axis.parameters.actual_velocity, speed)
+          << "cycle " << cycle << ", axis " << &axis - paired.data();
+    }
+  }
+}
+
 // At many axes a line that is touched once a cycle has left the caches by the next cycle.
 TEST(ChannelRecord, WhatTheCycleOfARunningChannelReadsAndWritesLiesOnItsFirstLine) {
   const McAxisData channel;
@@ -95,6 +116,7 @@ TEST(ChannelRecord, WhatTheCycleOfARunningChannelReadsAndWritesLiesOnItsFirstLin
       {"encoder_attached", lines_of(channel.encoder_attached)},
       {"sending_set", lines_of(channel.sending_set)},
       {"exchanges_in_nc_class", lines_of(channel.exchanges_in_nc_class)},
+      {"virtual_axis_given_up", lines_of(channel.virtual_axis_given_up)},
       {"cyclic.state", lines_of(channel.cyclic.state)},
       {"cyclic.read_slots_added", lines_of(channel.cyclic.read_slots_added)},
       {"cyclic.write_values_given", lines_of(channel.cyclic.write_values_given)},
