@@ -24,14 +24,15 @@ void run_axis_cycle(GdvAxis& axis) {
     ReadInput(axis);
     gdv_cyc_DiDoIf(axis);
   }
-  gdv_cyc_TrigIf(axis);
+  if (axis.reads_triggers) gdv_cyc_TrigIf(axis);
 
   gdv_com_cycle_start(axis);
   if (axis.cyclic_functions) axis.cyclic.execute_cycfctlist(axis);
   vax1_cycle(axis);
   sgen_cycle(axis);
 
-  if (axis.io.drive.bound()) {
+  // A simulated axis binds no drive.
+  if (!axis.simulated && axis.io.drive.bound()) {
     gdv_lreg_std_cycle(axis);
     gdv_cyc_DrvIf(axis);
   } else {

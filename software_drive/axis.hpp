@@ -53,16 +53,22 @@ struct alignas(64) GdvAxis {
   KernelState& kernel;
   const CycleTime cycle;
   /// The axis has no hardware variable, and can only run in simulation.
-  bool simulated = false;
+  bool simulated : 1 = false;
+  /// Whether the generator's trigger stop watches an edge, so that a movement without one does not
+  /// read the generator's line of it. Kept by `watch_trigger_edge`.
+  bool watches_trigger : 1 = false;
+  /// Whether the cycle reads the triggers: one is bound to a module, or an unbound one has yet to
+  /// take its low level over. Set at the start and by `read_triggers_anew` and
+  /// `connect_level_trigger`, cleared by the cycle once neither trigger has anything to read, so
+  /// that the cycle of a simulated axis without triggers reads no line of its interfaces. A byte
+  /// of its own, since the cycle writes it.
+  bool reads_triggers = true;
   /// Whether the cyclic list has an element. The list keeps it here, on the first line, so that the
   /// cycle of an axis without cyclic functions reads no line of the list.
   bool cyclic_functions = false;
   /// A bit for each encoder that may have an error to report, so that the cycle of an axis
   /// without one reads no line of its encoders for it. Set by `rearm_error_report`.
   std::uint8_t armed_encoder_reports = 0;
-  /// Whether the generator's trigger stop watches an edge, so that a movement without one does not
-  /// read the generator's line of it. Kept by `watch_trigger_edge`.
-  bool watches_trigger = false;
   AxisStatus status{};
   Controller controller{};
   // Several records begin with what the cycle reads of them and have more behind, which the cycle

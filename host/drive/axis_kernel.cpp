@@ -16,7 +16,7 @@ constexpr std::uint16_t force_simulation = 1;
 void connect_inputs(gdv::GdvAxis& axis, ChannelTerminals& terminals) {
   axis.io.digital.pv = &terminals.switches;
   for (std::size_t i = 0; i < terminals.triggers.size(); ++i) {
-    axis.io.triggers[i].level_only = &terminals.triggers[i];
+    gdv::connect_level_trigger(axis, i, terminals.triggers[i]);
   }
 }
 

@@ -32,11 +32,8 @@ void force(GdvAxis& axis, Input input) {
   }
 }
 
-/// How the triggers' levels read has changed.
-void reread_trigger_levels(GdvAxis& axis) { axis.io.unsettle_triggers(); }
-
 void update_forced_dig_input(GdvAxis& axis) {
-  reread_trigger_levels(axis);
+  read_triggers_anew(axis);
   using enum Input;
   for (Input input : {ReferenceSwitch, PositiveEndSwitch, NegativeEndSwitch, Trigger1, Trigger2}) {
     if (axis.inputs.forced.has(input)) force(axis, input);
@@ -68,7 +65,7 @@ constexpr Row input_mask(ParId id) {
 }
 
 constexpr Row rows[] = {
-    input_mask<&DigitalInputs::active_high>(ParId::InputActiveLevels).then<reread_trigger_levels>(),
+    input_mask<&DigitalInputs::active_high>(ParId::InputActiveLevels).then<read_triggers_anew>(),
     input_mask<&DigitalInputs::forced>(ParId::InputForceEnable).then<update_forced_dig_input>(),
     input_mask<&DigitalInputs::forced_active>(ParId::InputForceValues)
         .write_only()

@@ -66,7 +66,7 @@ void read_trigger_module(GdvAxis& axis, TriggerInterface& trigger, Input input) 
 }
 
 void read_trigger(GdvAxis& axis, TriggerInterface& trigger, Input input) {
-  if (trigger.timed || trigger.level_only) {
+  if (trigger.bound()) {
     read_trigger_module(axis, trigger, input);
   } else {
     detect_edge(axis, trigger, input, 0);
@@ -96,9 +96,23 @@ void IoInterfaces::enable(bool on) {
   drive.monitored = digital.monitored = triggers[0].monitored = triggers[1].monitored = on;
 }
 
+void read_triggers_anew(GdvAxis& axis) {
+  for (TriggerInterface& trigger : axis.io.triggers) {
+    trigger.settled_level = TriggerInterface::unsettled;
+  }
+  axis.reads_triggers = true;
+}
+
+void connect_level_trigger(GdvAxis& axis, std::size_t index, const GdvLevelTriggerPv& module) {
+  axis.io.triggers.at(index).level_only = &module;
+  axis.reads_triggers = true;
+}
+
 void gdv_cyc_TrigIf(GdvAxis& axis) {
-  read_trigger(axis, axis.io.triggers[0], Input::Trigger1);
-  read_trigger(axis, axis.io.triggers[1], Input::Trigger2);
+  auto& triggers = axis.io.triggers;
+  read_trigger(axis, triggers[0], Input::Trigger1);
+  read_trigger(axis, triggers[1], Input::Trigger2);
+  axis.reads_triggers = !(triggers[0].at_rest() && triggers[1].at_rest());
 }
 
 void gdv_cyc_DiDoIf(GdvAxis& axis) {

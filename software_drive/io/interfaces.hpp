@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include <kvx10/arithmetic.hpp>
@@ -75,6 +76,10 @@ struct TriggerInterface {
   /// while it is forced and after forcing or the active levels change. Only taking over a level
   /// and forcing write a trigger's status, so while the level stays the same the status shows it.
   std::uint8_t settled_level = unsettled;
+
+  bool bound() const { return timed != nullptr || level_only != nullptr; }
+  /// Unbound and settled at low: until forcing or the active levels change, a cycle finds nothing.
+  bool at_rest() const { return !bound() && settled_level == 0; }
 };
 
 struct DigitalIoInterface {
@@ -90,7 +95,8 @@ bool every_counter_changed(const DigitalIoInterface::LifeCounters& now,
                            const DigitalIoInterface::LifeCounters& last);
 
 /// The triggers and the drive's head lead, which share a line: the cycle of a simulated axis reads
-/// them too, and nothing else of the interfaces.
+/// the triggers while one has something to read (`GdvAxis::reads_triggers`), and nothing else of
+/// the interfaces.
 struct IoInterfaces {
   std::array<TriggerInterface, 2> triggers{};
   DriveInterface drive;
@@ -99,12 +105,13 @@ struct IoInterfaces {
 
   /// Sets the drive's enable output, and monitors the modules while it is set.
   void enable(bool on);
-
-  /// The next cycle takes each trigger's level over anew.
-  void unsettle_triggers() {
-    for (TriggerInterface& trigger : triggers) trigger.settled_level = TriggerInterface::unsettled;
-  }
 };
+
+/// The next cycle takes each trigger's level over anew.
+void read_triggers_anew(GdvAxis& axis);
+
+/// Gives a trigger the module that an axis without a hardware variable reads it from.
+void connect_level_trigger(GdvAxis& axis, std::size_t index, const GdvLevelTriggerPv& module);
 
 /// Binds what the axis's hardware variable names; without one the axis is simulated. Logs why it
 /// fails.

@@ -94,9 +94,9 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   CacheLines lines;
   lines.touch(axis, sizeof(void*));  // The kernel's address.
   lines.touch(axis.cycle);
-  lines.touch(axis.simulated);
+  lines.touch(axis.reads_triggers);  // Beside the bits of the simulation and the trigger stop.
+  lines.touch(axis.cyclic_functions);
   lines.touch(axis.armed_encoder_reports);
-  lines.touch(axis.watches_trigger);
   lines.touch(axis.status);
   lines.touch(axis.controller);
   EXPECT_EQ(lines.size(), 1U) << "the first line";
@@ -104,12 +104,9 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   lines.touch(axis.header.config.data_from_drive);
   lines.touch(axis.trace.state);
   lines.touch(axis.trace.status);
-  lines.touch(axis.cyclic_functions);
   lines.touch(axis.exchange);
   lines.touch(axis.brake.release_commanded);
-  lines.touch(axis.io.triggers);
-  lines.touch(axis.io.drive.head);
-  EXPECT_LE(lines.size(), 4U) << "the small records";
+  EXPECT_LE(lines.size(), 3U) << "the small records";
 
   lines.touch(axis.position_encoder().position);
   lines.touch(axis.position_encoder().homing_status);
@@ -124,12 +121,16 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
     lines.touch(generator->spf.output_position);
     lines.touch(generator->spf.output_speed);
   }
-  EXPECT_LE(lines.size(), 8U) << "with the heads of the large ones";
+  EXPECT_LE(lines.size(), 7U) << "with the heads of the large ones";
 
   lines.touch(axis.exchange.cyclic_data);
-  EXPECT_LE(lines.size(), 8U) << "with what the cyclic data have for a frame to pack nothing";
+  EXPECT_LE(lines.size(), 7U) << "with what the cyclic data have for a frame to pack nothing";
 
-  // An axis with hardware reads its inputs' flags as well, and writes their words on a change.
+  // An axis with hardware or triggers reads these as well, and writes the inputs' words on a
+  // change.
+  lines.touch(axis.io.triggers);
+  lines.touch(axis.io.drive.head);
+  EXPECT_LE(lines.size(), 8U) << "with the triggers and the drive's head";
   lines.touch(axis.inputs.forced);
   lines.touch(axis.inputs.active_high);
   lines.touch(axis.input_status);

@@ -113,9 +113,10 @@ TEST(Inputs, SwitchesFollowTheirActiveLevels) {
 }
 
 /// The level stays low throughout: forcing and the active levels alone change what it reads as.
+/// Both triggers are of one type, so that with neither bound the cycle may stop reading them.
 TEST(Inputs, ATriggerReadsItsUnchangedLevelAnewAfterForcingOrItsActiveLevelChange) {
   for (const GdvIfType type : {GdvIfType::Off, GdvIfType::TimedTrigger, GdvIfType::LevelTrigger}) {
-    host::ServoPlant plant{{.triggers = {{{type}}}}};
+    host::ServoPlant plant{{.triggers = {{{type}, {type}}}}};
     DriveBench drive{plant};
     drive.run(3);
     ASSERT_FALSE(drive.has(StatusBit::Trigger1));
@@ -135,6 +136,26 @@ TEST(Inputs, ATriggerReadsItsUnchangedLevelAnewAfterForcingOrItsActiveLevelChang
     drive.run();
     EXPECT_FALSE(drive.has(StatusBit::Trigger1)) << "active high again";
   }
+}
+
+/// The emulated drive gives an axis without a hardware variable its triggers once it has started,
+/// when its cycles may already have found none to read.
+TEST(Inputs, ATriggerConnectedAfterTheStartIsRead) {
+  DriveBench drive;
+  drive.run(3);
+  ASSERT_FALSE(drive.has(StatusBit::Trigger1));
+
+  GdvLevelTriggerPv module{.level = 1};
+  gdv::connect_level_trigger(drive.state(), 0, module);
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    ++module.life_counter;
+    drive.run();
+  }
+  EXPECT_TRUE(drive.has(StatusBit::Trigger1));
+  module.level = 0;
+  ++module.life_counter;
+  drive.run();
+  EXPECT_FALSE(drive.has(StatusBit::Trigger1));
 }
 
 TEST(Inputs, OnlyATimedTriggerKnowsWhenWithinTheCycleItsEdgesCame) {
