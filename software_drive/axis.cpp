@@ -31,7 +31,7 @@ void run_axis_cycle(GdvAxis& axis) {
   vax1_cycle(axis);
   sgen_cycle(axis);
 
-  // A simulated axis binds no drive.
+  // A simulated axis binds no drive: testing that first spares its cycle the interfaces' line.
   if (!axis.simulated && axis.io.drive.bound()) {
     gdv_lreg_std_cycle(axis);
     gdv_cyc_DrvIf(axis);

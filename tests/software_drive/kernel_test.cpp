@@ -127,7 +127,10 @@ TEST(Kernel, TheCycleOfAnAxisAtRestTouchesFewLinesOfItsRecord) {
   EXPECT_LE(lines.size(), 7U) << "with what the cyclic data have for a frame to pack nothing";
 
   // An axis with hardware or triggers reads these as well, and writes the inputs' words on a
-  // change.
+  // change. Once its triggers have taken their low level over, a simulated axis without them
+  // reads none.
+  drive.run();
+  EXPECT_FALSE(axis.reads_triggers);
   lines.touch(axis.io.triggers);
   lines.touch(axis.io.drive.head);
   EXPECT_LE(lines.size(), 8U) << "with the triggers and the drive's head";
