@@ -228,6 +228,7 @@ void run_deployed_axis(McObj& axis, const NcObj& object) {
     return;
   }
   axis.init.cycles_locked_out = 0;
+  axis.mend_shown_state();
   if (!object.channel_present) {
     axis.init.state = await_channel(axis);
   } else {

@@ -191,6 +191,13 @@ struct alignas(64) McObj {
     nc_object->axis_state_shown = true;
   }
   void hide_state() const { nc_object->axis_state_shown = false; }
+  /// A block that changes the word without the lock, as some do where their movement has ended,
+  /// can be interrupted between the two stores of `set_state` by the cycle, which may change the
+  /// word itself: the block's store to the copy would then outlast the word. The cycle, which holds
+  /// the lock, brings the copy back in its next step.
+  void mend_shown_state() const {
+    if (nc_object->axis_state != state) nc_object->axis_state = state;
+  }
 
   [[nodiscard]] ParId par_id(AxisPar par) const { return (*par_ids)[to_underlying(par)]; }
   [[nodiscard]] bool is_virtual() const { return app->is_virtual(); }

@@ -162,6 +162,17 @@ TEST_F(AxisStart, AtItsExitTheLibraryTakesItsRecordsOutOfTheManagersObjects) {
   }
 }
 
+// A block that changes the word without the lock can be interrupted between its store to the word
+// and its store to the manager's copy, by a cycle that changes the word itself.
+TEST_F(AxisStart, TheCycleMendsACopyOfTheStateThatAnInterruptedWriterLeftBehind) {
+  power_on();
+  run_cycles();
+  ASSERT_EQ(axis.plcopen_state, PlcopenState::StandStill);
+  axis.nc_object->axis_state = McAxisState::DiscreteMotion;
+  run_cycles(2);  // The manager shows the word before the library's step in each cycle.
+  EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
+}
+
 TEST_F(AxisStart, ALostDriveLeavesTheAxisInErrorStopUntilAReset) {
   use_emulated_drive();
   power_on();
