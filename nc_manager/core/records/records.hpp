@@ -124,6 +124,8 @@ struct alignas(64) NcObj : kvx10::NcObj {
     command.busy = high_priority.busy = true;
   }
 };
+static_assert(offsetof(kvx10::NcObj, axis_state_shown) < 64,
+              "the cycle shows the library's state from the object's first line");
 
 /// The commands of one priority that the axis and the virtual axis of a channel have queued.
 struct CommandQueue {
