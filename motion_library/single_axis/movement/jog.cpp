@@ -267,6 +267,8 @@ Step send_halt(Record& fb, const Variant& variant, McObj& axis) {
 }
 
 Step await_standstill(Record& fb, const Variant& variant, McObj& axis) {
+  const McObjLock lock{axis};  // around the check of the owner and the state's arrival at rest
+  if (!lock) return retry();
   if (axis.state == McAxisState::ErrorStop) return fail(ErrorCode::DriveError);
   if (!commands_axis(fb, variant, axis)) return aborted();
   if (one_button_held(fb) && fb.Enable && !pending_error(fb)) {

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "frame/locks.hpp"
+#include "frame/records/mc_list.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
@@ -108,6 +110,35 @@ TEST_F(Jog, ASpeedJogFollowsTheButtonsAndTheSpeedInput) {
   run_cycles(2);
   EXPECT_EQ(Outcome::of(jog), Outcome::none());
   EXPECT_FALSE(jog.Busy);
+}
+
+// A block that holds the axis's lock may be amidst a check of the state and its write: the halted
+// jog brings the axis to rest only once the lock is free again.
+TEST_F(Jog, AfterItsHaltTheAxisComesToRestOnlyUnderTheAxisLock) {
+  make_ready();
+  auto& jog = add(MC_QX_JogVelocity, {.Velocity = 10,
+                                      .Acceleration = 100,
+                                      .Deceleration = 100,
+                                      .Enable = true,
+                                      .JogPositive = true});
+  ASSERT_TRUE(run_until([&] { return jog.Jogging; }));
+  constexpr std::uint8_t halting = 7;
+  jog.JogPositive = false;
+  ASSERT_TRUE(run_until([&] { return jog.State == halting; }));
+
+  mc::McObj& object = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(mc::lockMcObj(object));
+  ASSERT_TRUE(run_until([&] { return axis.movement.state == MovementState::None; }));
+  run_cycles(3);
+  EXPECT_TRUE(jog.Jogging);
+  EXPECT_EQ(object.state, McAxisState::ContinuousMotion);
+
+  mc::unlockMcObj(object);
+  ASSERT_TRUE(run_until([&] { return !jog.Jogging; }));
+  EXPECT_EQ(object.state, McAxisState::StandStill);
+  EXPECT_EQ(axis.nc_object->axis_state, McAxisState::StandStill);
+  EXPECT_TRUE(jog.Active);
+  EXPECT_EQ(jog.ErrorID, ErrorCode::None);
 }
 
 TEST_F(Jog, AStopTakesTheAxisFromTheJog) {
