@@ -357,6 +357,8 @@ class CamTransition {
   }
 
   Step await_network() {
+    const McObjLock lock{slave_};  // For the ownership and the state, which a refusal gives back.
+    if (!lock) return retry();
     switch (poll_list(slave_, fb_.ListKey)) {
       case Transfer::Running: return stay();
       case Transfer::Cancelled: return aborted();

@@ -4,6 +4,7 @@
 #include <kvx10/mc/cam_coupling.hpp>
 
 #include "cam_rig.hpp"
+#include "frame/locks.hpp"
 #include "frame/records/mc_obj.hpp"
 
 namespace kvx10::test {
@@ -248,6 +249,30 @@ TEST_F(CamTransition, ExecuteFalseHaltsTheCoupledSlave) {
   EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
   EXPECT_FALSE(axis.movement.state != MovementState::None);
   EXPECT_EQ(slave_object().state, McAxisState::StandStill);
+}
+
+// A block that holds the slave's lock may be amidst a check of the state and its write: the
+// refusal of the network gives the slave back only once the lock is free again.
+TEST_F(CamTransition, ANetworkThatTheDriveRefusesGivesTheSlaveBackUnderItsLock) {
+  start_master();
+  auto& block = transition();
+  block.StartParID = ParId{65000};  // No parameter of the drive's.
+  block.Execute = true;
+  constexpr std::uint8_t await_network = 10;
+  ASSERT_TRUE(run_until([&] { return block.State == await_network || block.Error; }));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+
+  mc::McObj& slave = slave_object();
+  ASSERT_TRUE(mc::lockMcObj(slave));
+  ASSERT_TRUE(run_until([&] { return slave.list.header.error; }));
+  run_cycles(3);
+  EXPECT_EQ(Outcome::of(block), Outcome::none());
+  EXPECT_EQ(block.State, await_network);
+
+  mc::unlockMcObj(slave);
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(slave.state, McAxisState::StandStill);
+  EXPECT_NE(slave.owner.fb, FbId::CamTransition);
 }
 
 TEST_F(CamTransition, WrongInputsAreRefused) {
