@@ -144,6 +144,8 @@ class Dwell {
 
   Step await_network() {
     if (const auto obstacle = engine_.check({Check::AxisUnchanged})) return *obstacle;
+    const McObjLock lock{slave_};  // For the ownership and the state, which a refusal gives back.
+    if (!lock) return retry();
     switch (poll_list(slave_, fb_.ListKey)) {
       case Transfer::Running: return stay();
       case Transfer::Cancelled: return aborted();

@@ -5,6 +5,7 @@
 #include <kvx10/dfb.hpp>
 
 #include "frame/automat/writer.hpp"
+#include "frame/locks.hpp"
 #include "motion_library/cam_automat/cam_automat_rig.hpp"
 
 namespace kvx10::mc {
@@ -216,6 +217,30 @@ TEST_F(DwellRig, ARefusedUpdateHaltsTheSlaveReleasesTheLockAndLeavesNoProgramToS
   EXPECT_EQ(slave().state, McAxisState::StandStill);
   EXPECT_EQ(slave().automat_owner, FbId::ResetAutPar);
   EXPECT_EQ(read_par<std::uint8_t>(ParId::AutomatLock), 0);
+}
+
+// A block that holds the slave's lock may be amidst a check of the state and its write: the
+// refusal of the network gives the slave back only once the lock is free again.
+TEST_F(DwellRig, ANetworkThatTheDriveRefusesGivesTheSlaveBackUnderItsLock) {
+  start_master();
+  auto& block = cam_dwell();
+  block.StartParID = ParId{65000};  // No parameter of the drive's.
+  block.Enable = true;
+  constexpr std::uint8_t await_network = 10;
+  ASSERT_TRUE(run_until([&] { return block.State == await_network || block.Error; }));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+
+  McObj& object = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(lockMcObj(object));
+  ASSERT_TRUE(run_until([&] { return object.list.header.error; }));
+  run_cycles(3);
+  EXPECT_EQ(Outcome::of(block), Outcome::none());
+  EXPECT_EQ(block.State, await_network);
+
+  unlockMcObj(object);
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(object.state, McAxisState::StandStill);
+  EXPECT_NE(object.owner.fb, FbId::CamDwell);
 }
 
 TEST_F(DwellRig, InputsThatDoNotConvertAreRefusedBeforeAnythingIsSent) {
