@@ -191,10 +191,10 @@ struct alignas(64) McObj {
     nc_object->axis_state_shown = true;
   }
   void hide_state() const { nc_object->axis_state_shown = false; }
-  /// A block that changes the word without the lock, as some do where their movement has ended or
-  /// the network has refused their list, can be interrupted between the two stores of `set_state`
-  /// by the cycle, which may change the word itself: the block's store to the copy would then
-  /// outlast the word. The cycle, which holds the lock, brings the copy back in its next step.
+  /// Blocks change the word only under the lock. A store to the copy made without it could be cut
+  /// off from its word by the cycle, which may change the word between the two stores of
+  /// `set_state`, and then outlast it; the cycle, which holds the lock, brings the copy back in its
+  /// next step.
   void mend_shown_state() const {
     if (nc_object->axis_state != state) nc_object->axis_state = state;
   }
