@@ -91,10 +91,7 @@ class Dwell {
 
   /// While the program runs: an error stop ends the block at once and gives the slave back.
   [[nodiscard]] Obstacle still_owned() const {
-    if (slave_.state == McAxisState::ErrorStop) {
-      if (engine_.owns_slave()) release_axis(slave_);
-      return fail(ErrorCode::SynchronizedMovementNotPossible);
-    }
+    if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
     return engine_.check_owner();
   }
 

@@ -243,6 +243,26 @@ TEST_F(DwellRig, ANetworkThatTheDriveRefusesGivesTheSlaveBackUnderItsLock) {
   EXPECT_NE(object.owner.fb, FbId::CamDwell);
 }
 
+// The cycle sets an ErrorStop under the slave's lock: the running block gives the slave up only
+// under the lock, once it is free again.
+TEST_F(DwellRig, AnErrorStopEndsTheRunningBlockAndGivesTheSlaveUpUnderItsLock) {
+  start_master();
+  auto& block = cam_dwell();
+  enable(block);
+  McObj& object = *axis.nc_object->mc_obj;
+  ASSERT_EQ(object.owner.fb, FbId::CamDwell);
+
+  ASSERT_TRUE(lockMcObj(object));
+  object.set_state(McAxisState::ErrorStop);
+  run_cycles(3);
+  EXPECT_EQ(Outcome::of(block), Outcome::none());
+  EXPECT_EQ(object.owner.fb, FbId::CamDwell);
+
+  unlockMcObj(object);
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::SynchronizedMovementNotPossible));
+  EXPECT_EQ(object.owner.fb, FbId::None);
+}
+
 TEST_F(DwellRig, InputsThatDoNotConvertAreRefusedBeforeAnythingIsSent) {
   start_master();
   const auto refusal = [&](auto change) {
