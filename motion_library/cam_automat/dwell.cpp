@@ -398,6 +398,9 @@ class Dwell {
         break;
       default: break;
     }
+    const McObjLock lock{slave_};
+    if (!lock) return retry();
+    // A command that took the slave during the halt keeps its ownership.
     if (engine_.owns_slave()) release_axis(slave_);
     return end();
   }
