@@ -263,6 +263,32 @@ TEST_F(DwellRig, AnErrorStopEndsTheRunningBlockAndGivesTheSlaveUpUnderItsLock) {
   EXPECT_EQ(object.owner.fb, FbId::None);
 }
 
+// A slave that falls into ErrorStop while it still runs down from the block's halt ends the wait
+// for its rest at once: the block gives the slave up only under its lock, once it is free again.
+TEST_F(DwellRig, AnErrorStopDuringTheHaltGivesTheSlaveUpUnderItsLock) {
+  start_master();
+  auto& block = cam_dwell();
+  enable(block);
+  pulse(block, &MC_QX_CamDwell_typ::StartSignal);
+  run_master_to(1300);
+  McObj& object = *axis.nc_object->mc_obj;
+  object.app->limits.maximum.positive_deceleration = 1000;  // A halt that lasts a while.
+  object.app->limits.maximum.negative_deceleration = 1000;
+  block.Enable = false;
+  ASSERT_TRUE(run_until([&] { return block.Coupling.halt.phase == HaltPhase::AwaitStandstill; }));
+  ASSERT_TRUE(object.is_moving());
+
+  ASSERT_TRUE(lockMcObj(object));
+  object.set_state(McAxisState::ErrorStop);
+  run_cycles(3);
+  EXPECT_TRUE(block.Busy);
+  EXPECT_EQ(object.owner.fb, FbId::CamDwell);
+
+  unlockMcObj(object);
+  ASSERT_TRUE(run_until([&] { return !block.Busy; }));
+  EXPECT_EQ(object.owner.fb, FbId::None);
+}
+
 TEST_F(DwellRig, InputsThatDoNotConvertAreRefusedBeforeAnythingIsSent) {
   start_master();
   const auto refusal = [&](auto change) {
