@@ -225,9 +225,8 @@ Step read_status(Instance& fb, McObj& axis) {
   return list.send(kind.id, {.library = true}) ? next_call(State::AwaitStatus) : retry();
 }
 
-/// A brake test that has ended, well or not, gives the axis back.
+/// A brake test that has ended, well or not, gives the axis back. Called under the axis's lock.
 void end_test(McObj& axis) {
-  const McObjLock lock{axis};
   if (axis.pending_state == McAxisState::StandStill && axis.state == McAxisState::BrakeTest) {
     axis.set_state(McAxisState::StandStill);
   }
@@ -248,6 +247,10 @@ Step status_read(Instance& fb, McObj& axis) {
 }
 
 Step await_status(Instance& fb, McObj& axis) {
+  // Taken before the poll, which gives the list back once it has ended: a result seen without
+  // the lock could not wait for it.
+  const McObjLock lock{axis};
+  if (!lock) return retry();
   switch (poll_list(axis, fb.ListKey)) {
     case Transfer::Running: return stay();
     case Transfer::Done: return status_read(fb, axis);

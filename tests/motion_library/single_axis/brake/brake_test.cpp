@@ -4,6 +4,8 @@
 
 #include <kvx10/host/plants.hpp>
 
+#include "frame/locks.hpp"
+#include "frame/records/mc_list.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
@@ -169,6 +171,32 @@ TEST_F(BrakeTest, AStatusThatCannotBeReadEndsTheTestAtStandStill) {
   run_cycles(2);
   EXPECT_EQ(axis.plcopen_state, PlcopenState::StandStill);
   EXPECT_EQ(execute(MC_Halt, {}), Outcome::done()) << "the axis takes movements again";
+}
+
+// A block that holds the axis's lock may be amidst a check of the state and its write: the test
+// that has ended gives the axis back only once the lock is free again.
+TEST_F(BrakeTest, TheEndOfTheTestGivesTheAxisBackOnlyUnderItsLock) {
+  make_ready();
+  auto& block = test({.TestTorque = 2, .TestDuration = 0.05f});
+  trigger(block);
+  constexpr std::uint8_t pause = 5, await_status = 4;
+  constexpr std::uint32_t test_running = 1 << 3;
+  ASSERT_TRUE(run_until([&] {
+    return block.State == pause &&
+           (drive().read<std::uint32_t>(ParId::BrakeStatus) & test_running) == 0;
+  }));
+  ASSERT_TRUE(run_until([&] { return block.State == await_status; }));
+
+  mc::McObj& object = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(mc::lockMcObj(object));
+  ASSERT_TRUE(run_until([&] { return object.list.header.done; }));
+  run_cycles(3);
+  EXPECT_EQ(Outcome::of(block), Outcome::none());
+  EXPECT_EQ(object.state, McAxisState::BrakeTest);
+
+  mc::unlockMcObj(object);
+  EXPECT_EQ(await(block), Outcome::done());
+  EXPECT_EQ(object.state, McAxisState::StandStill);
 }
 
 TEST_F(BrakeTest, TheMeasuredErrorIsShownInUnits) {
