@@ -89,11 +89,9 @@ class Dwell {
     return obstacle;
   }
 
-  /// While the program runs: an error stop ends the block at once and gives the slave back.
-  [[nodiscard]] Obstacle still_owned() const {
-    if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
-    return engine_.check_owner();
-  }
+  /// While the program runs: another block's command aborts the block, whatever state it has left
+  /// the slave in; else an error stop ends the block at once and gives the slave back.
+  [[nodiscard]] Obstacle still_owned() const { return engine_.watch_owner(); }
 
   // The preparation of the drive.
 

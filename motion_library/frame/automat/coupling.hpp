@@ -262,6 +262,14 @@ class Coupling {
   [[nodiscard]] Obstacle check_owner() const { return check_command(slave_.owner); }
   /// The same before the block owns the slave: its command is still the slave's last.
   [[nodiscard]] Obstacle check_announced() const { return check_command(slave_.last); }
+  /// The other order, in which a coupling that owns the slave watches it: aborted when another
+  /// command has taken the slave, whatever state that has left it in; else in ErrorStop the
+  /// coupling ends with 29229 and gives the slave up.
+  [[nodiscard]] Obstacle watch_owner() const {
+    if (!owns_slave()) return aborted(slave_.owner.fb);
+    if (slave_.state == McAxisState::ErrorStop) return end_in_error_stop();
+    return {};
+  }
   /// For a slave that has stopped in error: the coupling has ended with 29229, and the slave is no
   /// longer the block's.
   [[nodiscard]] Step end_in_error_stop() const {

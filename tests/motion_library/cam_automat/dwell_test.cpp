@@ -5,6 +5,7 @@
 #include <kvx10/dfb.hpp>
 
 #include "frame/automat/writer.hpp"
+#include "frame/block/ownership.hpp"
 #include "frame/locks.hpp"
 #include "motion_library/cam_automat/cam_automat_rig.hpp"
 
@@ -48,6 +49,23 @@ struct DwellRig : CamAutomatRig {
     run_cycles(3);
     block.*signal = false;
   }
+
+  /// Between two calls of the running block another command takes the slave, which then falls
+  /// into ErrorStop: the block reports the abort and leaves the slave to that command.
+  template <class Fb>
+  void expect_aborted_by_a_command_before_an_error_stop(Fb& block) {
+    McObj& object = *axis.nc_object->mc_obj;
+    ASSERT_EQ(object.owner.fb, block_fb(block));
+    ASSERT_TRUE(lockMcObj(object));
+    const Command stop{FbId::Stop, seize_axis(object, FbId::Stop)};
+    object.set_state(McAxisState::ErrorStop);
+    unlockMcObj(object);
+    EXPECT_EQ(await(block), Outcome::aborted());
+    EXPECT_EQ(object.owner, stop);
+  }
+
+  static FbId block_fb(const MC_QX_CamDwell_typ&) { return FbId::CamDwell; }
+  static FbId block_fb(const MC_QX_AutoCamDwell_typ&) { return FbId::AutoCamDwell; }
 
   [[nodiscard]] bool wrote(ParId par_id) const {
     return std::ranges::any_of(
@@ -263,6 +281,13 @@ TEST_F(DwellRig, AnErrorStopEndsTheRunningBlockAndGivesTheSlaveUpUnderItsLock) {
   EXPECT_EQ(object.owner.fb, FbId::None);
 }
 
+TEST_F(DwellRig, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheRunningBlock) {
+  start_master();
+  auto& block = cam_dwell();
+  enable(block);
+  expect_aborted_by_a_command_before_an_error_stop(block);
+}
+
 // A slave that falls into ErrorStop while it still runs down from the block's halt ends the wait
 // for its rest at once: the block gives the slave up only under its lock, once it is free again.
 TEST_F(DwellRig, AnErrorStopDuringTheHaltGivesTheSlaveUpUnderItsLock) {
@@ -349,6 +374,13 @@ TEST_F(AutoCamDwell, EveryMovementIsACompensationWithADwellBetweenAndEnableFalse
   const std::int32_t halted = slave_position();
   run_for(1s);
   EXPECT_EQ(slave_position(), halted);
+}
+
+TEST_F(AutoCamDwell, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheRunningBlock) {
+  start_master();
+  auto& block = auto_cam_dwell();
+  enable(block);
+  expect_aborted_by_a_command_before_an_error_stop(block);
 }
 
 TEST_F(AutoCamDwell, AMovementShorterThanOneMasterUnitIsRefused) {
