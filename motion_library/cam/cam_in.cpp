@@ -371,12 +371,21 @@ class CamIn {
   }
 
   /// The checks while coupled: an input that has changed halts the slave before the block fails;
-  /// an error stop or another block's command ends the block at once.
-  [[nodiscard]] Obstacle watch() {
-    const Obstacle obstacle = engine_.watch();
-    if (!obstacle || !obstacle->is_failure()) return obstacle;
+  /// an error stop or another block's command ends the block at once. Until the cam runs an error
+  /// stop comes first; from then on another block's command, whatever state it has left the slave
+  /// in, aborts the block before an error stop can end it.
+  [[nodiscard]] Obstacle watch(bool cam_runs = true) {
+    const Obstacle checked = engine_.check(coupling.watch_checks);
+    if (checked && checked->is_failure()) return stop_for(checked->error);
+    if (checked) return checked;
+    if (cam_runs) return engine_.watch_owner();
+    const Obstacle owner = engine_.check_owner();
+    return owner && owner->is_failure() ? engine_.end_in_error_stop() : owner;
+  }
+
+  Step stop_for(ErrorCode error) {
     if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
-    fb_.PendingError = obstacle->error;
+    fb_.PendingError = error;
     fb_.Coupling.halt = {};
     return go_to(State::Halting);
   }
@@ -391,7 +400,7 @@ class CamIn {
   }
 
   Step wait_for_cam() {
-    if (const auto obstacle = watch()) return *obstacle;
+    if (const auto obstacle = watch(/*cam_runs=*/false)) return *obstacle;
     if (!engine_.status_is_fresh() || !runs_a_cam()) return stay();
     fb_.LastMasterOffset = cyclic_value<std::int32_t>(*slave_.channel, fb_.OffsetPosition);
     return go_to(State::WaitForSync);

@@ -556,8 +556,7 @@ class CamTransition {
       fb_.UpdateDone = fb_.UpdatePending = false;
       return stop_with(ErrorCode::None);
     }
-    if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
-    if (const auto obstacle = engine_.check_owner()) return *obstacle;
+    if (const auto obstacle = engine_.watch_owner()) return *obstacle;
     fb_.ActiveLatch = true;
     const std::uint8_t state = actual_state();
     const bool leaving_switch = fb_.PreviousState == switched_cycle && state != switched_cycle;

@@ -9,6 +9,7 @@
 #include <kvx10/mc/gear.hpp>
 
 #include "coupling_rig.hpp"
+#include "motion_library/frame/automat/taken_slave.hpp"
 
 namespace kvx10::test {
 namespace {
@@ -122,6 +123,15 @@ TEST_F(CamIn, CamOutLetsTheSlaveGoOnAtItsSpeedAndAbortsTheCoupling) {
 
   auto& again = add(MC_CamOut, {.Slave = &axis});
   EXPECT_EQ(execute(again), Outcome::failed(ErrorCode::MovementNotAllowed));
+}
+
+TEST_F(CamIn, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCoupling) {
+  start_master();
+  auto& block = cam_in(scaled(10, 10));
+  await_sync(block);
+  const mc::Command stop = stop_into_error_stop(slave_object());
+  EXPECT_EQ(await(block), Outcome::aborted());
+  EXPECT_EQ(slave_object().owner, stop);
 }
 
 TEST_F(CamIn, AProfileThatIsNotPeriodicEndsByItselfInStandstill) {

@@ -6,6 +6,7 @@
 #include "cam_rig.hpp"
 #include "frame/locks.hpp"
 #include "frame/records/mc_obj.hpp"
+#include "motion_library/frame/automat/taken_slave.hpp"
 
 namespace kvx10::test {
 namespace {
@@ -235,6 +236,20 @@ TEST_F(CamTransition, AnUpdateThatChangesNothingSendsNothingAndIsDoneAtOnce) {
   EXPECT_TRUE(block.Active);
   EXPECT_FALSE(block.CommandAborted || block.Error) << to_underlying(block.ErrorID);
   EXPECT_EQ(slave_object().owner.fb, FbId::CamTransition);
+}
+
+// Another command that has taken the slave aborts the coupling, also when the slave has fallen
+// into ErrorStop since.
+TEST_F(CamTransition, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCoupling) {
+  start_master();
+  auto& block = transition();
+  block.Execute = true;
+  block.Start = true;
+  ASSERT_TRUE(run_until([&] { return block.InCam || block.Error; }, 10s));
+  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  const mc::Command stop = stop_into_error_stop(slave_object());
+  EXPECT_EQ(await(block), Outcome::aborted());
+  EXPECT_EQ(slave_object().owner, stop);
 }
 
 TEST_F(CamTransition, ExecuteFalseHaltsTheCoupledSlave) {

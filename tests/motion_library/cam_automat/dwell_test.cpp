@@ -5,9 +5,9 @@
 #include <kvx10/dfb.hpp>
 
 #include "frame/automat/writer.hpp"
-#include "frame/block/ownership.hpp"
 #include "frame/locks.hpp"
 #include "motion_library/cam_automat/cam_automat_rig.hpp"
+#include "motion_library/frame/automat/taken_slave.hpp"
 
 namespace kvx10::mc {
 namespace {
@@ -56,10 +56,7 @@ struct DwellRig : CamAutomatRig {
   void expect_aborted_by_a_command_before_an_error_stop(Fb& block) {
     McObj& object = *axis.nc_object->mc_obj;
     ASSERT_EQ(object.owner.fb, block_fb(block));
-    ASSERT_TRUE(lockMcObj(object));
-    const Command stop{FbId::Stop, seize_axis(object, FbId::Stop)};
-    object.set_state(McAxisState::ErrorStop);
-    unlockMcObj(object);
+    const Command stop = test::stop_into_error_stop(object);
     EXPECT_EQ(await(block), Outcome::aborted());
     EXPECT_EQ(object.owner, stop);
   }
