@@ -194,9 +194,11 @@ class GearInPass {
     return go_to(State::InGear);
   }
 
-  /// A check that fails while the coupling runs stops it first.
+  /// A check that fails while the coupling runs stops it first. Until the ratio is reached an
+  /// error stop comes before another command's abort.
   Obstacle watch() {
-    return watch_gear(fb_, engine_, slave_, coupling.watch_checks, go_to(State::Stopping));
+    return watch_gear(fb_, engine_, slave_, coupling.watch_checks, go_to(State::Stopping),
+                      /*abort_first=*/false);
   }
 
   Step stop() {
@@ -237,8 +239,8 @@ Step in_gear(MC_GearIn_typ& fb, McObj& slave) {
   if (master == nullptr) return fail(ErrorCode::AxisInvalid);
   const CouplingInputs inputs = coupling_inputs(fb, *master, slave);
   Coupling engine{coupling, fb.Coupling, coupling_keys(fb), *master, slave, inputs};
-  if (const auto obstacle =
-          watch_gear(fb, engine, slave, coupling.watch_checks, go_to(State::Stopping))) {
+  if (const auto obstacle = watch_gear(fb, engine, slave, coupling.watch_checks,
+                                       go_to(State::Stopping), /*abort_first=*/true)) {
     return *obstacle;
   }
   if (is_new_edge(fb)) return restart();

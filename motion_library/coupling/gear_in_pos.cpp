@@ -304,7 +304,8 @@ class GearInPosPass {
   }
 
   Obstacle watch() {
-    return watch_gear(fb_, engine_, slave_, coupling.watch_checks, go_to(State::Stopping));
+    return watch_gear(fb_, engine_, slave_, coupling.watch_checks, go_to(State::Stopping),
+                      /*abort_first=*/true);
   }
 
   Step stop() {

@@ -81,11 +81,13 @@ inline void note_check_error(ErrorCode& pending, const Obstacle& checked) {
 
 /// `checks` on a running gear coupling: a failure is kept in the block's `PendingError` and
 /// answered by `stopping`, the step into the block's `StopCoupling`. Then a slave in ErrorStop ends
-/// the coupling, and another command aborts the block.
+/// the coupling, and another command aborts the block; with `abort_first`, which a coupling that
+/// has reached its ratio asks for, the abort comes first, whatever state the other command has
+/// left the slave in.
 template <class Fb>
 [[nodiscard, gnu::always_inline]] inline Obstacle watch_gear(Fb& fb, Coupling& engine,
                                                              const McObj& slave, Checks checks,
-                                                             Step stopping) {
+                                                             Step stopping, bool abort_first) {
   const Obstacle checked = engine.check_inline(checks);
   if (checked && checked->is_failure()) {
     note_check_error(fb.PendingError, checked);
@@ -93,6 +95,7 @@ template <class Fb>
     return stopping;
   }
   if (checked) return checked;
+  if (abort_first) return engine.watch_owner();
   if (slave.state == McAxisState::ErrorStop) return engine.end_in_error_stop();
   return engine.check_owner();
 }

@@ -242,14 +242,7 @@ class QxGearInPass {
       fb_.InGearLatch = false;
       return release();
     }
-    {
-      const McObjLock lock{slave_};
-      if (!lock) return retry();
-      if (const auto obstacle = engine_.check_owner()) {
-        if (obstacle->is_failure()) release_axis(slave_);
-        return *obstacle;
-      }
-    }
+    if (const auto obstacle = engine_.watch_owner()) return *obstacle;
     if (fresh && actual_state() == automat_ratio_state) fb_.InGearLatch = true;
     if (!fb_.Update) {
       fb_.LastUpdate = false;

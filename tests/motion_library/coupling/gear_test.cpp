@@ -15,6 +15,7 @@
 
 #include "frame/records/mc_axis_data.hpp"
 #include "frame/records/mc_obj.hpp"
+#include "motion_library/frame/automat/taken_slave.hpp"
 #include "support/axis_rig.hpp"
 
 namespace kvx10::test {
@@ -92,6 +93,16 @@ struct Gear : AxisRig {
   }
 
   std::uint8_t actual_state() { return read_par<std::uint8_t>(ParId::AutomatActualState); }
+
+  /// Another command takes the coupled slave, which then falls into ErrorStop: the block reports
+  /// the abort and leaves the slave to that command.
+  template <class Fb>
+  void expect_aborted_by_a_stop_before_an_error_stop(Fb& gear) {
+    mc::McObj& slave = *axis.nc_object->mc_obj;
+    const mc::Command stop = stop_into_error_stop(slave);
+    EXPECT_EQ(await(gear), Outcome::aborted());
+    EXPECT_EQ(slave.owner, stop);
+  }
 };
 
 struct MasterCase {
@@ -136,6 +147,14 @@ TEST_F(Gear, BothAtRestTheSlaveIsInGearAtOnce) {
   EXPECT_EQ(execute(move), Outcome::done());
   run_for(20ms);
   EXPECT_NEAR(axis.monitor.position - slave_from, 300, 1);
+}
+
+TEST_F(Gear, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCouplingInGear) {
+  make_all_ready();
+  run_master(remote, 1000);
+  auto& gear = geared(remote, 1, 2);
+  ASSERT_TRUE(gear.InGear);
+  expect_aborted_by_a_stop_before_an_error_stop(gear);
 }
 
 TEST_F(Gear, ASlaveRunningBackwardsIsBroughtOntoTheRatioByARampNotAStep) {
@@ -471,6 +490,15 @@ TEST_F(GearInPos, TheSlaveReachesItsSyncPositionWhenTheMasterPassesItsOwn) {
   EXPECT_EQ(await(gear), Outcome::aborted());
 }
 
+TEST_F(GearInPos, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCouplingInSync) {
+  make_all_ready();
+  start_master_at(0);
+  auto& gear = gear_in_pos();
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InSync || gear.Error; })) << Outcome::of(gear);
+  expect_aborted_by_a_stop_before_an_error_stop(gear);
+}
+
 TEST_F(GearInPos, AMasterWithinTheStartDistanceFailsAndHasTheSlaveStoppedEvenWithoutExecute) {
   make_all_ready();
   start_master_at(3000);
@@ -611,6 +639,14 @@ TEST_F(QxGearIn, AnUpdateWithOptionTwoSwitchesToTheNewRatioWithoutACompensation)
   run_cycles(5);
   EXPECT_NEAR(axis.monitor.speed, 250, 1);
   EXPECT_TRUE(gear.Active);
+}
+
+TEST_F(QxGearIn, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCoupling) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = qx_gear_in(0);
+  couple(gear);
+  expect_aborted_by_a_stop_before_an_error_stop(gear);
 }
 
 TEST_F(QxGearIn, AnUpdateThatChangesNothingSendsNothingAndIsDoneAtOnce) {
