@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include <kvx10/axis.hpp>
@@ -185,10 +186,12 @@ struct alignas(64) McObj {
     state.word_ = word;
     nc_object->axis_state = word;
   }
-  /// Hands the state word to the NC manager, which shows it until `hide_state`.
+  /// Hands the state word to the NC manager, which shows it until `hide_state`. The mark is
+  /// released after the copy, and the manager acquires it, so that a cycle that cuts in between
+  /// never shows a copy that is not yet there.
   void show_state() const {
     nc_object->axis_state = state;
-    nc_object->axis_state_shown = true;
+    std::atomic_ref{nc_object->axis_state_shown}.store(true, std::memory_order_release);
   }
   void hide_state() const { nc_object->axis_state_shown = false; }
   /// Blocks change the word only under the lock. A store to the copy made without it could be cut

@@ -1,5 +1,6 @@
 #include "core/cycle/axis_status.hpp"
 
+#include <atomic>
 #include <utility>
 
 #include <kvx10/mc_axis_state.hpp>
@@ -75,7 +76,11 @@ PlcopenState derived_state(const KVX10AXIS_typ& axis) {
   return axis.controller.on ? state_of_movement(axis.movement) : PlcopenState::Disabled;
 }
 
+/// Read once the library's mark is seen. The library releases the mark after the copy of its word,
+/// and the fence keeps the copy from being read before the mark. On this branch it costs the cycle
+/// no instruction where loads keep their order anyway, as an atomic load of the mark would.
 PlcopenState library_state(NcObj& object, AxisCycle& cycle) {
+  std::atomic_thread_fence(std::memory_order_acquire);
   const PlcopenState state = plcopen_state(object.axis_state);
   if (std::exchange(cycle.traced_axis_state, state) != state) {
     write_info_net_trace(object, TraceInfo::PlcopenState, {to_underlying(state)});
