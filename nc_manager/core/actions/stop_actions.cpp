@@ -18,6 +18,8 @@ Verdict halt(const ActionCall& call) {
 }
 
 /// The setup area shows the stop until the next poll, or until a save that is running has ended.
+/// A save is not polled: it runs in the idle task from the setup's record, which a poll of the
+/// drive's setup would end, and clear, under it.
 Verdict stop_setup(const ActionCall& call) {
   AxisCycle& cycle = call.object.cycle();
   SetupRun& setup = call.object.extension().setup;

@@ -225,6 +225,47 @@ TEST_F(Setups, AStopWhileTheStartIsSentEndsTheSetupOfEveryKind) {
       MC_QX_SetupInductionMotor_typ{.Command = Action::Start, .Parameter = induction_motor()});
 }
 
+// A save runs in the NC manager's idle task from the setup's record, which the poll of a setup
+// would end under it: a stop during a save polls nothing, and the save ends as it would without the
+// stop, also when it fails.
+TEST_F(Setups, AStopDuringASaveLetsTheSaveEndAsItWouldWithoutIt) {
+  plc();
+  auto& setup = add_setup(Action::Start);
+  trigger(setup);
+  ASSERT_TRUE(run_until([&] { return drive().read<std::uint32_t>(ParId::SetupState) != 0; }));
+  end_setup(87.5F);
+  ASSERT_EQ(await(setup), Outcome::done());
+
+  drive().faults.acyclic_answer_delay = 100;  // The save reads the table's values one by one.
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "a value refused" : "saved");
+    if (refused) drive().refuse(ParId::SetupMotorTrippingTime, ErrorCode{1008});
+    if (!refused) drive().faults.answers.clear();
+    auto& save = add_setup(Action::Save);
+    trigger(save);
+    ASSERT_TRUE(run_until([&] { return axis.setup.mode == SetupMode::Saving; }));
+    drive().requests.clear();
+    auto& stop = add_setup(Action::Stop);
+    trigger(stop);
+    run_for(200ms);
+    EXPECT_TRUE(save.Busy) << "the save takes longer than a poll's period";
+    EXPECT_EQ(axis.setup.mode, SetupMode::Stopping);
+    EXPECT_TRUE(stop.Busy);
+
+    if (refused) {
+      EXPECT_EQ(await(save, 20s), Outcome::failed(ErrorCode::SetupFailed));
+    } else {
+      EXPECT_EQ(await(save, 20s), Outcome::done());
+      EXPECT_NE(save.DataObjectIdent, 0U);
+      EXPECT_TRUE(plc().module("im1").has_value());
+    }
+    EXPECT_EQ(await(stop), Outcome::done());
+    EXPECT_TRUE(drive().reads_of(ParId::SetupState).empty());
+    EXPECT_FALSE(axis.setup.active);
+    EXPECT_EQ(axis.setup.mode, SetupMode::None);
+  }
+}
+
 TEST_F(Setups, AStopWithoutASetupIsDoneAndLeavesThePoweredAxisAlone) {
   make_ready();
   auto& status = add(MC_ReadStatus, {.Enable = true});
