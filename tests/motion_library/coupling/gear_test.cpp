@@ -157,6 +157,22 @@ TEST_F(Gear, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCouplingIn
   expect_aborted_by_a_stop_before_an_error_stop(gear);
 }
 
+// Until the slave has reached its ratio an ErrorStop comes before the abort: the coupling fails,
+// and the slave stays the command's that took it.
+TEST_F(Gear, AnErrorStopOfATakenSlaveFailsTheCouplingThatStillCompensates) {
+  make_all_ready();
+  run_master(remote, 1000);
+  auto& gear = gear_in(remote, 1, 1);
+  gear.Acceleration = 50;  // Seconds of compensation.
+  trigger(gear);
+  mc::McObj& slave = *axis.nc_object->mc_obj;
+  ASSERT_TRUE(run_until([&] { return slave.owner.fb == FbId::GearIn || gear.Error; }));
+  ASSERT_FALSE(gear.InGear) << Outcome::of(gear);
+  const mc::Command stop = stop_into_error_stop(slave);
+  EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::SynchronizedMovementNotPossible));
+  EXPECT_EQ(slave.owner, stop);
+}
+
 TEST_F(Gear, ASlaveRunningBackwardsIsBroughtOntoTheRatioByARampNotAStep) {
   make_all_ready();
   run_master(axis, 100, Direction::Negative);
