@@ -48,6 +48,14 @@ struct CamTransition : CamRig {
                                      .Options = 7});
   }
 
+  /// Starts `block` and runs until the slave follows its cam.
+  void enter_cam(MC_QX_CamTransition_typ& block) {
+    block.Execute = true;
+    block.Start = true;
+    ASSERT_TRUE(run_until([&] { return block.InCam || block.Error; }, 10s));
+    ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  }
+
   /// How far the slave goes while the master goes `distance`, and over how much of it the block
   /// showed `InCam` and `InCompensation`.
   struct Followed {
@@ -222,9 +230,7 @@ TEST_F(CamTransition, AProgramWithoutLeadInFollowsOneWhoseLeadInEnteredTheCamFur
 TEST_F(CamTransition, AnUpdateThatChangesNothingSendsNothingAndIsDoneAtOnce) {
   start_master();
   auto& block = transition();
-  block.Execute = true;
-  block.Start = true;
-  ASSERT_TRUE(run_until([&] { return block.InCam || block.Error; }, 10s));
+  enter_cam(block);
   block.Start = false;
   run_cycles(2);
   writes.clear();
@@ -243,10 +249,7 @@ TEST_F(CamTransition, AnUpdateThatChangesNothingSendsNothingAndIsDoneAtOnce) {
 TEST_F(CamTransition, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCoupling) {
   start_master();
   auto& block = transition();
-  block.Execute = true;
-  block.Start = true;
-  ASSERT_TRUE(run_until([&] { return block.InCam || block.Error; }, 10s));
-  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  enter_cam(block);
   const mc::Command stop = stop_into_error_stop(slave_object());
   EXPECT_EQ(await(block), Outcome::aborted());
   EXPECT_EQ(slave_object().owner, stop);
@@ -255,10 +258,7 @@ TEST_F(CamTransition, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheC
 TEST_F(CamTransition, ExecuteFalseHaltsTheCoupledSlave) {
   start_master();
   auto& block = transition();
-  block.Execute = true;
-  block.Start = true;
-  ASSERT_TRUE(run_until([&] { return block.InCam || block.Error; }, 10s));
-  ASSERT_FALSE(block.Error) << to_underlying(block.ErrorID);
+  enter_cam(block);
   block.Execute = false;
   ASSERT_TRUE(run_until([&] { return !block.Busy; }, 5s));
   EXPECT_FALSE(block.Error) << to_underlying(block.ErrorID);
