@@ -123,6 +123,14 @@ Step end_coupling_in_error_stop(McObj& slave, Command own) {
   return fail(ErrorCode::SynchronizedMovementNotPossible);
 }
 
+Step Coupling::end_owned_in_error_stop() const {
+  const McObjLock lock{slave_};
+  if (!lock) return retry();
+  if (!owns_slave()) return aborted(slave_.owner.fb);
+  release_axis(slave_);
+  return fail(ErrorCode::SynchronizedMovementNotPossible);
+}
+
 bool Coupling::status_is_fresh() {
   if (record_.awaits_fresh && is_fresh(*slave_.channel, record_.fresh_from)) {
     record_.awaits_fresh = false;

@@ -267,9 +267,12 @@ class Coupling {
   /// coupling ends with 29229 and gives the slave up.
   [[nodiscard]] Obstacle watch_owner() const {
     if (!owns_slave()) return aborted(slave_.owner.fb);
-    if (slave_.state == McAxisState::ErrorStop) return end_in_error_stop();
+    if (slave_.state == McAxisState::ErrorStop) return end_owned_in_error_stop();
     return {};
   }
+  /// The ErrorStop of `watch_owner`, decided again under the slave's lock: a command that has
+  /// taken the slave since the owner was read still aborts the coupling, and keeps the slave.
+  [[nodiscard]] Step end_owned_in_error_stop() const;
   /// For a slave that has stopped in error: the coupling has ended with 29229, and the slave is no
   /// longer the block's.
   [[nodiscard]] Step end_in_error_stop() const {
