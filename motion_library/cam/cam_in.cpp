@@ -379,8 +379,8 @@ class CamIn {
     if (checked && checked->is_failure()) return stop_for(checked->error);
     if (checked) return checked;
     if (cam_runs) return engine_.watch_owner();
-    const Obstacle owner = engine_.check_owner();
-    return owner && owner->is_failure() ? engine_.end_in_error_stop() : owner;
+    if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
+    return engine_.check_owner();
   }
 
   Step stop_for(ErrorCode error) {
