@@ -375,12 +375,17 @@ class CamIn {
   /// stop comes first; from then on another block's command, whatever state it has left the slave
   /// in, aborts the block before an error stop can end it.
   [[nodiscard]] Obstacle watch(bool cam_runs = true) {
-    const Obstacle checked = engine_.check(coupling.watch_checks);
-    if (checked && checked->is_failure()) return stop_for(checked->error);
-    if (checked) return checked;
+    if (const auto checked = check_coupling()) return checked;
     if (cam_runs) return engine_.watch_owner();
     if (slave_.state == McAxisState::ErrorStop) return engine_.end_in_error_stop();
     return engine_.check_owner();
+  }
+
+  /// The first half of `watch`: its checks.
+  [[nodiscard]] Obstacle check_coupling() {
+    const Obstacle checked = engine_.check(coupling.watch_checks);
+    if (checked && checked->is_failure()) return stop_for(checked->error);
+    return checked;
   }
 
   Step stop_for(ErrorCode error) {
@@ -456,9 +461,12 @@ class CamIn {
   }
 
   Step periodic() {
-    if (const auto obstacle = watch()) return *obstacle;
+    if (const auto obstacle = check_coupling()) return *obstacle;
     detect_end_of_profile();
-    if (inputs_.restarted) return restart();
+    // A new edge starts anew before the owner is looked at, also on a slave that another command
+    // has just taken; the start then changes the running coupling or claims the slave again.
+    if (engine_.restarts(inputs_.restarted)) return restart();
+    if (const auto obstacle = engine_.watch_owner()) return *obstacle;
     fb_.InSync = fb_.Execute;
     return stay();
   }

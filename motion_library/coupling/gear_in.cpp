@@ -239,11 +239,13 @@ Step in_gear(MC_GearIn_typ& fb, McObj& slave) {
   if (master == nullptr) return fail(ErrorCode::AxisInvalid);
   const CouplingInputs inputs = coupling_inputs(fb, *master, slave);
   Coupling engine{coupling, fb.Coupling, coupling_keys(fb), *master, slave, inputs};
-  if (const auto obstacle = watch_gear(fb, engine, slave, coupling.watch_checks,
-                                       go_to(State::Stopping), /*abort_first=*/true)) {
+  if (const auto obstacle = check_gear(fb, engine, coupling.watch_checks, go_to(State::Stopping))) {
     return *obstacle;
   }
-  if (is_new_edge(fb)) return restart();
+  // A new edge starts anew before the owner is looked at, also on a slave that another command has
+  // just taken; the start then changes the running coupling or claims the slave again.
+  if (engine.restarts(is_new_edge(fb))) return restart();
+  if (const auto obstacle = engine.watch_owner()) return *obstacle;
   // Without `Execute` the block goes on watching: a changed input still stops the coupling.
   fb.InGearLatch = fb.Execute;
   return stay();

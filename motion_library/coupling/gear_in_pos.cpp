@@ -274,8 +274,14 @@ class GearInPosPass {
   }
 
   Step in_sync() {
-    if (const auto obstacle = watch()) return *obstacle;
-    if (is_new_edge(fb_)) return restart();
+    if (const auto obstacle =
+            check_gear(fb_, engine_, coupling.watch_checks, go_to(State::Stopping))) {
+      return *obstacle;
+    }
+    // A new edge starts anew before the owner is looked at, also on a slave that another command
+    // has just taken; the start then claims the slave again, if it stands.
+    if (engine_.restarts(is_new_edge(fb_))) return restart();
+    if (const auto obstacle = engine_.watch_owner()) return *obstacle;
     fb_.InSyncLatch = fb_.Execute;
     return stay();
   }

@@ -80,21 +80,27 @@ inline void note_check_error(ErrorCode& pending, const Obstacle& checked) {
 }
 
 /// `checks` on a running gear coupling: a failure is kept in the block's `PendingError` and
-/// answered by `stopping`, the step into the block's `StopCoupling`. Then a slave in ErrorStop ends
-/// the coupling, and another command aborts the block; with `abort_first`, which a coupling that
-/// has reached its ratio asks for, the abort comes first, whatever state the other command has
-/// left the slave in.
+/// answered by `stopping`, the step into the block's `StopCoupling`.
 template <class Fb>
-[[nodiscard, gnu::always_inline]] inline Obstacle watch_gear(Fb& fb, Coupling& engine,
-                                                             const McObj& slave, Checks checks,
-                                                             Step stopping, bool abort_first) {
+[[nodiscard, gnu::always_inline]] inline Obstacle check_gear(Fb& fb, const Coupling& engine,
+                                                             Checks checks, Step stopping) {
   const Obstacle checked = engine.check_inline(checks);
   if (checked && checked->is_failure()) {
     note_check_error(fb.PendingError, checked);
     fb.Coupling.halt = {};
     return stopping;
   }
-  if (checked) return checked;
+  return checked;
+}
+
+/// `check_gear`, then a slave in ErrorStop ends the coupling, and another command aborts the
+/// block; with `abort_first`, which a coupling that has reached its ratio asks for, the abort
+/// comes first, whatever state the other command has left the slave in.
+template <class Fb>
+[[nodiscard, gnu::always_inline]] inline Obstacle watch_gear(Fb& fb, Coupling& engine,
+                                                             const McObj& slave, Checks checks,
+                                                             Step stopping, bool abort_first) {
+  if (const auto checked = check_gear(fb, engine, checks, stopping)) return checked;
   if (abort_first) return engine.watch_owner();
   if (slave.state == McAxisState::ErrorStop) return engine.end_in_error_stop();
   return engine.check_owner();

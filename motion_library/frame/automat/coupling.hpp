@@ -273,6 +273,14 @@ class Coupling {
   /// The ErrorStop of `watch_owner`, decided again under the slave's lock: a command that has
   /// taken the slave since the owner was read still aborts the coupling, and keeps the slave.
   [[nodiscard]] Step end_owned_in_error_stop() const;
+  /// Whether a new edge of `Execute` restarts a coupling that is in its ratio or its cam, before
+  /// `watch_owner`: it does also when another command has just taken the slave, so that the new
+  /// start is not held up by an abort. A slave in ErrorStop that the block still owns is the
+  /// exception: the new start could not claim it and would leave it to a coupling that has
+  /// ended, so `watch_owner` gives it up first and the block fails with 29229.
+  [[nodiscard]] bool restarts(bool new_edge) const {
+    return new_edge && !(slave_.state == McAxisState::ErrorStop && owns_slave());
+  }
   /// For a slave that has stopped in error: the coupling has ended with 29229, and the slave is no
   /// longer the block's.
   [[nodiscard]] Step end_in_error_stop() const {

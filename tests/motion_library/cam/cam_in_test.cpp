@@ -134,6 +134,32 @@ TEST_F(CamIn, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCoupling)
   EXPECT_EQ(slave_object().owner, stop);
 }
 
+// A new edge on a periodic coupling in sync restarts the block before it looks at the slave's
+// owner: a slave that a move has taken is coupled again at once, one that a stop has taken into
+// ErrorStop refuses the claim. A slave in ErrorStop that the block still owns is given up first.
+struct CamInNewEdge : CamCoupling, testing::WithParamInterface<NewEdgeCase> {};
+
+TEST_P(CamInNewEdge, ComesBeforeTheOwnerOfTheSlave) {
+  start_master();
+  auto& block = cam_in(scaled(10, 10));
+  await_sync(block);
+  const NewEdgeCase& row = GetParam();
+  new_edge_after(block, slave_object(), row, [&] { run_cycles(); });
+  EXPECT_FALSE(block.CommandAborted);
+  ASSERT_TRUE(run_until([&] { return block.InSync || block.Error || block.CommandAborted; }, 20s));
+  EXPECT_EQ(Outcome::of(block), Outcome::failed(row.error));
+  EXPECT_EQ(slave_object().owner.fb, row.owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CamInNewEdge,
+    testing::Values(NewEdgeCase{"TakenByAMove", taken_by_a_move, ErrorCode::None, FbId::CamIn},
+                    NewEdgeCase{"OwnInErrorStop", falls_into_error_stop,
+                                ErrorCode::SynchronizedMovementNotPossible, FbId::None},
+                    NewEdgeCase{"TakenIntoErrorStop", stopped_into_error_stop,
+                                ErrorCode::MovementNotAllowed, FbId::Stop}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 TEST_F(CamIn, AProfileThatIsNotPeriodicEndsByItselfInStandstill) {
   start_master();
   auto& block = cam_in(scaled(1000, 500, cam_table_id::linear_once));

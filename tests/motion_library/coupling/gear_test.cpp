@@ -103,6 +103,19 @@ struct Gear : AxisRig {
     EXPECT_EQ(await(gear), Outcome::aborted());
     EXPECT_EQ(slave.owner, stop);
   }
+
+  /// Gives the coupled `gear` a new edge in the call in which it first sees what `row` lets befall
+  /// its slave: the edge comes first, and the block ends as `row` says. `coupled` is its output
+  /// that shows the coupling again.
+  template <class Fb>
+  void expect_new_edge_first(Fb& gear, const NewEdgeCase& row, bool Fb::*coupled) {
+    mc::McObj& slave = *axis.nc_object->mc_obj;
+    new_edge_after(gear, slave, row, [&] { run_cycles(); });
+    EXPECT_FALSE(gear.CommandAborted);
+    ASSERT_TRUE(run_until([&] { return gear.*coupled || gear.Error || gear.CommandAborted; }));
+    EXPECT_EQ(Outcome::of(gear), Outcome::failed(row.error));
+    EXPECT_EQ(slave.owner.fb, row.owner);
+  }
 };
 
 struct MasterCase {
@@ -172,6 +185,28 @@ TEST_F(Gear, AnErrorStopOfATakenSlaveFailsTheCouplingThatStillCompensates) {
   EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::SynchronizedMovementNotPossible));
   EXPECT_EQ(slave.owner, stop);
 }
+
+// A new edge on the coupling in gear restarts the block before it looks at the slave's owner: a
+// slave that a move has taken is coupled again at once, one that a stop has taken into ErrorStop
+// refuses the claim. A slave in ErrorStop that the block still owns is given up first.
+struct GearInNewEdge : Gear, testing::WithParamInterface<NewEdgeCase> {};
+
+TEST_P(GearInNewEdge, ComesBeforeTheOwnerOfTheSlave) {
+  make_all_ready();
+  run_master(remote, 1000);
+  auto& gear = geared(remote, 1, 2);
+  ASSERT_TRUE(gear.InGear);
+  expect_new_edge_first(gear, GetParam(), &MC_GearIn_typ::InGear);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , GearInNewEdge,
+    testing::Values(NewEdgeCase{"TakenByAMove", taken_by_a_move, ErrorCode::None, FbId::GearIn},
+                    NewEdgeCase{"OwnInErrorStop", falls_into_error_stop,
+                                ErrorCode::SynchronizedMovementNotPossible, FbId::None},
+                    NewEdgeCase{"TakenIntoErrorStop", stopped_into_error_stop,
+                                ErrorCode::MovementNotAllowed, FbId::Stop}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 TEST_F(Gear, ASlaveRunningBackwardsIsBroughtOntoTheRatioByARampNotAStep) {
   make_all_ready();
@@ -514,6 +549,28 @@ TEST_F(GearInPos, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCoupl
   ASSERT_TRUE(run_until([&] { return gear.InSync || gear.Error; })) << Outcome::of(gear);
   expect_aborted_by_a_stop_before_an_error_stop(gear);
 }
+
+// The same in sync: the new start refuses a master that has passed its sync position.
+struct GearInPosNewEdge : GearInPos, testing::WithParamInterface<NewEdgeCase> {};
+
+TEST_P(GearInPosNewEdge, ComesBeforeTheOwnerOfTheSlave) {
+  make_all_ready();
+  start_master_at(0);
+  auto& gear = gear_in_pos();
+  trigger(gear);
+  ASSERT_TRUE(run_until([&] { return gear.InSync || gear.Error; })) << Outcome::of(gear);
+  expect_new_edge_first(gear, GetParam(), &MC_GearInPos_typ::InSync);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , GearInPosNewEdge,
+    testing::Values(NewEdgeCase{"TakenByAMove", taken_by_a_move,
+                                ErrorCode::MasterSyncPositionUnreachable, FbId::MoveVelocity},
+                    NewEdgeCase{"OwnInErrorStop", falls_into_error_stop,
+                                ErrorCode::SynchronizedMovementNotPossible, FbId::None},
+                    NewEdgeCase{"TakenIntoErrorStop", stopped_into_error_stop,
+                                ErrorCode::MasterSyncPositionUnreachable, FbId::Stop}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 TEST_F(GearInPos, AMasterWithinTheStartDistanceFailsAndHasTheSlaveStoppedEvenWithoutExecute) {
   make_all_ready();

@@ -1,6 +1,8 @@
 // What another command can do to a coupled slave between two calls of the coupling's block.
 #pragma once
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "frame/block/ownership.hpp"
@@ -8,14 +10,52 @@
 
 namespace kvx10::test {
 
-/// A stop takes the slave, which then falls into ErrorStop, each under the slave's lock as the
-/// stop and the begin of cycle take it. Returns the stop's command.
-inline mc::Command stop_into_error_stop(mc::McObj& slave) {
+/// Another command takes the slave and leaves it in `state`, under the slave's lock as the command
+/// and the begin of cycle take it. Returns the command.
+inline mc::Command take_slave(mc::McObj& slave, FbId by, McAxisState state) {
   EXPECT_TRUE(mc::lockMcObj(slave));
-  const mc::Command stop{FbId::Stop, mc::seize_axis(slave, FbId::Stop)};
+  const mc::Command command{by, mc::seize_axis(slave, by)};
+  slave.set_state(state);
+  mc::unlockMcObj(slave);
+  return command;
+}
+
+/// A stop takes the slave, which then falls into ErrorStop. Returns the stop's command.
+inline mc::Command stop_into_error_stop(mc::McObj& slave) {
+  return take_slave(slave, FbId::Stop, McAxisState::ErrorStop);
+}
+
+/// What befalls the slave in the cases of `NewEdgeCase`.
+inline void taken_by_a_move(mc::McObj& slave) {
+  (void)take_slave(slave, FbId::MoveVelocity, McAxisState::ContinuousMotion);
+}
+inline void falls_into_error_stop(mc::McObj& slave) {
+  EXPECT_TRUE(mc::lockMcObj(slave));
   slave.set_state(McAxisState::ErrorStop);
   mc::unlockMcObj(slave);
-  return stop;
+}
+inline void stopped_into_error_stop(mc::McObj& slave) { (void)stop_into_error_stop(slave); }
+
+/// A coupling's block sees a new edge of `Execute` in the call in which it first sees what has
+/// befallen its slave, and ends so.
+struct NewEdgeCase {
+  const char* name;
+  void (*befall)(mc::McObj& slave);
+  ErrorCode error;  ///< None: the block has coupled the slave again.
+  FbId owner;       ///< The slave's owner in the end.
+};
+
+inline void PrintTo(const NewEdgeCase& row, std::ostream* out) { *out << row.name; }
+
+/// Calls the coupled `block` once without `Execute`, lets `row` befall its slave and calls the
+/// block once with `Execute` again. `call` runs one cycle.
+template <class Fb, class Call>
+void new_edge_after(Fb& block, mc::McObj& slave, const NewEdgeCase& row, Call call) {
+  block.Execute = false;
+  call();
+  row.befall(slave);
+  block.Execute = true;
+  call();
 }
 
 }  // namespace kvx10::test
