@@ -58,7 +58,7 @@ NcStatus init_one_drive(NcObj& axis, bool with_reset) {
   if (!sem_alloc(mod.automatic_init.running, mod.list->locks)) return refuse_as_running(axis);
   SetAxObjectUserStatus_NETPHASE_INIT_STARTED(mod);
   mod.automatic_init.with_reset = with_reset;
-  mod.automatic_init.request = AutomaticInit::Request::New;
+  mod.cycle().init_request = AutomaticInit::Request::New;
   return NcStatus::Ok;
 }
 
@@ -73,7 +73,8 @@ Verdict init_network(const ActionCall& call) {
 Verdict stop_network_init(const ActionCall& call) {
   NcMod& mod = call.object.mod();
   withdraw_from_basis_init(mod);
-  if (!mod.list->network_trace_structure.initialised && mod.phase <= NetPhase::ReadingBootState) {
+  if (!mod.list->network_trace_structure.initialised &&
+      mod.cycle().phase <= NetPhase::ReadingBootState) {
     call.object.axis().network.phase = NetPhase::NotInitialised;
     write_info_net_trace(call.object, TraceInfo::NetPhase, {});
   }

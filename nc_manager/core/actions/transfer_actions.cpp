@@ -54,7 +54,7 @@ void use_user_record(TransferRecord& transfer, DatBlockUser* user) {
 bool can_run_in_parallel(const TransferRecord& transfer, const NcMod& mod) {
   return transfer.par_id == ParId::CamProfileData && transfer.user != nullptr &&
          text_of(transfer.user->name).empty() &&
-         (mod.kind == DriveKind::Software || mod.list->net.cam_transfer.enabled);
+         (mod.cycle().kind == DriveKind::Software || mod.list->net.cam_transfer.enabled);
 }
 
 void fill_in(const ActionCall& call, const TransferRow& row) {

@@ -142,7 +142,7 @@ void set_nc_object_in_use_without_nc_mapping(NcObj& object) {
   const CriticalSection section{object.list().locks.variables};
   if (object.use != NcObj::Use::Unused) return;
   object.use = NcObj::Use::Allocated;
-  ++object.mod().unchecked_objects;
+  ++object.mod().cycle().unchecked_objects;
 }
 
 }  // namespace kvx10::nc

@@ -58,7 +58,7 @@ NcStatus bind_to_frame(NcMod& mod, const UserData& data, Wish wish) {
 }
 
 NcStatus grant(NcMod& mod, const UserData& data, Wish wish) {
-  if (wish.at_once && !mod.shown.initialised) return NcStatus::NetworkNotInitialised;
+  if (wish.at_once && !mod.cycle().shown.initialised) return NcStatus::NetworkNotInitialised;
   if (wish.at_once && data.point.created) return NcStatus::Busy;
   if (wish.task_class > highest_task_class) return NcStatus::WrongTaskClass;
   if (wish.length == 0 || wish.length > data.buffer.size()) return NcStatus::WrongLength;

@@ -142,7 +142,7 @@ void homing_par_init(InternalParList& list, const NcObj& object) {
   list.add(ParId::HomingTriggerSpeed, homing.trigger_speed);
   list.add(ParId::HomingAcceleration, homing.acceleration);
   list.add(ParId::HomingPulseBlockingDistance, homing.pulse_blocking_distance);
-  if (object.mod().kind != DriveKind::Software) {
+  if (object.mod().cycle().kind != DriveKind::Software) {
     list.add(ParId::HomingTorqueLimit, homing.hardware_drive_limit);
   }
   list.add(ParId::HomingBlockLagError, homing.block_lag_error);

@@ -147,7 +147,7 @@ Progress hprio_cmd_set_t_nw_ctrl(NcObj& object) {
   const Answer answer = exchange(
       object, object.high_priority,
       {RequestKind::Write, ParId::NetworkLiveSignTime, bytes_of(automatic_live_sign_time)});
-  if (answer == Answer::Confirmed) object.mod().live_sign_due = false;
+  if (answer == Answer::Confirmed) object.mod().cycle().live_sign_due = false;
   return progress_of(answer);
 }
 

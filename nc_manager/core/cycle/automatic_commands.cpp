@@ -36,7 +36,7 @@ void queue_automatic_commands(const NcMod& mod, NcObj& object, AxisCycle& cycle,
   if (signals.show_message() && object.extension().reads_errors) {
     try_queue(object, NcCmdState::ReadDriveError);
   }
-  if (mod.live_sign_due && &object == mod.channels.front().axis) {
+  if (mod.cycle().live_sign_due && &object == mod.channels.front().axis) {
     arm_live_sign(object);
   }
   if (cycle.homing == HomingStatus::ReadRequested &&

@@ -18,7 +18,7 @@ using Request = AutomaticInit::Request;
 /// A state and the one that only waits for its outcome count as one in the network trace.
 constexpr int smallest_traced_change = 11;
 
-bool is_requested(const NcMod& mod) { return mod.automatic_init.request != Request::None; }
+bool is_requested(const NcMod& mod) { return mod.cycle().init_request != Request::None; }
 
 bool node_is_there(NcMod& mod) {
   return allows_acyclic_traffic(get_plState_and_write_change_into_net_trace(mod));
@@ -40,11 +40,10 @@ State init_from(NcMod& mod, InitStep step) {
 }
 
 void take_request(NcMod& mod) {
-  AutomaticInit& init = mod.automatic_init;
-  init.was_running = mod.is_running();
+  mod.automatic_init.was_running = mod.is_running();
   stop_operation(mod);
-  init.state = State::Begin;
-  init.request = Request::Taken;
+  mod.cycle().init_state = State::Begin;
+  mod.cycle().init_request = Request::Taken;
 }
 
 State begin(NcMod& mod) {
@@ -71,9 +70,9 @@ State await_node(NcMod& mod) {
 }
 
 void show_restart(NcMod& mod) {
-  mod.shown.restart_detected = true;
+  mod.cycle().shown.restart_detected = true;
   // The cycle serves no channel of a drive that has never been identified.
-  if (mod.channel_count != 0) return;
+  if (mod.cycle().channel_count != 0) return;
   for (Channel& channel : mod.channels) channel.axis->axis().network.restart_detected = true;
 }
 
@@ -130,12 +129,12 @@ State await_init(NcMod& mod) {
 
 State await_node_loss(NcMod& mod) {
   if (node_is_there(mod) || mod.settings.software_node_selection) return State::AwaitNodeLoss;
-  mod.shown.restart_detected = false;
+  mod.cycle().shown.restart_detected = false;
   return look_for_node(mod, 0);
 }
 
 State TcNetInitFunction(NcMod& mod) {
-  switch (mod.automatic_init.state) {
+  switch (mod.cycle().init_state) {
     case State::Begin: return begin(mod);
     case State::AwaitNode: return await_node(mod);
     case State::AwaitBootState: return await_boot_state(mod);
@@ -151,29 +150,30 @@ State TcNetInitFunction(NcMod& mod) {
 }
 
 void trace_state(NcMod& mod) {
-  AutomaticInit& init = mod.automatic_init;
-  const int change = to_underlying(init.state) - to_underlying(init.last_traced);
-  init.last_traced = init.state;
+  const State state = mod.cycle().init_state;
+  State& last_traced = mod.automatic_init.last_traced;
+  const int change = to_underlying(state) - to_underlying(last_traced);
+  last_traced = state;
   if (std::abs(change) >= smallest_traced_change) {
-    trace_module_info(mod, TraceInfo::AutomaticInitState, to_underlying(init.state));
+    trace_module_info(mod, TraceInfo::AutomaticInitState, to_underlying(state));
   }
 }
 
 }  // namespace
 
 void TK_begin_net_init(NcMod& mod) {
-  AutomaticInit& init = mod.automatic_init;
+  DriveCycle& drive = mod.cycle();
   const bool has_work =
-      mod.is_down() || init.request == Request::New || init.state >= State::HandOver;
+      mod.is_down() || drive.init_request == Request::New || drive.init_state >= State::HandOver;
   if (!has_work || !mod.pending_error.empty()) return;
 
   trace_state(mod);
-  if (init.request == Request::New) take_request(mod);
-  init.state = TcNetInitFunction(mod);
+  if (drive.init_request == Request::New) take_request(mod);
+  drive.init_state = TcNetInitFunction(mod);
 }
 
 void SetAxObjectUserStatus_NETPHASE_INIT_STARTED(NcMod& mod) {
-  mod.shown = {.phase = NetPhase::Waiting};
+  mod.cycle().shown = {.phase = NetPhase::Waiting};
   for (const Channel& channel : mod.channels) {
     if (!channel.present) continue;
     NetworkStatus& network = channel.axis->axis().network;

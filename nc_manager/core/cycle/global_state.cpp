@@ -31,7 +31,7 @@ void post_basis_init(NcList& list) {
 }
 
 void report_init_error(NcMod& mod) {
-  if (mod.phase != NetPhase::NotInitialised) set_net_phase(mod, NetPhase::NotInitialised);
+  if (mod.cycle().phase != NetPhase::NotInitialised) set_net_phase(mod, NetPhase::NotInitialised);
   // A failed download has entered its own errors, and leaves only this mark.
   if (mod.init_error.number != ErrorCode::ResponseError) write_err_rec_all(mod, mod.init_error);
   write_ncman_err_net_trace(mod, error_of(ErrorCode::BasisInitAborted), NcObjectType::None, 0);
@@ -78,21 +78,21 @@ void prepare_repeat(NcList& list) {
   if (ready) list.state = list.requested_state;
 }
 
-void serve(NcMod& mod) {
+void serve(NcList& list, NcMod& mod) {
   // Only a real drive has a network cycle of its own (its installation enables no other), and the
   // kind spares the others a look at the network's record.
   const ModuleNetCyc& net_cyc = mod.net.net_cyc;
-  if (mod.is_real() && net_cyc.runs_in(mod.list->task_class)) NcNetCyc_NcMod_Funct(mod);
-  if (mod.link_switches != 0) NcLink_switch(mod);
+  if (mod.is_real() && net_cyc.runs_in(list.task_class)) NcNetCyc_NcMod_Funct(mod);
+  if (mod.cycle().link_switches != 0) NcLink_switch(mod);
   TK_begin_net_init(mod);
   // In the phases between these the idle task has the drive.
-  if (mod.is_running() || mod.is_down()) TK_begin(mod);
+  if (mod.is_running() || mod.is_down()) TK_begin(list, mod);
 }
 
 void serve_all(NcList& list) {
   nw_coupling_copy_function(list, list.task_class);
   call(list.tasks.of_class(list.task_class).installed, list.task_class);
-  for (NcMod& mod : list.modules) serve(mod);
+  for (NcMod& mod : list.modules) serve(list, mod);
   mutrc_command_execute(list);
 }
 

@@ -15,21 +15,30 @@
 namespace kvx10::nc {
 namespace {
 
-bool frame_has_arrived(NcMod& mod) {
-  return !mod.is_real() ||
-         std::exchange(mod.watchdog.last_net_time_us, mod.net_time_us) != mod.net_time_us;
-}
-
 void miss_frame(NcMod& mod) {
   CyclicDataWatchdog& watchdog = mod.watchdog;
   if (watchdog.tripped || mod.list->flags.has(ManagerFlag::NoCyclicDataWatchdog)) return;
-  if (++watchdog.missed <= watchdog.limit || !mod.shown.initialised) return;
+  if (++watchdog.missed <= watchdog.limit || !mod.cycle().shown.initialised) return;
 
   write_err_rec_all(mod,
                     error_of(ErrorCode::CyclicDataTimeout, (watchdog.limit + 1) * mod.cycle_us));
   watchdog.tripped = true;
   ResetCommandNcMod(mod);
   set_net_phase(mod, NetPhase::NotInitialised);
+}
+
+/// A software drive's frames are exchanged in the NC task itself and never fail to come, so only a
+/// real drive's watchdog counts, and the cycle reads nothing else of a software drive's module.
+bool frame_has_arrived(NcMod& mod) {
+  if (!mod.is_real()) return true;
+  CyclicDataWatchdog& watchdog = mod.watchdog;
+  if (std::exchange(watchdog.last_net_time_us, mod.net_time_us) == mod.net_time_us) {
+    miss_frame(mod);
+    return false;
+  }
+  watchdog.missed = 0;
+  watchdog.tripped = false;
+  return true;
 }
 
 /// The structures of a channel's axis and virtual axis, in the order of `Channel::axes()`.
@@ -71,27 +80,27 @@ bool take_frame(NcMod& mod, Channel& channel, const AxisStructures& axes) {
 }
 
 /// The per-object steps of an axis or a virtual axis.
-void follow_axis(NcMod& mod, NcObj& object, AxisCycle& cycle, DriveStatus status,
+void follow_axis(NcList& list, NcMod& mod, NcObj& object, AxisCycle& cycle, DriveStatus status,
                  const AxisSignals& signals, bool has_new_frame) {
   KVX10AXIS_typ& axis = object.axis();
   show_error_indicators(axis, signals);
   if (has_new_frame) follow_movement(object, cycle, axis, status, signals);
-  if (mod.shown.initialised) queue_automatic_commands(mod, object, cycle, axis, signals);
-  set_PLCopen_AxState(object, cycle, axis, mod.list->library);
+  if (mod.cycle().shown.initialised) queue_automatic_commands(mod, object, cycle, axis, signals);
+  set_PLCopen_AxState(object, cycle, axis, list.library);
 }
 
-void TK_begin_channel(NcMod& mod, Channel& channel, bool has_new_frame) {
+void TK_begin_channel(NcList& list, NcMod& mod, Channel& channel, bool has_new_frame) {
   const ChannelAxes axes = mod.axes_of(channel);
   const AxisStructures structures = structures_of(axes);
-  show_network_status(channel, structures, mod.shown);
+  show_network_status(channel, structures, mod.cycle().shown);
   const bool status_changed = has_new_frame && take_frame(mod, channel, structures);
 
-  const CriticalSection section{mod.list->locks.variables};
+  const CriticalSection section{list.locks.variables};
   run_command_queues(channel);
   if (status_changed) show_drive_signals(channel);
 #pragma GCC unroll 2  // so that each axis's place in the channel is a constant offset
   for (std::size_t i = 0; i < channel.cycles.size(); ++i) {
-    follow_axis(mod, axes.at(i), channel.cycles[i], channel.status.word(),
+    follow_axis(list, mod, axes.at(i), channel.cycles[i], channel.status.word(),
                 channel.status.signals()[i], has_new_frame);
   }
   mod_command_execute(channel);
@@ -103,28 +112,22 @@ void check_allocated_objects(NcMod& mod) {
   for (NcObj& object : mod.objects) {
     if (object.use != NcObj::Use::Allocated) continue;
     if (!object.drive_channel().present) {
-      write_err_rec(object, error_of(ErrorCode::ChannelNumberTooHigh, mod.channel_count));
+      write_err_rec(object, error_of(ErrorCode::ChannelNumberTooHigh, mod.cycle().channel_count));
     }
     object.use = NcObj::Use::Checked;
   }
-  mod.unchecked_objects = 0;
+  mod.cycle().unchecked_objects = 0;
 }
 
 }  // namespace
 
-void TK_begin(NcMod& mod) {
+void TK_begin(NcList& list, NcMod& mod) {
   const bool has_new_frame = frame_has_arrived(mod);
-  if (has_new_frame) {
-    mod.watchdog.missed = 0;
-    mod.watchdog.tripped = false;
-  } else {
-    miss_frame(mod);
-  }
-  for (std::size_t i = 0; i < mod.channel_count; ++i) {
+  for (std::size_t i = 0; i < mod.cycle().channel_count; ++i) {
     Channel& channel = mod.channels[i];
-    if (channel.present) TK_begin_channel(mod, channel, has_new_frame);
+    if (channel.present) TK_begin_channel(list, mod, channel, has_new_frame);
   }
-  if (mod.unchecked_objects != 0) check_allocated_objects(mod);
+  if (mod.cycle().unchecked_objects != 0) check_allocated_objects(mod);
 }
 
 }  // namespace kvx10::nc

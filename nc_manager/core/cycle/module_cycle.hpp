@@ -3,8 +3,10 @@
 
 namespace kvx10::nc {
 
+struct NcList;
 struct NcMod;
 
-void TK_begin(NcMod& mod);
+/// `list` is the drive's own, which the caller has at hand.
+void TK_begin(NcList& list, NcMod& mod);
 
 }  // namespace kvx10::nc

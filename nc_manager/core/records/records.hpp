@@ -127,6 +127,61 @@ struct alignas(64) NcObj : kvx10::NcObj {
 static_assert(offsetof(kvx10::NcObj, axis_state_shown) < 64,
               "the cycle shows the library's state from the object's first line");
 
+enum class DriveKind : std::uint8_t { Real, Software, Simulated };
+
+/// The state of a drive's network as its objects' structures show it.
+struct UserStatus {
+  bool initialised = false;
+  NetPhase phase = NetPhase::NotInitialised;
+  bool restart_detected = false;
+};
+
+/// The NC task's machine that has a lost or restarted drive initialised again. Its state and its
+/// request, which the cycle tests, lie in `DriveCycle`.
+struct AutomaticInit {
+  enum class State : std::uint16_t {
+    Begin = 0,
+    AwaitNode = 100,
+    AwaitBootState = 110,
+    ChooseStep = 200,
+    PostInit = 300,
+    AwaitInit = 310,
+    AwaitNodeLoss = 400,  ///< The drive is there, and nobody has asked for its initialisation.
+    // A repeat of the basis initialisation takes the drive over.
+    HandOver = 1000,
+    AwaitCommands = 1100,
+    HandedOver = 1200,
+    NeverTraced = 0xFFFF,
+  };
+  enum class Request : std::uint8_t { None, New, Taken };
+
+  State last_traced = State::NeverTraced;
+  BusyByte running = false;  ///< An initialisation of the drive is running or has been requested.
+  bool with_reset = false;   ///< The request wants a running drive reset, too.
+  bool was_running = false;  ///< When the request came.
+  std::uint32_t delay_cycles = 0;
+  IdleWork boot_state_read = IdleWork::NotPosted;
+  BootState boot_state = BootState::Unknown;  ///< Its result.
+  InitStep first_step = InitStep::ReadBootState;
+};
+
+/// What the NC task reads of a drive in every cycle. The module keeps it in its first channel
+/// (`NcMod::cycle()`), in the line of the frame to the drive and the mailbox's flag, which a
+/// software drive reads in every cycle as well, so that a drive of one channel costs the cycle no
+/// line of the module's own.
+struct DriveCycle {
+  DriveKind kind = DriveKind::Real;
+  std::uint8_t channel_count = 0;      ///< 0 until the drive has been identified.
+  std::uint8_t unchecked_objects = 0;  ///< In `NcObj::Use::Allocated`.
+  std::uint8_t link_switches = 0;      ///< Objects that it is waiting to take over or give back.
+  bool live_sign_due = false;          ///< The drive is still to be told to watch the network.
+  NetPhase phase = NetPhase::NotInitialised;
+  UserStatus shown;
+  // Of `NcMod::automatic_init`.
+  AutomaticInit::State init_state = AutomaticInit::State::Begin;
+  AutomaticInit::Request init_request = AutomaticInit::Request::None;
+};
+
 /// The commands of one priority that the axis and the virtual axis of a channel have queued.
 struct CommandQueue {
   std::uint8_t count = 0;
@@ -141,7 +196,8 @@ struct CommandQueue {
 /// waiting commands, then what it keeps of each axis from cycle to cycle. The cycle finds the
 /// objects in the module by the channel's number (`NcMod::axes_of`), not through the pointers
 /// here, which lie behind the frames. What a drive reads and writes of it in every cycle follows
-/// in the next two lines: the frames, and the flag of the mailbox of a software drive.
+/// in the next two lines: the frames, and the flag of the mailbox of a software drive. The first
+/// channel's third line holds the module's `DriveCycle` as well.
 struct alignas(64) Channel {
   static constexpr DriveStatus unknown_status{0xFFFF'FFFF};
 
@@ -171,6 +227,9 @@ struct alignas(64) Channel {
   // the flag of its request, at which a software drive looks in every cycle, lies there too.
   alignas(64) FromDriveFrame from_drive;
   ToDriveFrame to_drive;
+  /// Of the module, in its first channel only: what the NC task reads of the drive in every cycle
+  /// shares the line that the drive reads.
+  DriveCycle drive;
   GdvMailbox mailbox;  ///< Of a channel of a software drive.
   ModulePart part;
 
@@ -197,51 +256,17 @@ struct alignas(64) Channel {
   std::array<NcObj*, 3> objects() const { return {axis, virtual_axis, module_part}; }
 };
 static_assert(offsetof(Channel, from_drive) == 64, "the cycle's part of a channel is one line");
+static_assert(
+    offsetof(Channel, to_drive) / 64 == 2 && offsetof(Channel, drive) / 64 == 2 &&
+        (offsetof(Channel, drive) + sizeof(DriveCycle) - 1) / 64 == 2 &&
+        offsetof(Channel, mailbox) / 64 == 2,
+    "the frame to the drive, the drive's cycle record and the mailbox's flag share a line");
 
 /// A channel's axis and virtual axis, by their place in the order of `Channel::cycles`.
 struct ChannelAxes {
   NcObj* axis;  ///< The virtual axis lies a column of the module's objects on.
 
   NcObj& at(std::size_t place) const { return axis[place * max_drive_channels]; }
-};
-
-enum class DriveKind : std::uint8_t { Real, Software, Simulated };
-
-/// The state of a drive's network as its objects' structures show it.
-struct UserStatus {
-  bool initialised = false;
-  NetPhase phase = NetPhase::NotInitialised;
-  bool restart_detected = false;
-};
-
-/// The NC task's machine that has a lost or restarted drive initialised again.
-struct AutomaticInit {
-  enum class State : std::uint16_t {
-    Begin = 0,
-    AwaitNode = 100,
-    AwaitBootState = 110,
-    ChooseStep = 200,
-    PostInit = 300,
-    AwaitInit = 310,
-    AwaitNodeLoss = 400,  ///< The drive is there, and nobody has asked for its initialisation.
-    // A repeat of the basis initialisation takes the drive over.
-    HandOver = 1000,
-    AwaitCommands = 1100,
-    HandedOver = 1200,
-    NeverTraced = 0xFFFF,
-  };
-  enum class Request : std::uint8_t { None, New, Taken };
-
-  State state = State::Begin;
-  State last_traced = State::NeverTraced;
-  BusyByte running = false;  ///< An initialisation of the drive is running or has been requested.
-  Request request = Request::None;
-  bool with_reset = false;   ///< The request wants a running drive reset, too.
-  bool was_running = false;  ///< When the request came.
-  std::uint32_t delay_cycles = 0;
-  IdleWork boot_state_read = IdleWork::NotPosted;
-  BootState boot_state = BootState::Unknown;  ///< Its result.
-  InitStep first_step = InitStep::ReadBootState;
 };
 
 /// Notices that a drive's cyclic data no longer arrive.
@@ -258,19 +283,13 @@ struct NcMod : kvx10::NcMod {
 
   NcList* list = nullptr;
   std::uint16_t index = 0;
-  DriveKind kind = DriveKind::Real;
   std::uint8_t software_task_class = 0;  ///< That runs the drive, unless it is a real one.
   std::uint8_t korvex_id = 0;
-  std::uint8_t channel_count = 0;  ///< 0 until the drive has been identified.
 
-  // What the NC task looks at in every cycle lies together, ahead of the large records.
-  std::uint8_t unchecked_objects = 0;  ///< In `NcObj::Use::Allocated`.
-  std::uint8_t link_switches = 0;      ///< Objects that it is waiting to take over or give back.
-  bool live_sign_due = false;          ///< The drive is still to be told to watch the network.
-  NetPhase phase = NetPhase::NotInitialised;
-  UserStatus shown;
+  // What the NC task looks at in every cycle of a real drive lies together, ahead of the large
+  // records; what it reads of every drive is `cycle()`.
   std::uint32_t net_time_us = 0;  ///< Changes with every frame from a real drive.
-  CyclicDataWatchdog watchdog;
+  CyclicDataWatchdog watchdog;    ///< Of a real drive.
   AutomaticInit automatic_init;
   ModuleNetwork net;  ///< Begins with what the cycle reads of it.
 
@@ -292,9 +311,14 @@ struct NcMod : kvx10::NcMod {
   bool action_seen = false;  ///< Somebody has sent one of its objects a command.
   bool under_test = false;   ///< A commissioning tool has said so.
 
-  bool is_real() const { return kind == DriveKind::Real; }
-  bool is_down() const { return phase == NetPhase::NotInitialised || phase == NetPhase::Waiting; }
-  bool is_running() const { return phase == NetPhase::Running; }
+  DriveCycle& cycle() { return channels.front().drive; }
+  const DriveCycle& cycle() const { return channels.front().drive; }
+  bool is_real() const { return cycle().kind == DriveKind::Real; }
+  bool is_down() const {
+    const NetPhase phase = cycle().phase;
+    return phase == NetPhase::NotInitialised || phase == NetPhase::Waiting;
+  }
+  bool is_running() const { return cycle().phase == NetPhase::Running; }
   std::uint32_t cycles_per_half_second() const { return 5 * cycles_per_100_ms; }
   /// The axes and the virtual axes.
   std::span<NcObj> axes() { return std::span{objects}.first(extensions.size()); }

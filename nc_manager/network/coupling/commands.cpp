@@ -141,7 +141,7 @@ Result<> check_writing_class(const NcMod& mod, std::uint8_t task_class) {
   const std::uint8_t required = mod.net.block->level_a.task_class;
   if (task_class == required) return {};
   const bool has_own_class =
-      mod.kind == DriveKind::Software && mod.list->net.software.extra_task.drive != nullptr;
+      mod.cycle().kind == DriveKind::Software && mod.list->net.software.extra_task.drive != nullptr;
   return error_of(
       has_own_class ? ErrorCode::BroadcastTaskClassNotGdv : ErrorCode::BroadcastTaskClassNotNc,
       required);

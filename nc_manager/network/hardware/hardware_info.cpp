@@ -74,7 +74,7 @@ class HardwareRead {
     if (slot_ < std::min<std::size_t>(slot_count_, KvxHwInfo::max_slots)) return ask_for_slot();
 
     const unsigned motor_count =
-        std::min(std::max<std::uint8_t>(power_stages_, 1), mod_.channel_count);
+        std::min(std::max<std::uint8_t>(power_stages_, 1), mod_.cycle().channel_count);
     while (motor_ < motor_count && !mod_.channels[motor_].present) ++motor_;
     if (motor_ < motor_count) ask_for_motor();
   }

@@ -171,7 +171,7 @@ Result<> nc_CECreate_NETTIME(NcMod& mod, std::uint32_t& time_us, std::uint8_t ta
 }
 
 Result<> nc_net_CECreate_NcMod(NcMod& mod) {
-  const bool in_boot_loader = mod.phase < NetPhase::StartingSystem;
+  const bool in_boot_loader = mod.cycle().phase < NetPhase::StartingSystem;
   Result<> bound = bind_parameter_slots(mod, in_boot_loader);
   if (in_boot_loader) return bound;
 

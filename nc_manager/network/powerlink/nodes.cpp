@@ -134,7 +134,7 @@ void nc_net_AcycOpenAllNcMod(NcList& list) {
 
 Result<> nc_net_properties_NcMod(NcMod& mod) {
   PlkNode& node = mod.net.powerlink;
-  if (mod.phase > NetPhase::StartingSystem) mod.operating_system_running = true;
+  if (mod.cycle().phase > NetPhase::StartingSystem) mod.operating_system_running = true;
   const auto multiplexed = is_multiplexed(mod);
   if (!multiplexed) return multiplexed.error();
 

@@ -36,7 +36,7 @@ class InterfaceBuilder {
  private:
   void attach(Channel& channel, GdvAxisCfg& axis, MnPresRecord& block) const {
     NcMod& mod = channel.axis->mod();
-    mod.kind = kind_;
+    mod.cycle().kind = kind_;
     mod.software_task_class = drive_.task_class;
     mod.net.software_drive = &drive_;
     mod.net.block = &block;

@@ -53,7 +53,8 @@ void init_GDV_Node_CycUsDrv(const NcMod& mod, Channel& channel) {
 }
 
 void trace_interface(NcMod& first, const GdvNcCfg& drive) {
-  if (first.kind == DriveKind::Software && first.list->net.software.extra_task.drive != nullptr) {
+  if (first.cycle().kind == DriveKind::Software &&
+      first.list->net.software.extra_task.drive != nullptr) {
     trace_module_info(first, TraceInfo::TaskClass, drive.task_class);
     trace_module_info(first, TraceInfo::CycleTime, drive.cycle_us);
     trace_module_info(first, TraceInfo::MaxCycleTime, drive.tolerance_us);
@@ -168,13 +169,13 @@ void start_software_drives(NcList& list) {
 Result<> connect_software_channels(NcMod& mod) {
   mod.network_cycle_us = mod.net.software_drive->cycle_us;
   mod.multiplex_factor = 1;
-  if (mod.phase < NetPhase::StartingSystem) return {};
+  if (mod.cycle().phase < NetPhase::StartingSystem) return {};
 
   for (Channel& channel : mod.channels) {
     if (channel.net.software.config == nullptr) continue;
     ChannelCyclicData& data = mod.cyclic_data[channel.number];
     ErrorRecord error;
-    if (mod.kind == DriveKind::Simulated &&
+    if (mod.cycle().kind == DriveKind::Simulated &&
         !init_mc_taskclass_function(mod, channel.number, error, data.task_class)) {
       return error;
     }

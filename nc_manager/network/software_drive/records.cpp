@@ -81,7 +81,7 @@ bool init_software_drive_records(NcList& list, std::span<MnPresRecord> blocks) {
   }
   if (second_class != 0) copy_software_drive(list);
   for (NcMod& mod : list.modules) {
-    if (mod.kind == DriveKind::Software) name_hardware_variable(mod);
+    if (mod.cycle().kind == DriveKind::Software) name_hardware_variable(mod);
   }
   return true;
 }

@@ -127,8 +127,8 @@ Participation prepare(NcMod& mod, BasisInitKind kind) {
     mod.settings.basis_init_off = mod.net.startup.keep_running = true;
   }
   mod.init_error = {};
-  mod.automatic_init.state = AutomaticInit::State::HandOver;
-  mod.shown.phase = NetPhase::Waiting;
+  mod.cycle().init_state = AutomaticInit::State::HandOver;
+  mod.cycle().shown.phase = NetPhase::Waiting;
   NetworkInit_ResetUserStatusNcMod(mod);
   return Participation::TakesPart;
 }
@@ -138,8 +138,8 @@ void hand_back(NcMod& mod) {
     mod.settings.basis_init_off = false;
     set_net_phase(mod, NetPhase::Running);
   }
-  mod.automatic_init.state = AutomaticInit::State::Begin;
-  mod.automatic_init.request = AutomaticInit::Request::None;
+  mod.cycle().init_state = AutomaticInit::State::Begin;
+  mod.cycle().init_request = AutomaticInit::Request::None;
   mod.automatic_init.delay_cycles = mod.cycles_per_half_second();
 }
 
@@ -149,7 +149,7 @@ bool BasisInitPrologue(NcMod& mod, BasisInitKind kind) {
   Participation& participation = mod.net.startup.participation;
   if (participation == Participation::NotPrepared) participation = prepare(mod, kind);
   return participation == Participation::TakesPart &&
-         mod.automatic_init.state != AutomaticInit::State::HandedOver;
+         mod.cycle().init_state != AutomaticInit::State::HandedOver;
 }
 
 void BasisInitExecute(NcList& list, BasisInitKind kind) {

@@ -35,8 +35,8 @@ void add_network_settings(NcMod& mod, BootCycSequence& sequence) {
     sequence.write(ParId::CouplingCycleFactor, mod.net.powerlink.interface->prescale);
   }
   // If the live sign is wanted, the NC task arms it once the drive runs.
-  mod.live_sign_due = mod.list->config.settings.live_sign;
-  if (!mod.live_sign_due) sequence.write(ParId::NetworkLiveSignTime, live_sign_off);
+  mod.cycle().live_sign_due = mod.list->config.settings.live_sign;
+  if (!mod.cycle().live_sign_due) sequence.write(ParId::NetworkLiveSignTime, live_sign_off);
 }
 
 std::uint16_t simulation_command(const Channel& channel) {
@@ -104,7 +104,7 @@ Result<> NetworkInit_InitCyclicPlkOperation(NcMod& mod) {
   if (!mod.is_real()) return connect_software_channels(mod);
   if (const Result<> bound = nc_net_CECreate_NcMod(mod); !bound) return bound;
   if (const Result<> timed = nc_net_properties_NcMod(mod); !timed) return timed;
-  if (mod.phase >= NetPhase::StartingSystem) {
+  if (mod.cycle().phase >= NetPhase::StartingSystem) {
     trace_module_info(mod, TraceInfo::Multiplexed, mod.net.powerlink.multiplexed);
   }
   return {};

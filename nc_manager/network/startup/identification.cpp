@@ -107,7 +107,7 @@ std::uint8_t last_present_channel(NcMod& mod) {
 }
 
 std::uint8_t count_channels(NcMod& mod) {
-  if (mod.kind == DriveKind::Software) return 1;
+  if (mod.cycle().kind == DriveKind::Software) return 1;
   if (mod.is_real()) return channels_of_hardware(mod.korvex_id);
   for (Channel& channel : mod.channels) channel.present = channel.net.software.config != nullptr;
   return last_present_channel(mod);
@@ -118,7 +118,7 @@ void write_err_rec_if_nc_object_in_CF_Project(NcObj& object, const ErrorRecord& 
   const CriticalSection section{object.list().locks.variables};
   const bool allocated = object.use == NcObj::Use::Allocated;
   if (object.use == NcObj::Use::Checked || !(object.deployed || allocated)) return;
-  if (allocated) --object.mod().unchecked_objects;
+  if (allocated) --object.mod().cycle().unchecked_objects;
   object.use = NcObj::Use::Checked;
   write_err_rec(object, error);
 }
@@ -199,8 +199,8 @@ Result<> abort_drv_block_access(NcMod& mod) {
 }
 
 void GDV_Node_InitNcSysModDat(NcMod& mod, std::uint16_t version, Bytes module_image) {
-  mod.korvex_id =
-      mod.kind == DriveKind::Software ? korvex_ids::software_drive : korvex_ids::simulated_drive;
+  mod.korvex_id = mod.cycle().kind == DriveKind::Software ? korvex_ids::software_drive
+                                                          : korvex_ids::simulated_drive;
   const SysModData data{{.version = version}, SysModData::State::Valid};
   mod.net.startup.boot_loader = mod.net.startup.operating_system = data;
 
@@ -233,7 +233,7 @@ void init_ncmod_max_channel(NcMod& mod) {
                                                error_of(ErrorCode::ChannelNumberTooHigh, count));
     }
   }
-  mod.channel_count = last_present_channel(mod);
+  mod.cycle().channel_count = last_present_channel(mod);
 }
 
 Result<> check_operating_system(NcMod& mod) {

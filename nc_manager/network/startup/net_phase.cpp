@@ -8,14 +8,14 @@ namespace kvx10::nc {
 namespace {
 
 void enter_operation(NcMod& mod) {
-  mod.shown = {.initialised = true, .phase = NetPhase::Running, .restart_detected = true};
+  mod.cycle().shown = {.initialised = true, .phase = NetPhase::Running, .restart_detected = true};
   mod.operating_system_running = true;
   mod.net.startup.step = InitStep::Done;
 
+  mod.cycle().init_state = AutomaticInit::State::Begin;
+  mod.cycle().init_request = AutomaticInit::Request::None;
   AutomaticInit& automatic = mod.automatic_init;
-  automatic.state = AutomaticInit::State::Begin;
   automatic.running = false;
-  automatic.request = AutomaticInit::Request::None;
   automatic.boot_state_read = IdleWork::NotPosted;
   automatic.delay_cycles = mod.cycles_per_half_second();
 
@@ -25,7 +25,7 @@ void enter_operation(NcMod& mod) {
 }
 
 void leave_operation(NcMod& mod, NetPhase phase) {
-  mod.shown = {.phase = phase};
+  mod.cycle().shown = {.phase = phase};
   mod.operating_system_running = false;
   {
     // The idle task leaves operation too, while the NC task runs the channels of a module in phase
@@ -43,11 +43,12 @@ void wait_for_initialisation(NcMod& mod) {
 
 void give_up(NcMod& mod) {
   leave_operation(mod, NetPhase::NotInitialised);
-  mod.shown.restart_detected = mod.settings.software_node_selection && mod.pending_error.empty();
+  mod.cycle().shown.restart_detected =
+      mod.settings.software_node_selection && mod.pending_error.empty();
   mod.net.startup.node_state = ModuleStartup::unknown_node_state;
   mod.automatic_init.last_traced = AutomaticInit::State::NeverTraced;
   mod.automatic_init.running = false;
-  mod.automatic_init.request = AutomaticInit::Request::None;
+  mod.cycle().init_request = AutomaticInit::Request::None;
 
   // A commissioning tool may go on talking to a drive that is not initialised.
   for (NcObj& object : mod.objects) {
@@ -63,13 +64,13 @@ void show_in_axis(const NcMod& mod, KVX10AXIS_typ& axis) {
   NetworkStatus& shown = axis.network;
   shown.system_started = mod.net.startup.operating_system_started;
   if (!mod.is_running()) {
-    shown.phase = mod.phase;
+    shown.phase = mod.cycle().phase;
     shown.initialised = false;
   }
   if (axis.is_virtual()) return;
 
-  if (!mod.is_running()) shown.restart_detected = mod.shown.restart_detected;
-  if (mod.phase != NetPhase::NotInitialised)
+  if (!mod.is_running()) shown.restart_detected = mod.cycle().shown.restart_detected;
+  if (mod.cycle().phase != NetPhase::NotInitialised)
     shown.configuration = mod.settings.configuration_word();
   shown.stage = to_underlying(mod.net.startup.step);
 }
@@ -89,7 +90,7 @@ void show_phase(const NcMod& mod, const Channel& channel) {
     }
   }
   show_in_module_part(channel.module_part->module_structure(),
-                      channel.present ? mod.phase : NetPhase::NotInitialised);
+                      channel.present ? mod.cycle().phase : NetPhase::NotInitialised);
 }
 
 }  // namespace
@@ -100,9 +101,9 @@ void set_net_phase(NcMod& mod, NetPhase phase) {
     case NetPhase::Running: enter_operation(mod); break;
     case NetPhase::Waiting: wait_for_initialisation(mod); break;
     case NetPhase::NotInitialised: give_up(mod); break;
-    default: mod.shown.initialised = false; break;
+    default: mod.cycle().shown.initialised = false; break;
   }
-  mod.phase = phase;
+  mod.cycle().phase = phase;
   for (const Channel& channel : mod.channels) show_phase(mod, channel);
 }
 

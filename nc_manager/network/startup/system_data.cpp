@@ -33,7 +33,7 @@ Result<> BootCycPar_GetNcSysModDat_Enable_NcMod(NcMod& mod) {
   WaitPlkCycCommEnable({mod});
   if (mod.net.startup.node_state != PlState::Operational) return {};
 
-  mod.channel_count = 1;
+  mod.cycle().channel_count = 1;
   const Result<> started = NetworkInit_InitCyclicPlkOperation(mod);
   mod.net.startup.uses_boot_cycle = static_cast<bool>(started);
   return started;

@@ -88,8 +88,8 @@ const NcObj& object_of(const DgxElement& element) { return *element.deployment->
 
 std::string drive_name(const NcObj& object) {
   const NcMod& mod = object.mod();
-  if (mod.kind == DriveKind::Simulated) return "KORVEX Simulation";
-  if (mod.kind == DriveKind::Software) return "KORVEX GDV";
+  if (mod.cycle().kind == DriveKind::Simulated) return "KORVEX Simulation";
+  if (mod.cycle().kind == DriveKind::Software) return "KORVEX GDV";
   const std::string_view name = text_of(mod.net.hardware.info.base_unit.order_text);
   return name.empty() ? "-" : std::string{name};
 }

@@ -51,7 +51,7 @@ KVX10AXIS_typ* take_buffer(NcLink& link) {
 
 void request_switch(NcObj& object, LinkSwitch to) {
   object.test_link.requested = to;
-  ++object.mod().link_switches;
+  ++object.mod().cycle().link_switches;
 }
 
 // What the tool sees

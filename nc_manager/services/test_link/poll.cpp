@@ -63,7 +63,7 @@ void switch_structure(NcObj& object) {
     object.command.busy = object.high_priority.busy = true;
   }
   object.test_link.requested = LinkSwitch::None;
-  --object.mod().link_switches;
+  --object.mod().cycle().link_switches;
 }
 
 }  // namespace
@@ -95,9 +95,9 @@ void nclink_cmd_exe(NcList& list) {
 }
 
 void NcLink_switch(NcMod& mod) {
-  if (!mod.shown.initialised) return;
+  if (!mod.cycle().shown.initialised) return;
   for (NcObj& object : mod.axes()) {
-    if (mod.link_switches == 0) return;
+    if (mod.cycle().link_switches == 0) return;
     if (object.test_link.requested != LinkSwitch::None && !is_busy(object)) {
       switch_structure(object);
     }
