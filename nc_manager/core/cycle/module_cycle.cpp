@@ -27,8 +27,8 @@ void miss_frame(NcMod& mod) {
   set_net_phase(mod, NetPhase::NotInitialised);
 }
 
-/// A software drive's frames are exchanged in the NC task itself and never fail to come, so only a
-/// real drive's watchdog counts, and the cycle reads nothing else of a software drive's module.
+/// Only a real drive's frames can fail to come, so only its watchdog counts; of a software or a
+/// simulated drive the cycle then reads nothing but its `DriveCycle`.
 bool frame_has_arrived(NcMod& mod) {
   if (!mod.is_real()) return true;
   CyclicDataWatchdog& watchdog = mod.watchdog;
