@@ -135,8 +135,7 @@ TEST_F(CamIn, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCoupling)
 }
 
 // A new edge on a periodic coupling in sync restarts the block before it looks at the slave's
-// owner: a slave that a move has taken is coupled again at once, one that a stop has taken into
-// ErrorStop refuses the claim. A slave in ErrorStop that the block still owns is given up first.
+// owner.
 struct CamInNewEdge : CamCoupling, testing::WithParamInterface<NewEdgeCase> {};
 
 TEST_P(CamInNewEdge, ComesBeforeTheOwnerOfTheSlave) {
@@ -151,14 +150,8 @@ TEST_P(CamInNewEdge, ComesBeforeTheOwnerOfTheSlave) {
   EXPECT_EQ(slave_object().owner.fb, row.owner);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , CamInNewEdge,
-    testing::Values(NewEdgeCase{"TakenByAMove", taken_by_a_move, ErrorCode::None, FbId::CamIn},
-                    NewEdgeCase{"OwnInErrorStop", falls_into_error_stop,
-                                ErrorCode::SynchronizedMovementNotPossible, FbId::None},
-                    NewEdgeCase{"TakenIntoErrorStop", stopped_into_error_stop,
-                                ErrorCode::MovementNotAllowed, FbId::Stop}),
-    [](const auto& info) { return std::string{info.param.name}; });
+INSTANTIATE_TEST_SUITE_P(, CamInNewEdge, testing::ValuesIn(recoupling_cases(FbId::CamIn)),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 TEST_F(CamIn, AProfileThatIsNotPeriodicEndsByItselfInStandstill) {
   start_master();

@@ -186,9 +186,7 @@ TEST_F(Gear, AnErrorStopOfATakenSlaveFailsTheCouplingThatStillCompensates) {
   EXPECT_EQ(slave.owner, stop);
 }
 
-// A new edge on the coupling in gear restarts the block before it looks at the slave's owner: a
-// slave that a move has taken is coupled again at once, one that a stop has taken into ErrorStop
-// refuses the claim. A slave in ErrorStop that the block still owns is given up first.
+// A new edge on the coupling in gear restarts the block before it looks at the slave's owner.
 struct GearInNewEdge : Gear, testing::WithParamInterface<NewEdgeCase> {};
 
 TEST_P(GearInNewEdge, ComesBeforeTheOwnerOfTheSlave) {
@@ -199,14 +197,8 @@ TEST_P(GearInNewEdge, ComesBeforeTheOwnerOfTheSlave) {
   expect_new_edge_first(gear, GetParam(), &MC_GearIn_typ::InGear);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , GearInNewEdge,
-    testing::Values(NewEdgeCase{"TakenByAMove", taken_by_a_move, ErrorCode::None, FbId::GearIn},
-                    NewEdgeCase{"OwnInErrorStop", falls_into_error_stop,
-                                ErrorCode::SynchronizedMovementNotPossible, FbId::None},
-                    NewEdgeCase{"TakenIntoErrorStop", stopped_into_error_stop,
-                                ErrorCode::MovementNotAllowed, FbId::Stop}),
-    [](const auto& info) { return std::string{info.param.name}; });
+INSTANTIATE_TEST_SUITE_P(, GearInNewEdge, testing::ValuesIn(recoupling_cases(FbId::GearIn)),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 TEST_F(Gear, ASlaveRunningBackwardsIsBroughtOntoTheRatioByARampNotAStep) {
   make_all_ready();
@@ -512,6 +504,16 @@ struct GearInPos : Gear {
     }
     run_master(remote, 1000);
   }
+
+  /// An `MC_GearInPos` that has brought the slave into sync with the master started from 0.
+  MC_GearInPos_typ& synced() {
+    make_all_ready();
+    start_master_at(0);
+    auto& gear = gear_in_pos();
+    trigger(gear);
+    EXPECT_TRUE(run_until([&] { return gear.InSync || gear.Error; })) << Outcome::of(gear);
+    return gear;
+  }
 };
 
 TEST_F(GearInPos, TheSlaveReachesItsSyncPositionWhenTheMasterPassesItsOwn) {
@@ -542,11 +544,8 @@ TEST_F(GearInPos, TheSlaveReachesItsSyncPositionWhenTheMasterPassesItsOwn) {
 }
 
 TEST_F(GearInPos, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCouplingInSync) {
-  make_all_ready();
-  start_master_at(0);
-  auto& gear = gear_in_pos();
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InSync || gear.Error; })) << Outcome::of(gear);
+  auto& gear = synced();
+  ASSERT_TRUE(gear.InSync) << Outcome::of(gear);
   expect_aborted_by_a_stop_before_an_error_stop(gear);
 }
 
@@ -554,11 +553,8 @@ TEST_F(GearInPos, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCoupl
 struct GearInPosNewEdge : GearInPos, testing::WithParamInterface<NewEdgeCase> {};
 
 TEST_P(GearInPosNewEdge, ComesBeforeTheOwnerOfTheSlave) {
-  make_all_ready();
-  start_master_at(0);
-  auto& gear = gear_in_pos();
-  trigger(gear);
-  ASSERT_TRUE(run_until([&] { return gear.InSync || gear.Error; })) << Outcome::of(gear);
+  auto& gear = synced();
+  ASSERT_TRUE(gear.InSync) << Outcome::of(gear);
   expect_new_edge_first(gear, GetParam(), &MC_GearInPos_typ::InSync);
 }
 

@@ -1,6 +1,7 @@
 // What another command can do to a coupled slave between two calls of the coupling's block.
 #pragma once
 
+#include <array>
 #include <ostream>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,17 @@ struct NewEdgeCase {
 };
 
 inline void PrintTo(const NewEdgeCase& row, std::ostream* out) { *out << row.name; }
+
+/// The cases of a coupling `block` whose new start claims a slave that a move has taken: it
+/// couples the slave again. A slave that a stop has taken into ErrorStop refuses the claim and
+/// stays the stop's; one in ErrorStop that the block still owns is given up first, with 29229.
+inline std::array<NewEdgeCase, 3> recoupling_cases(FbId block) {
+  return {
+      {{"TakenByAMove", taken_by_a_move, ErrorCode::None, block},
+       {"OwnInErrorStop", falls_into_error_stop, ErrorCode::SynchronizedMovementNotPossible,
+        FbId::None},
+       {"TakenIntoErrorStop", stopped_into_error_stop, ErrorCode::MovementNotAllowed, FbId::Stop}}};
+}
 
 /// Calls the coupled `block` once without `Execute`, lets `row` befall its slave and calls the
 /// block once with `Execute` again. `call` runs one cycle.
