@@ -140,14 +140,16 @@ class GearInPass {
   }
 
   Step change() {
-    if (is_new_edge(fb_)) return restart();
-    // The coupling runs: a failed check stops it before the block reports.
+    // The coupling runs: a failed check stops it before the block reports. A new edge comes only
+    // after the checks, so that a start with another slave or master does not leave the running
+    // coupling to nobody.
     const Obstacle checked = engine_.check(coupling.program_checks | Check::StillSending);
     if (checked && checked->is_failure()) {
       note_check_error(fb_.PendingError, checked);
       return stop();
     }
     if (checked) return *checked;
+    if (is_new_edge(fb_)) return restart();
     if (const auto obstacle = fail_on(check_master_direction(master_axis()))) return *obstacle;
     const GearSignal signal = fb_.StoredMasterParID != ParId::None
                                   ? GearSignal::Compensate

@@ -384,6 +384,29 @@ INSTANTIATE_TEST_SUITE_P(
                         ErrorCode::MasterParIdChanged}),
     [](const auto& info) { return std::string{info.param.name}; });
 
+// A change of the running coupling that waits for the slave's parameter list checks the inputs
+// before it looks for a new edge: a new edge with another slave stops the running coupling first.
+TEST_F(Gear, ANewEdgeWithAnotherSlaveStopsTheCouplingThatWaitsForItsChange) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  auto& gear = geared(virtual_axis, 1, 1);
+  ASSERT_TRUE(gear.InGear);
+  mc::McObj& slave = *axis.nc_object->mc_obj;
+  std::uint8_t key = 0;
+  ASSERT_TRUE(mc::lockMcObjParArray(slave, key));  // The change waits for the list.
+  gear.RatioDenominator = 2;
+  trigger(gear);
+  gear.Execute = false;
+  run_cycles();
+  gear.Slave = &remote;
+  gear.Execute = true;
+  run_cycles();
+  mc::unlockMcObjParArray(slave, key);
+  EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::AxisChanged));
+  EXPECT_EQ(axis.monitor.speed, 0);
+  EXPECT_NE(remote.nc_object->mc_obj->state, McAxisState::Geared) << "the other is not coupled";
+}
+
 /// Master and slave on drives of their own on one POWERLINK interface.
 struct GearAcrossPowerlink : Gear {
   GearAcrossPowerlink() {
