@@ -53,8 +53,12 @@ Obstacle await_halt_list(const HaltRequest& request, HaltProgress& progress) {
 
 Obstacle await_standstill(const HaltRequest& request) {
   McObj& slave = request.slave;
+  // A change of the running coupling has its own command, which stays the slave's last until the
+  // drive has taken the change; the coupling's owner is still the one before it.
   const auto still_ours = [&] {
-    return slave.owner.number == request.command && slave.state != McAxisState::ErrorStop;
+    const bool ours = slave.owner.number == request.command ||
+                      slave.last == Command{request.fb, request.command};
+    return ours && slave.state != McAxisState::ErrorStop;
   };
   if (slave.is_moving()) return still_ours() ? stay() : Obstacle{};
   if (!request.to_standstill) return {};

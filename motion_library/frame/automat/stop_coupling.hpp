@@ -31,7 +31,8 @@ struct HaltRequest {
   FbId fb;
   McObj& slave;
   std::uint8_t& list_key;
-  /// The caller's command number: the wait ends when another command has taken the slave.
+  /// The caller's command number, which owns the slave or, in a change of the caller's running
+  /// coupling, is still its last: the wait ends when another command has taken the slave.
   std::uint8_t command = 0;
   /// [drive units/s²]; without it the slave's positive deceleration limit (limit set 2 on a
   /// virtual axis).

@@ -404,6 +404,7 @@ TEST_F(Gear, ANewEdgeWithAnotherSlaveStopsTheCouplingThatWaitsForItsChange) {
   mc::unlockMcObjParArray(slave, key);
   EXPECT_EQ(await(gear), Outcome::failed(ErrorCode::AxisChanged));
   EXPECT_EQ(axis.monitor.speed, 0);
+  EXPECT_EQ(slave.state, McAxisState::StandStill) << "the change was the block's own";
   EXPECT_NE(remote.nc_object->mc_obj->state, McAxisState::Geared) << "the other is not coupled";
 }
 
