@@ -56,8 +56,8 @@ Obstacle await_standstill(const HaltRequest& request) {
   // A change of the running coupling has its own command, which stays the slave's last until the
   // drive has taken the change; the coupling's owner is still the one before it.
   const auto still_ours = [&] {
-    const bool ours = slave.owner.number == request.command ||
-                      slave.last == Command{request.fb, request.command};
+    const bool ours =
+        slave.owner.number == request.command || slave.last == Command{request.fb, request.command};
     return ours && slave.state != McAxisState::ErrorStop;
   };
   if (slave.is_moving()) return still_ours() ? stay() : Obstacle{};
