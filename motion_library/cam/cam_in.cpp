@@ -311,7 +311,6 @@ class CamIn {
     if (const auto obstacle = still_announced()) return *obstacle;
     const auto fill = [&](AutomatWriter& program) { write_program(program); };
     if (const auto obstacle = engine_.send_program(program_options(false), fill)) return *obstacle;
-    fb_.OnlineChange = false;
     return next_call(State::AwaitProgram);
   }
 
@@ -343,7 +342,6 @@ class CamIn {
     if (const auto obstacle = engine_.send_change(program_options(true), fill, stay())) {
       return *obstacle;
     }
-    fb_.OnlineChange = true;
     return next_call(State::AwaitProgram);
   }
 
@@ -364,8 +362,6 @@ class CamIn {
   }
 
   Step program_refused() {
-    // The change had a command of its own; the coupling that it was to change still owns the slave.
-    if (fb_.OnlineChange && slave_.owner.fb == FbId::CamIn) slave_.update_error = true;
     slave_.parameters.commanded_velocity = 0;
     return fail(ErrorCode::InvalidInput);
   }
@@ -512,29 +508,22 @@ ErrorCode may_change_online(const Instance& fb, const McObj& slave, const McObj&
   return same ? ErrorCode::None : ErrorCode::MovementNotAllowed;
 }
 
-Step refuse(Instance& fb, McObj& slave, ErrorCode error) {
-  if (fb.Coupling.command != 0 && fb.Coupling.command == slave.owner.number) {
-    slave.update_error = true;
-  }
-  return fail(error);
-}
-
 Step start(Instance& fb, McObj& slave) {
   if (const auto obstacle = accept_master(fb)) return *obstacle;
   const bool par_id_master = fb.MasterParID != ParId::None;
   McObj& master = *stored_master(fb);
   if (const ErrorCode error = take_inputs(fb, master, slave, par_id_master);
       error != ErrorCode::None) {
-    return refuse(fb, slave, error);
+    return fail(error);
   }
   if (!axesLinkable(master, slave)) return fail(ErrorCode::AxisInvalid);
-  if (!is_cam_table_id(fb.CamTableID)) return refuse(fb, slave, ErrorCode::CamTableIdInvalid);
+  if (!is_cam_table_id(fb.CamTableID)) return fail(ErrorCode::CamTableIdInvalid);
   if (!is_one_of(fb.StartMode, CamStartMode::Absolute, CamStartMode::Relative,
                  CamStartMode::Direct)) {
-    return refuse(fb, slave, ErrorCode::InvalidInput);
+    return fail(ErrorCode::InvalidInput);
   }
   const ErrorCode online = may_change_online(fb, slave, master);
-  if (online != ErrorCode::None) return refuse(fb, slave, online);
+  if (online != ErrorCode::None) return fail(online);
   const bool change = slave.state == McAxisState::CamCoupled;
   take_profile(fb, slave);
   fb.StartModeValue = fb.StartMode;
@@ -542,15 +531,38 @@ Step start(Instance& fb, McObj& slave) {
   fb.MasterStartValue = 0;
   fb.MasterValueType = {};
   fb.PendingError = {};
-  if (change) return go_to(State::OnlineChange);
+  fb.OnlineChange = change;
+  if (change) {
+    fb.ChangedCommand = fb.Coupling.command;
+    return go_to(State::OnlineChange);
+  }
   (void)unlockCamInSync(fb.SyncMark);
   fb.Coupling = {};
   return go_to(State::Claim);
 }
 
+/// The command under which the block's own coupling may still own the slave in `from`: the one
+/// that a change is to change, which has taken a command of its own, else the block's.
+std::uint8_t running_command(const Instance& fb, State from) {
+  return from != State::Idle && fb.OnlineChange ? fb.ChangedCommand : fb.Coupling.command;
+}
+
+/// A start, a change or its list that fails leaves the coupling that the block runs to the drive,
+/// with nobody to watch it: the frame then brings the slave to StandStill once it has ended. A
+/// block that has never claimed a slave has no coupling to leave.
+void note_update_error(const Instance& fb, McObj& slave, State from, const Step& step) {
+  if (!step.is_failure()) return;
+  if (!is_one_of(from, State::Idle, State::OnlineChange, State::AwaitProgram)) return;
+  if (from == State::Idle && fb.Coupling.command == 0) return;
+  if (running_command(fb, from) == slave.owner.number) slave.update_error = true;
+}
+
 Step pass(Instance& fb, McObj& slave) {
-  if (fb.State == 0) return start(fb, slave);
-  return run_with_stored_master<CamIn>(fb, slave);
+  const State from{fb.State};
+  const Step step =
+      from == State::Idle ? start(fb, slave) : run_with_stored_master<CamIn>(fb, slave);
+  note_update_error(fb, slave, from, step);
+  return step;
 }
 
 }  // namespace

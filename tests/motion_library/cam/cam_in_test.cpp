@@ -109,6 +109,28 @@ TEST_F(CamIn, AStartThatTheCoupledSlaveRefusesLeavesTheRunningCouplingAsItIs) {
   EXPECT_TRUE(running.InSync);
 }
 
+// A change that fails leaves the running coupling to the drive. Once its profile has ended the
+// slave stands in StandStill, not cam-coupled to a block that no longer watches it.
+TEST_F(CamIn, AChangeThatFailsItsChecksLeavesTheSlaveInStandstillOnceTheProfileHasEnded) {
+  start_master();
+  MC_CamIn_typ inputs = scaled(3000, 500, cam_table_id::linear_once);
+  inputs.StartMode = CamStartMode::Direct;
+  auto& block = cam_in(inputs);
+  await_sync(block);
+  std::uint8_t key = 0;
+  ASSERT_TRUE(mc::lockMcObjParArray(slave_object(), key));  // The change waits for the list.
+  trigger(block);
+  ASSERT_TRUE(block.Busy);
+  block.Slave = &master;
+  run_cycles();
+  mc::unlockMcObjParArray(slave_object(), key);
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::AxisChanged));
+  EXPECT_EQ(slave_object().state, McAxisState::CamCoupled) << "the profile runs on";
+  ASSERT_TRUE(run_until([&] { return !slave_object().is_moving(); }, 10s));
+  run_cycles(2);
+  EXPECT_EQ(slave_object().state, McAxisState::StandStill);
+}
+
 TEST_F(CamIn, CamOutLetsTheSlaveGoOnAtItsSpeedAndAbortsTheCoupling) {
   start_master();
   auto& block = cam_in(scaled(10, 10));

@@ -66,6 +66,7 @@ struct MC_CamIn_typ {
   std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
   kvx10::ParType MasterValueType{};
   std::uint8_t SyncMark{};  ///< Taken when `InSync` is shown; given back at each end of profile.
+  std::uint8_t ChangedCommand{};  ///< The command of the coupling that a change is to change.
 
   bool Execute{};
   bool InSync{}, Busy{}, CommandAborted{}, Error{}, EndOfProfile{};
