@@ -127,7 +127,7 @@ class CamIn {
 
   Step run() {
     switch (State{fb_.State}) {
-      case State::Claim: return engine_.claim().value_or(go_to(State::Transfer));
+      case State::Claim: return claim();
       case State::Transfer: return engine_.transfer_master().value_or(go_to(State::ReadStatus));
       case State::ReadStatus: return read_status();
       case State::Position: return position();
@@ -147,6 +147,13 @@ class CamIn {
   }
 
  private:
+  /// A new edge starts anew before the slave is claimed, so that a start that the new inputs
+  /// refuse announces nothing on it.
+  Step claim() {
+    if (inputs_.restarted) return restart();
+    return engine_.claim().value_or(go_to(State::Transfer));
+  }
+
   Step read_status() {
     const CycReadEntry entries[] = {
         {slave_.par_id(AxisPar::AutomatActualState), 1, &fb_.StatePosition},

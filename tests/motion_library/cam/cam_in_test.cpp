@@ -131,6 +131,30 @@ TEST_F(CamIn, AChangeThatFailsItsChecksLeavesTheSlaveInStandstillOnceTheProfileH
   EXPECT_EQ(slave_object().state, McAxisState::StandStill);
 }
 
+// A new edge while the claim waits for the slave's lock starts anew before the claim: a start
+// that its new inputs refuse leaves the slave to the movement that runs.
+TEST_F(CamIn, ANewEdgeWhileTheClaimWaitsIsCheckedBeforeTheSlaveIsClaimed) {
+  start_master();
+  auto& move = add(MC_MoveVelocity,
+                   {.Axis = &axis, .Velocity = 100, .Acceleration = 1e4f, .Deceleration = 1e4f});
+  trigger(move);
+  ASSERT_TRUE(run_until([&] { return move.InVelocity; }));
+  auto& block = cam_in(scaled(10, 10));
+  ASSERT_TRUE(mc::lockMcObj(slave_object()));  // The claim waits.
+  trigger(block);
+  block.Execute = false;
+  run_cycles();
+  mc::unlockMcObj(slave_object());
+  block.CamTableID = 15;
+  block.Execute = true;
+  run_cycles();
+  EXPECT_EQ(Outcome::of(block), Outcome::failed(ErrorCode::CamTableIdInvalid));
+  run_cycles(2);
+  EXPECT_EQ(slave_object().last.fb, FbId::MoveVelocity) << "nothing was claimed";
+  EXPECT_FALSE(move.CommandAborted);
+  EXPECT_TRUE(move.InVelocity);
+}
+
 TEST_F(CamIn, CamOutLetsTheSlaveGoOnAtItsSpeedAndAbortsTheCoupling) {
   start_master();
   auto& block = cam_in(scaled(10, 10));
