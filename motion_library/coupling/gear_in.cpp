@@ -150,6 +150,8 @@ class GearInPass {
     }
     if (checked) return *checked;
     if (is_new_edge(fb_)) return restart();
+    // A slave in ErrorStop or taken by another command says more than the master's direction.
+    if (const auto obstacle = engine_.check_announced()) return *obstacle;
     if (const auto obstacle = fail_on(check_master_direction(master_axis()))) return *obstacle;
     const GearSignal signal = fb_.StoredMasterParID != ParId::None
                                   ? GearSignal::Compensate

@@ -408,6 +408,56 @@ TEST_F(Gear, ANewEdgeWithAnotherSlaveStopsTheCouplingThatWaitsForItsChange) {
   EXPECT_NE(remote.nc_object->mc_obj->state, McAxisState::Geared) << "the other is not coupled";
 }
 
+/// What a change that waits for the slave's list finds when it is called again.
+struct WaitingChangeCase {
+  const char* name;
+  void (*befall)(mc::McObj& slave);
+  Outcome outcome;
+};
+
+void PrintTo(const WaitingChangeCase& row, std::ostream* out) { *out << row.name; }
+
+struct GearWaitingChange : Gear, testing::WithParamInterface<WaitingChangeCase> {};
+
+// A change that waits for the slave's list looks at the slave before the master's direction: a
+// master that has turned backwards meanwhile does not hide that the slave has been taken or has
+// stopped in error.
+TEST_P(GearWaitingChange, SeesTheSlaveBeforeAMasterThatRunsBackwards) {
+  make_all_ready();
+  run_master(virtual_axis, 1000);
+  const auto gear = std::make_shared<MC_GearIn_typ>(MC_GearIn_typ{.Master = &virtual_axis,
+                                                                  .Slave = &axis,
+                                                                  .RatioNumerator = 1,
+                                                                  .RatioDenominator = 1,
+                                                                  .Acceleration = 5000});
+  const auto calling = std::make_shared<bool>(true);
+  each_cycle([gear, calling] {
+    if (*calling) MC_GearIn(gear.get());
+  });
+  trigger(*gear);
+  ASSERT_TRUE(run_until([&] { return gear->InGear || gear->Error; })) << Outcome::of(*gear);
+  mc::McObj& slave = *axis.nc_object->mc_obj;
+  std::uint8_t key = 0;
+  ASSERT_TRUE(mc::lockMcObjParArray(slave, key));  // The change waits for the list.
+  gear->RatioDenominator = 2;
+  trigger(*gear);
+  ASSERT_EQ(Outcome::of(*gear), Outcome::none());
+  *calling = false;
+  run_master(virtual_axis, 1000, Direction::Negative);
+  GetParam().befall(slave);
+  *calling = true;
+  run_cycles();
+  mc::unlockMcObjParArray(slave, key);
+  EXPECT_EQ(Outcome::of(*gear), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , GearWaitingChange,
+    testing::Values(WaitingChangeCase{"TakenByAMove", taken_by_a_move, Outcome::aborted()},
+                    WaitingChangeCase{"InErrorStop", falls_into_error_stop,
+                                      Outcome::failed(ErrorCode::SynchronizedMovementNotPossible)}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 /// Master and slave on drives of their own on one POWERLINK interface.
 struct GearAcrossPowerlink : Gear {
   GearAcrossPowerlink() {
