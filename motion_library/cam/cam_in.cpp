@@ -314,7 +314,9 @@ class CamIn {
   }
 
   Step program() {
-    if (inputs_.restarted) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.program_checks, inputs_.restarted)) {
+      return *obstacle;
+    }
     if (const auto obstacle = still_announced()) return *obstacle;
     const auto fill = [&](AutomatWriter& program) { write_program(program); };
     if (const auto obstacle = engine_.send_program(program_options(false), fill)) return *obstacle;

@@ -118,19 +118,25 @@ class GearInPass {
   }
 
   Step transfer() {
-    if (is_new_edge(fb_)) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.transfer_checks, is_new_edge(fb_))) {
+      return *obstacle;
+    }
     return engine_.transfer_master().value_or(go_to(State::Read));
   }
 
   Step read() {
-    if (is_new_edge(fb_)) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.read_checks, is_new_edge(fb_))) {
+      return *obstacle;
+    }
     const CycReadEntry state{slave_.par_id(AxisPar::AutomatActualState), 1, &fb_.StatePosition};
     const State next = fb_.ChangesOtherCoupling ? State::Change : State::Program;
     return engine_.read_status({state}).value_or(go_to(next));
   }
 
   Step program() {
-    if (is_new_edge(fb_)) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.program_checks, is_new_edge(fb_))) {
+      return *obstacle;
+    }
     const GearStart start = gear_start(master_axis(), slave_);
     const auto fill = [&](AutomatWriter& writer) {
       write_gear_program(writer, slave_, gear(), start);

@@ -84,8 +84,8 @@ class GearInPosPass {
   Step run() {
     switch (State{fb_.State}) {
       case State::Idle: return start();
-      case State::Claim: return edge_or(engine_.claim(), State::Transfer);
-      case State::Transfer: return edge_or(engine_.transfer_master(), State::Read);
+      case State::Claim: return claim();
+      case State::Transfer: return transfer();
       case State::Read: return read();
       case State::MasterPosition: return master_position();
       case State::Program: return program();
@@ -104,9 +104,17 @@ class GearInPosPass {
     return fb_.StoredMasterParID == ParId::None ? &master_ : nullptr;
   }
 
-  Step edge_or(const Obstacle& obstacle, State next) {
+  Step claim() {
+    const auto claimed = engine_.claim();
     if (is_new_edge(fb_)) return restart();
-    return obstacle.value_or(go_to(next));
+    return claimed.value_or(go_to(State::Transfer));
+  }
+
+  Step transfer() {
+    if (const auto obstacle = engine_.check_then_edge(coupling.transfer_checks, is_new_edge(fb_))) {
+      return *obstacle;
+    }
+    return engine_.transfer_master().value_or(go_to(State::Read));
   }
 
   Step start() {
@@ -182,7 +190,9 @@ class GearInPosPass {
   }
 
   Step read() {
-    if (is_new_edge(fb_)) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.read_checks, is_new_edge(fb_))) {
+      return *obstacle;
+    }
     const CycReadEntry state{slave_.par_id(AxisPar::AutomatActualState), 1, &fb_.StatePosition};
     if (const auto obstacle = engine_.read_status({state})) return *obstacle;
     fb_.MasterType = {};
@@ -210,7 +220,9 @@ class GearInPosPass {
   }
 
   Step program() {
-    if (is_new_edge(fb_)) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.program_checks, is_new_edge(fb_))) {
+      return *obstacle;
+    }
     if (slave_.state == McAxisState::ErrorStop) return fail(ErrorCode::DiscreteMovementNotPossible);
     const auto start = positioned_start();
     if (!start) return fail(ErrorCode::InvalidInput);

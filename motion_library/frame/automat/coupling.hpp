@@ -257,6 +257,13 @@ class Coupling {
                             .slave_input = inputs_.slave,
                             .send_index = record_.link.send_index});
   }
+  /// The order of the states that set a coupling up: the checks first, then a new edge of
+  /// `Execute`, which starts anew, so that a changed input is reported and not started with.
+  [[nodiscard]] Obstacle check_then_edge(Checks checks, bool new_edge) const {
+    if (const auto obstacle = check(checks)) return obstacle;
+    if (new_edge) return restart();
+    return {};
+  }
   /// The other half of `watch`: aborted when another command has taken the slave, failed in
   /// ErrorStop.
   [[nodiscard]] Obstacle check_owner() const { return check_command(slave_.owner); }

@@ -199,6 +199,26 @@ TEST_P(CamInNewEdge, ComesBeforeTheOwnerOfTheSlave) {
 INSTANTIATE_TEST_SUITE_P(, CamInNewEdge, testing::ValuesIn(recoupling_cases(FbId::CamIn)),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+// The states that set a coupling up check the inputs first: a changed `Slave` is reported, and
+// neither a new edge nor an ErrorStop in the same call comes before it.
+struct CamInProgramState : CamCoupling, testing::WithParamInterface<ProgramStateCase> {};
+
+TEST_P(CamInProgramState, ReportsAChangedSlave) {
+  start_master();
+  MC_CamIn_typ inputs = scaled(10, 10);
+  inputs.StartMode = CamStartMode::Direct;
+  auto& block = cam_in(inputs);
+  constexpr std::uint8_t read = 6, program = 70;
+  change_slave_in_program_state(
+      block, slave_object(), master, GetParam(), read, program,
+      [&](const std::function<bool()>& until) { return run_until(until); }, [&] { run_cycles(); });
+  EXPECT_EQ(Outcome::of(block), Outcome::failed(ErrorCode::AxisChanged));
+  EXPECT_NE(slave_object().state, McAxisState::CamCoupled);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CamInProgramState, testing::ValuesIn(program_state_cases),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
 TEST_F(CamIn, AProfileThatIsNotPeriodicEndsByItselfInStandstill) {
   start_master();
   auto& block = cam_in(scaled(1000, 500, cam_table_id::linear_once));

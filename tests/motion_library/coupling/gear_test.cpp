@@ -590,6 +590,34 @@ struct GearInPos : Gear {
   }
 };
 
+// The states that set a coupling up check the inputs first: a changed `Slave` is reported, and
+// neither a new edge nor an ErrorStop in the same call comes before it.
+struct GearProgramState : GearInPos, testing::WithParamInterface<ProgramStateCase> {
+  template <class Fb>
+  void expect_changed_slave_reported(Fb& block) {
+    constexpr std::uint8_t read = 6, program = 12;
+    change_slave_in_program_state(
+        block, *axis.nc_object->mc_obj, virtual_axis, GetParam(), read, program,
+        [&](const std::function<bool()>& until) { return run_until(until); },
+        [&] { run_cycles(); });
+    EXPECT_EQ(Outcome::of(block), Outcome::failed(ErrorCode::AxisChanged));
+    EXPECT_EQ(virtual_axis.nc_object->mc_obj->last.fb, FbId::None) << "the other is not claimed";
+  }
+};
+
+TEST_P(GearProgramState, OfMC_GearInReportsAChangedSlave) {
+  make_all_ready();
+  expect_changed_slave_reported(gear_in(remote, 1, 1));
+}
+
+TEST_P(GearProgramState, OfMC_GearInPosReportsAChangedSlave) {
+  make_all_ready();
+  expect_changed_slave_reported(gear_in_pos());
+}
+
+INSTANTIATE_TEST_SUITE_P(, GearProgramState, testing::ValuesIn(program_state_cases),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
 TEST_F(GearInPos, TheSlaveReachesItsSyncPositionWhenTheMasterPassesItsOwn) {
   make_all_ready();
   start_master_at(0);

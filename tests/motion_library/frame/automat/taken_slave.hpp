@@ -70,4 +70,41 @@ void new_edge_after(Fb& block, mc::McObj& slave, const NewEdgeCase& row, Call ca
   call();
 }
 
+/// What comes, beside a `Slave` input that names another axis, in the call in which a coupling's
+/// block would send its program: a new edge of `Execute`, or an ErrorStop of the slave.
+struct ProgramStateCase {
+  const char* name;
+  bool new_edge;
+  bool error_stop;
+};
+
+inline void PrintTo(const ProgramStateCase& row, std::ostream* out) { *out << row.name; }
+
+inline constexpr std::array<ProgramStateCase, 2> program_state_cases{
+    {{"ANewEdge", true, false}, {"AnErrorStop", false, true}}};
+
+/// Starts the coupling `block` and holds it in `program_state`, before it sends its program: the
+/// slave's lock, taken while the block reads the slave's status in `read_state`, keeps the program
+/// waiting. Then `row` befalls the block with its `Slave` input set to `other`, in one call.
+/// `call` runs one cycle, `run_until` runs until its condition holds.
+template <class Fb, class RunUntil, class Call>
+void change_slave_in_program_state(Fb& block, mc::McObj& slave, KVX10AXIS_typ& other,
+                                   const ProgramStateCase& row, std::uint8_t read_state,
+                                   std::uint8_t program_state, RunUntil run_until, Call call) {
+  block.Execute = true;
+  ASSERT_TRUE(run_until([&] { return block.State == read_state || block.Error; }));
+  ASSERT_TRUE(mc::lockMcObj(slave));
+  for (int cycle = 0; cycle < 100 && block.State != program_state; ++cycle) call();
+  ASSERT_EQ(block.State, program_state);
+  if (row.new_edge) {
+    block.Execute = false;
+    call();
+    block.Execute = true;
+  }
+  if (row.error_stop) slave.set_state(McAxisState::ErrorStop);
+  block.Slave = &other;
+  mc::unlockMcObj(slave);
+  call();
+}
+
 }  // namespace kvx10::test
