@@ -104,10 +104,11 @@ class GearInPosPass {
     return fb_.StoredMasterParID == ParId::None ? &master_ : nullptr;
   }
 
+  /// A new edge starts anew before the slave is claimed, so that a start that the new inputs
+  /// refuse announces nothing on it.
   Step claim() {
-    const auto claimed = engine_.claim();
     if (is_new_edge(fb_)) return restart();
-    return claimed.value_or(go_to(State::Transfer));
+    return engine_.claim().value_or(go_to(State::Transfer));
   }
 
   Step transfer() {

@@ -618,6 +618,25 @@ TEST_P(GearProgramState, OfMC_GearInPosReportsAChangedSlave) {
 INSTANTIATE_TEST_SUITE_P(, GearProgramState, testing::ValuesIn(program_state_cases),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+// A new edge while the claim waits for the slave's lock starts anew before the claim: a start
+// that its new inputs refuse announces nothing on the slave.
+TEST_F(GearInPos, ANewEdgeWhileTheClaimWaitsIsCheckedBeforeTheSlaveIsClaimed) {
+  make_all_ready();
+  mc::McObj& slave = *axis.nc_object->mc_obj;
+  const mc::Command last = slave.last;
+  auto& gear = gear_in_pos();
+  ASSERT_TRUE(mc::lockMcObj(slave));  // The claim waits.
+  trigger(gear);
+  gear.Execute = false;
+  run_cycles();
+  mc::unlockMcObj(slave);
+  gear.RatioDenominator = 0;
+  gear.Execute = true;
+  run_cycles();
+  EXPECT_EQ(Outcome::of(gear), Outcome::failed(ErrorCode::InvalidInput));
+  EXPECT_EQ(slave.last, last) << "nothing was claimed";
+}
+
 TEST_F(GearInPos, TheSlaveReachesItsSyncPositionWhenTheMasterPassesItsOwn) {
   make_all_ready();
   start_master_at(0);
