@@ -112,6 +112,22 @@ constexpr std::uint8_t reset_all_signals = 15, end_after_profile = 4;
          id == cam_table_id::linear_periodic;
 }
 
+/// The command under which the block's own coupling may still own the slave in `from`: the one
+/// that a change is to change, which has taken a command of its own, else the block's.
+std::uint8_t running_command(const Instance& fb, State from) {
+  return from != State::Idle && fb.OnlineChange ? fb.ChangedCommand : fb.Coupling.command;
+}
+
+/// For the start, the change and the wait for their list: one of them that fails leaves the
+/// coupling that the block runs to the drive, with nobody to watch it, and the frame then brings
+/// the slave to StandStill once that has ended. A block that has never claimed a slave has no
+/// coupling to leave. The other states leave the running coupling's cycle untouched.
+Step note_update_error(const Instance& fb, McObj& slave, State from, Step step) {
+  if (!step.is_failure() || (from == State::Idle && fb.Coupling.command == 0)) return step;
+  if (running_command(fb, from) == slave.owner.number) slave.update_error = true;
+  return step;
+}
+
 class CamIn {
  public:
   CamIn(Instance& fb, McObj& slave, McObj& master)
@@ -135,8 +151,10 @@ class CamIn {
       case State::InPosition: return in_position();
       case State::MasterValue: return master_value();
       case State::Program: return program();
-      case State::OnlineChange: return online_change();
-      case State::AwaitProgram: return await_program();
+      case State::OnlineChange:
+        return note_update_error(fb_, slave_, State::OnlineChange, online_change());
+      case State::AwaitProgram:
+        return note_update_error(fb_, slave_, State::AwaitProgram, await_program());
       case State::WaitForCam: return wait_for_cam();
       case State::WaitForSync: return wait_for_sync();
       case State::InSync: return in_sync();
@@ -550,28 +568,9 @@ Step start(Instance& fb, McObj& slave) {
   return go_to(State::Claim);
 }
 
-/// The command under which the block's own coupling may still own the slave in `from`: the one
-/// that a change is to change, which has taken a command of its own, else the block's.
-std::uint8_t running_command(const Instance& fb, State from) {
-  return from != State::Idle && fb.OnlineChange ? fb.ChangedCommand : fb.Coupling.command;
-}
-
-/// A start, a change or its list that fails leaves the coupling that the block runs to the drive,
-/// with nobody to watch it: the frame then brings the slave to StandStill once it has ended. A
-/// block that has never claimed a slave has no coupling to leave.
-void note_update_error(const Instance& fb, McObj& slave, State from, const Step& step) {
-  if (!step.is_failure()) return;
-  if (!is_one_of(from, State::Idle, State::OnlineChange, State::AwaitProgram)) return;
-  if (from == State::Idle && fb.Coupling.command == 0) return;
-  if (running_command(fb, from) == slave.owner.number) slave.update_error = true;
-}
-
 Step pass(Instance& fb, McObj& slave) {
-  const State from{fb.State};
-  const Step step =
-      from == State::Idle ? start(fb, slave) : run_with_stored_master<CamIn>(fb, slave);
-  note_update_error(fb, slave, from, step);
-  return step;
+  if (fb.State == 0) return note_update_error(fb, slave, State::Idle, start(fb, slave));
+  return run_with_stored_master<CamIn>(fb, slave);
 }
 
 }  // namespace
