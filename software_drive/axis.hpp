@@ -88,11 +88,11 @@ struct alignas(64) GdvAxis {
   /// The triggers and the drive head lead.
   alignas(64) IoInterfaces io{};
 
-  // The large records begin on a line, which then holds what the cycle reads of them: a
-  // generator's state, its automat and its profile's output. The loop's set and actual values end
-  // it, and encoder 1's error flags, position and homing status follow on their line.
+  // The large records begin on a line, which then holds what the cycle reads of them: an
+  // encoder's position and error flags, the loop's set and actual values, a generator's state, its
+  // automat and its profile's output.
+  alignas(64) std::array<GdvEncoder, 2> encoders{};
   alignas(64) PositionLoop loop{};
-  std::array<GdvEncoder, 2> encoders{};
   alignas(64) AxisGenerator generator{automat};
   alignas(64) VirtualAxis virtual_axis{virtual_automat};
   CamAutData automat{};

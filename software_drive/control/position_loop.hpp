@@ -15,15 +15,18 @@ namespace kvx10::gdv {
 struct GdvAxis;
 class ParameterTable;
 
-/// What the cycle of a servo reads and writes lies on the first two lines, the output stage's
-/// command and the delay FIFO's state included; the FIFO's ring, which a loop without delay does
-/// not read, and the settings that only parameters read follow. The set and actual values, which
-/// every cycle writes, end the record: the axis's encoders follow right behind them, so that they
-/// share a line with encoder 1's position and homing status, which every cycle touches too.
+/// What the cycle reads and writes lies on the first two lines, the output stage's command and the
+/// delay FIFO's state included; the FIFO's ring, which a loop without delay does not read, and the
+/// settings that only parameters read follow.
 struct PositionLoop {
+  IntFlo set_position;
+  float set_speed = 0;
+  IntFlo actual_position;
+  float actual_speed = 0;
+  float lag_error = 0;
+
   /// What the loop takes as the actual position: encoder 1's, or its own set position.
   const IntFlo* feedback = nullptr;
-  float lag_error = 0;
 
   float gain = 50;            ///< 1/s
   float integral_factor = 0;  ///< T / integral time, or 0.
@@ -49,16 +52,7 @@ struct PositionLoop {
   float total_delay_time = 0;
   /// Only holds its value: the drive computes no torque.
   std::uint32_t load_torque_par_id = to_underlying(ParId::FeedForwardLoadTorque);
-
-  IntFlo set_position;
-  float set_speed = 0;
-  IntFlo actual_position;
-  float actual_speed = 0;
 };
-
-// The loop begins on a line and ends 32 bytes into one, so that its set and actual values lie in
-// the first half of its last line and the encoders' first bytes in the second.
-static_assert(sizeof(PositionLoop) % 64 == 32);
 
 void init_lreg_first(GdvAxis& axis);
 

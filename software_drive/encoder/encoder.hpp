@@ -63,14 +63,13 @@ enum class EncoderFault : std::uint32_t {
   Disturbed = 2,     ///< The module is not OK, or its time stamp is out of tolerance.
 };
 
-/// What every cycle reads and writes lies in the first 64 bytes and in the last 32. The encoders
-/// begin 32 bytes into a line, behind the position loop's set and actual values, so that the error
-/// flags, the position and the homing status, which every cycle touches, share that line with
-/// them. The count and the scaling's factors of the position, which a cycle that computes the
-/// position reads too, follow on the next line; what a step over a revolution's end, the counting
-/// range, the filter, homing and parameters use follows, then the rest of the cycle's fields. An
-/// axis's two encoders lie one behind the other, so the first one's last bytes share a line with
-/// the second one's error flags, which every cycle with an armed report of encoder 2 reads too.
+/// What every cycle reads and writes lies on the first line and in the last 32 bytes. An axis's
+/// two encoders lie one behind the other, so the first one's last bytes share a line with the
+/// second one's error flags, which every cycle reads too: a cycle that computes encoder 1's
+/// position touches two lines of the encoders, as one that only reports does. The first line
+/// holds the error flags, the position and the homing status, which every cycle reads, the count,
+/// and the scaling's factors of the position; what a step over a revolution's end, the counting
+/// range, the filter, homing and parameters use follows, then the rest of the cycle's fields.
 struct GdvEncoder {
   std::uint32_t in_error = 1;
   /// Also the error flag of inputs that follow the encoder. Cleared only through
@@ -99,9 +98,6 @@ struct GdvEncoder {
   /// Homing without a movement, which only encoder 2 offers.
   std::int32_t home_position = 0;
   CycFctElement pulse_search;
-  /// Makes the record whole lines long: from a start 32 bytes into a line, the last 32 bytes then
-  /// begin a line, and the next encoder's error flags follow them on it.
-  std::array<std::uint8_t, 32> reserved{};
 
   IntFlo filtered_position;
   std::int64_t revolutions = 0;
@@ -126,9 +122,9 @@ struct GdvEncoder {
   }
 };
 
-// From a start 32 bytes into a line, the second encoder's error flags lie in the line that holds
-// the first one's last 32 bytes.
-static_assert(sizeof(GdvEncoder) % 64 == 0);
+// The second encoder's error flags lie in the line that holds the first one's last 32 bytes, and
+// the two encoders fill whole lines, so that the record behind them begins right after them.
+static_assert(sizeof(GdvEncoder) % 64 == 32);
 
 void init_enc_first(GdvAxis& axis);
 
