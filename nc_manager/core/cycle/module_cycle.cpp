@@ -27,8 +27,8 @@ void miss_frame(NcMod& mod) {
   set_net_phase(mod, NetPhase::NotInitialised);
 }
 
-/// Only a real drive's frames can fail to come, so only its watchdog counts; of a software or a
-/// simulated drive the cycle then reads nothing but its `DriveCycle`.
+/// Only a real drive's frames can fail to come. A software or a simulated drive always has new
+/// data, and its watchdog, which only `miss_frame` counts or trips, stays clear without a look.
 bool frame_has_arrived(NcMod& mod) {
   if (!mod.is_real()) return true;
   CyclicDataWatchdog& watchdog = mod.watchdog;

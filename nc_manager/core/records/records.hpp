@@ -167,8 +167,8 @@ struct AutomaticInit {
 
 /// What the NC task reads of a drive in every cycle. The module keeps it in its first channel
 /// (`NcMod::cycle()`), in the line of the frame to the drive and the mailbox's flag, which a
-/// software drive reads in every cycle as well, so that a drive of one channel costs the cycle no
-/// line of the module's own.
+/// software drive reads in every cycle as well, so that the cycle of a software or a simulated
+/// drive reads no line of the module's head. The other channels' copies are never used.
 struct DriveCycle {
   DriveKind kind = DriveKind::Real;
   std::uint8_t channel_count = 0;      ///< 0 until the drive has been identified.
@@ -289,7 +289,8 @@ struct NcMod : kvx10::NcMod {
   // What the NC task looks at in every cycle of a real drive lies together, ahead of the large
   // records; what it reads of every drive is `cycle()`.
   std::uint32_t net_time_us = 0;  ///< Changes with every frame from a real drive.
-  CyclicDataWatchdog watchdog;    ///< Of a real drive.
+  /// Counts for a real drive only; its limit times the stop events of every drive.
+  CyclicDataWatchdog watchdog;
   AutomaticInit automatic_init;
   ModuleNetwork net;  ///< Begins with what the cycle reads of it.
 

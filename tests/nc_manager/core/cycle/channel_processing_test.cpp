@@ -126,5 +126,30 @@ TEST_F(ChannelProcessing, ADriveWhoseCyclicDataStopIsReportedOnce) {
   EXPECT_EQ(take_errors(ax2), ErrorRecords{});
 }
 
+// The limit is 3 cycles here: the watchdog counts only missed frames in a row.
+TEST_F(ChannelProcessing, FramesThatComeBetweenShortGapsKeepTheDriveInitialised) {
+  machine.powerlink().cycle = 2ms;
+  start();
+  for (int gap = 0; gap < 5; ++gap) {
+    drive().faults.lost_cyclic_frames = 2;
+    plc().run_cycles(4);
+  }
+  EXPECT_EQ(take_errors(ax1), ErrorRecords{});
+  EXPECT_EQ(ax1.network.phase, NetPhase::Running);
+}
+
+TEST_F(ChannelProcessing, ADriveThatLosesItsCyclicDataAgainIsReportedAgain) {
+  machine.powerlink().cycle = 2ms;
+  start();
+  for (int loss = 0; loss < 2; ++loss) {
+    drive().faults.lost_cyclic_frames = host::forever;
+    plc().run_cycles(20);
+    EXPECT_EQ(take_errors(ax1), only(ErrorCode::CyclicDataTimeout, 8000)) << "loss " << loss;
+    drive().faults.lost_cyclic_frames = 0;
+    ASSERT_TRUE(until([&] { return ax1.network.phase == NetPhase::Running; }, 60s));
+    take_errors(ax1);
+  }
+}
+
 }  // namespace
 }  // namespace kvx10::test
