@@ -112,10 +112,11 @@ constexpr std::uint8_t reset_all_signals = 15, end_after_profile = 4;
          id == cam_table_id::linear_periodic;
 }
 
-/// The command under which the block's own coupling may still own the slave in `from`: the one
-/// that a change is to change, which has taken a command of its own, else the block's.
-std::uint8_t running_command(const Instance& fb, State from) {
-  return from != State::Idle && fb.OnlineChange ? fb.ChangedCommand : fb.Coupling.command;
+/// The command under which the block's own coupling may own the slave: while a change has not
+/// been taken, which has a command of its own, the one of the coupling that it is to change; else
+/// the block's.
+std::uint8_t running_command(const Instance& fb) {
+  return fb.OnlineChange ? fb.ChangedCommand : fb.Coupling.command;
 }
 
 /// For the start, the change and the wait for their list: one of them that fails leaves the
@@ -123,8 +124,8 @@ std::uint8_t running_command(const Instance& fb, State from) {
 /// the slave to StandStill once that has ended. A block that has never claimed a slave has no
 /// coupling to leave. The other states leave the running coupling's cycle untouched.
 Step note_update_error(const Instance& fb, McObj& slave, State from, Step step) {
-  if (!step.is_failure() || (from == State::Idle && fb.Coupling.command == 0)) return step;
-  if (running_command(fb, from) == slave.owner.number) slave.update_error = true;
+  if (!step.is_failure() || (from == State::Idle && running_command(fb) == 0)) return step;
+  if (running_command(fb) == slave.owner.number) slave.update_error = true;
   return step;
 }
 
@@ -363,13 +364,22 @@ class CamIn {
   Step online_change() {
     if (const auto obstacle = check(coupling.program_checks)) return *obstacle;
     if (inputs_.restarted) return restart();
-    if (const auto obstacle = engine_.renew()) return *obstacle;
+    if (const auto obstacle = renew_once()) return *obstacle;
     const auto fill = [&](AutomatWriter& change) { write_change(change); };
     // The change always holds its signals, so it always goes out.
     if (const auto obstacle = engine_.send_change(program_options(true), fill, stay())) {
       return *obstacle;
     }
     return next_call(State::AwaitProgram);
+  }
+
+  /// The change takes a command of its own once. A call that waits for the list, or a new start
+  /// before it went out, goes on with that command, and the coupling that it is to change still
+  /// owns the slave under the one before; `send_change` finds whether the new one is still the
+  /// slave's last.
+  [[nodiscard]] Obstacle renew_once() {
+    if (fb_.Coupling.command != fb_.ChangedCommand) return {};
+    return engine_.renew();
   }
 
   Step await_program() {
@@ -384,7 +394,10 @@ class CamIn {
       slave_.parameters.commanded_velocity = 0;
       return fail(ErrorCode::InvalidInput);
     }
-    if (engine_.owns_slave()) slave_.update_error = false;
+    if (engine_.owns_slave()) {
+      slave_.update_error = false;
+      fb_.OnlineChange = false;  // The change has been taken: the coupling runs under its command.
+    }
     return go_to(State::WaitForCam);
   }
 
@@ -558,11 +571,12 @@ Step start(Instance& fb, McObj& slave) {
   fb.MasterStartValue = 0;
   fb.MasterValueType = {};
   fb.PendingError = {};
-  fb.OnlineChange = change;
   if (change) {
-    fb.ChangedCommand = fb.Coupling.command;
+    fb.ChangedCommand = running_command(fb);
+    fb.OnlineChange = true;
     return go_to(State::OnlineChange);
   }
+  fb.OnlineChange = false;
   (void)unlockCamInSync(fb.SyncMark);
   fb.Coupling = {};
   return go_to(State::Claim);

@@ -219,6 +219,59 @@ TEST_P(CamInProgramState, ReportsAChangedSlave) {
 INSTANTIATE_TEST_SUITE_P(, CamInProgramState, testing::ValuesIn(program_state_cases),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+// A change that waits for the slave's list, also one started again meanwhile, goes out once the
+// list is free, and the coupling goes on as the block's under the change's command.
+struct CamInWaitingChange : CamCoupling, testing::WithParamInterface<bool> {};
+
+TEST_P(CamInWaitingChange, GoesOutWhenTheListIsFree) {
+  const bool started_again = GetParam();
+  start_master();
+  auto& block = cam_in(scaled(10, 10));
+  await_sync(block);
+  std::uint8_t key = 0;
+  ASSERT_TRUE(mc::lockMcObjParArray(slave_object(), key));
+  block.SlaveScaling = 20;
+  trigger(block);
+  run_cycles(3);
+  if (started_again) {
+    block.SlaveScaling = 30;
+    trigger(block);
+    run_cycles(3);
+  }
+  EXPECT_EQ(Outcome::of(block), Outcome::none()) << "the change waits";
+  mc::unlockMcObjParArray(slave_object(), key);
+  ASSERT_TRUE(run_until([&] { return block.InSync || block.Error || block.CommandAborted; }));
+  EXPECT_EQ(Outcome::of(block), Outcome::none());
+  EXPECT_EQ(slave_object().owner, slave_object().last);
+  run_master_into_period(0);
+  EXPECT_NEAR(follow(block, period).first, started_again ? 3000 : 2000, 2) << "the new factor";
+}
+
+INSTANTIATE_TEST_SUITE_P(, CamInWaitingChange, testing::Bool(),
+                         [](const auto& info) { return info.param ? "StartedAgain" : "Once"; });
+
+// A change that fails after one that the slave has taken leaves the coupling to the drive as well,
+// and marks the slave's state for the frame to correct once the slave stands. A periodic cam runs
+// until another block takes the slave, so the mark is what shows it here.
+TEST_F(CamIn, AChangeThatFailsAfterATakenOneMarksTheSlavesStateForCorrection) {
+  start_master();
+  auto& block = cam_in(scaled(10, 10));
+  await_sync(block);
+  block.SlaveScaling = 20;
+  trigger(block);
+  ASSERT_TRUE(run_until([&] { return block.InSync || block.Error || block.CommandAborted; }));
+  ASSERT_TRUE(block.InSync) << "the first change is taken";
+  std::uint8_t key = 0;
+  ASSERT_TRUE(mc::lockMcObjParArray(slave_object(), key));  // The change waits for the list.
+  trigger(block);
+  block.Slave = &master;
+  run_cycles();
+  mc::unlockMcObjParArray(slave_object(), key);
+  EXPECT_EQ(await(block), Outcome::failed(ErrorCode::AxisChanged));
+  EXPECT_EQ(slave_object().state, McAxisState::CamCoupled) << "the cam runs on";
+  EXPECT_TRUE(slave_object().update_error);
+}
+
 TEST_F(CamIn, AProfileThatIsNotPeriodicEndsByItselfInStandstill) {
   start_master();
   auto& block = cam_in(scaled(1000, 500, cam_table_id::linear_once));

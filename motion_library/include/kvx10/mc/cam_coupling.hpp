@@ -66,7 +66,9 @@ struct MC_CamIn_typ {
   std::uint8_t ListKey{}, MasterListKey{}, SendKey{}, ReceiveKey{}, CyclicKey{};
   kvx10::ParType MasterValueType{};
   std::uint8_t SyncMark{};  ///< Taken when `InSync` is shown; given back at each end of profile.
-  std::uint8_t ChangedCommand{};  ///< The command of the coupling that a change is to change.
+  /// While `OnlineChange`, until the slave has taken the change: the command of the coupling that
+  /// it is to change, which still owns the slave.
+  std::uint8_t ChangedCommand{};
 
   bool Execute{};
   bool InSync{}, Busy{}, CommandAborted{}, Error{}, EndOfProfile{};
