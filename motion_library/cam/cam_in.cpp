@@ -192,17 +192,10 @@ class CamIn {
     return {};
   }
 
-  [[nodiscard]] Obstacle check(Checks checks) const {
-    return CheckFunctMulti(master_, slave_,
-                           {.checks = checks,
-                            .master_par_id_changed = inputs_.master_par_id_changed,
-                            .master_input = inputs_.master,
-                            .slave_input = inputs_.slave});
-  }
-
   Step position() {
-    if (const auto obstacle = check(coupling.program_checks)) return *obstacle;
-    if (inputs_.restarted) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.program_checks, inputs_.restarted)) {
+      return *obstacle;
+    }
     if (const auto obstacle = still_announced()) return *obstacle;
     ListTransaction list{slave_, fb_.ListKey};
     if (!list) return retry();
@@ -218,7 +211,7 @@ class CamIn {
   }
 
   Step await_position() {
-    if (const auto obstacle = check(coupling.read_checks)) return *obstacle;
+    if (const auto obstacle = engine_.check(coupling.read_checks)) return *obstacle;
     const McObjLock lock{slave_};
     if (!lock) return retry();
     switch (poll_list(slave_, fb_.ListKey)) {
@@ -261,8 +254,9 @@ class CamIn {
   }
 
   Step master_value() {
-    if (const auto obstacle = check(coupling.program_checks)) return *obstacle;
-    if (inputs_.restarted) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.program_checks, inputs_.restarted)) {
+      return *obstacle;
+    }
     if (const auto obstacle = still_announced()) return *obstacle;
     if (!has_par_id_master(fb_)) {
       fb_.MasterStartValue = master_.modulo.actual.absolute();
@@ -362,8 +356,9 @@ class CamIn {
   }
 
   Step online_change() {
-    if (const auto obstacle = check(coupling.program_checks)) return *obstacle;
-    if (inputs_.restarted) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.program_checks, inputs_.restarted)) {
+      return *obstacle;
+    }
     if (const auto obstacle = renew_once()) return *obstacle;
     const auto fill = [&](AutomatWriter& change) { write_change(change); };
     // The change always holds its signals, so it always goes out.
@@ -383,7 +378,7 @@ class CamIn {
   }
 
   Step await_program() {
-    if (const auto obstacle = check(coupling.read_checks)) return *obstacle;
+    if (const auto obstacle = engine_.check(coupling.read_checks)) return *obstacle;
     switch (engine_.await_program()) {
       case Transfer::Running: return stay();
       case Transfer::Cancelled: return aborted();

@@ -202,8 +202,9 @@ class GearInPosPass {
 
   /// Where the master stands now: a master axis's position, or the value of the master ParID.
   Step master_position() {
-    if (const auto obstacle = engine_.check(coupling.program_checks)) return *obstacle;
-    if (is_new_edge(fb_)) return restart();
+    if (const auto obstacle = engine_.check_then_edge(coupling.program_checks, is_new_edge(fb_))) {
+      return *obstacle;
+    }
     if (slave_.state == McAxisState::ErrorStop) return fail(ErrorCode::DiscreteMovementNotPossible);
     if (const McObj* master = master_axis()) {
       fb_.MasterSnapshot = master->app->monitor.position;
