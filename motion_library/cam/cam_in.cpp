@@ -359,22 +359,13 @@ class CamIn {
     if (const auto obstacle = engine_.check_then_edge(coupling.program_checks, inputs_.restarted)) {
       return *obstacle;
     }
-    if (const auto obstacle = renew_once()) return *obstacle;
+    if (const auto obstacle = engine_.renew_once()) return *obstacle;
     const auto fill = [&](AutomatWriter& change) { write_change(change); };
     // The change always holds its signals, so it always goes out.
     if (const auto obstacle = engine_.send_change(program_options(true), fill, stay())) {
       return *obstacle;
     }
     return next_call(State::AwaitProgram);
-  }
-
-  /// The change takes a command of its own once. A call that waits for the list, or a new start
-  /// before it went out, goes on with that command, and the coupling that it is to change still
-  /// owns the slave under the one before; `send_change` finds whether the new one is still the
-  /// slave's last.
-  [[nodiscard]] Obstacle renew_once() {
-    if (fb_.Coupling.command != fb_.ChangedCommand) return {};
-    return engine_.renew();
   }
 
   Step await_program() {

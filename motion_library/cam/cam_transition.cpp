@@ -646,7 +646,7 @@ class CamTransition {
       return fail(ErrorCode::CouplingActive);
     }
     const bool update = fb_.UpdatePending && !fb_.UpdateSent;
-    if (const auto obstacle = engine_.renew()) return *obstacle;
+    if (const auto obstacle = engine_.renew_once()) return *obstacle;
     const auto fill = [&](AutomatWriter& change) {
       if (update) write_change(change);
       write_requests(change);
@@ -690,7 +690,7 @@ class CamTransition {
       }
       change.online_lock(AutLock::Open);
     };
-    if (const auto obstacle = engine_.renew()) return *obstacle;
+    if (const auto obstacle = engine_.renew_once()) return *obstacle;
     constexpr std::size_t lock_pair = 2;
     const Obstacle obstacle = engine_.send_program({.max_master_speed = v_.MaxMasterSpeed,
                                                     .movement = false,

@@ -180,6 +180,13 @@ class Coupling {
   /// owns again when the drive has taken the change (`await_program`). Aborted when the block no
   /// longer owns the slave.
   [[nodiscard]] Obstacle renew();
+  /// The same for a change that may wait for the slave's list: a later call goes on with the
+  /// command that the first has taken, which is still the slave's last while the coupling that it
+  /// changes owns the slave under the one before.
+  [[nodiscard]] Obstacle renew_once() {
+    if (!owns_slave() && slave_.last == Command{kind_.fb, record_.command}) return {};
+    return renew();
+  }
 
   /// Makes the master's position, or the given ParID, available on the slave's drive. Afterwards
   /// `master_on_slave()` names it there.

@@ -250,19 +250,29 @@ TEST_P(CamInWaitingChange, GoesOutWhenTheListIsFree) {
 INSTANTIATE_TEST_SUITE_P(, CamInWaitingChange, testing::Bool(),
                          [](const auto& info) { return info.param ? "StartedAgain" : "Once"; });
 
-// A change that fails after one that the slave has taken leaves the coupling to the drive as well,
-// and marks the slave's state for the frame to correct once the slave stands. A periodic cam runs
-// until another block takes the slave, so the mark is what shows it here.
-TEST_F(CamIn, AChangeThatFailsAfterATakenOneMarksTheSlavesStateForCorrection) {
+// A change that fails after one that the slave has taken, or after a start of a change that had
+// not gone out, leaves the coupling to the drive as well, and marks the slave's state for the frame
+// to correct once the slave stands. A periodic cam runs until another block takes the slave, so
+// the mark is what shows it here.
+struct CamInFailedChange : CamCoupling, testing::WithParamInterface<bool> {};
+
+TEST_P(CamInFailedChange, MarksTheSlavesStateForCorrection) {
+  const bool after_a_taken_one = GetParam();
   start_master();
   auto& block = cam_in(scaled(10, 10));
   await_sync(block);
   block.SlaveScaling = 20;
-  trigger(block);
-  ASSERT_TRUE(run_until([&] { return block.InSync || block.Error || block.CommandAborted; }));
-  ASSERT_TRUE(block.InSync) << "the first change is taken";
   std::uint8_t key = 0;
-  ASSERT_TRUE(mc::lockMcObjParArray(slave_object(), key));  // The change waits for the list.
+  if (after_a_taken_one) {
+    trigger(block);
+    ASSERT_TRUE(run_until([&] { return block.InSync || block.Error || block.CommandAborted; }));
+    ASSERT_TRUE(block.InSync) << "the first change is taken";
+    ASSERT_TRUE(mc::lockMcObjParArray(slave_object(), key));  // The change waits for the list.
+  } else {
+    ASSERT_TRUE(mc::lockMcObjParArray(slave_object(), key));
+    trigger(block);
+    run_cycles(3);
+  }
   trigger(block);
   block.Slave = &master;
   run_cycles();
@@ -271,6 +281,10 @@ TEST_F(CamIn, AChangeThatFailsAfterATakenOneMarksTheSlavesStateForCorrection) {
   EXPECT_EQ(slave_object().state, McAxisState::CamCoupled) << "the cam runs on";
   EXPECT_TRUE(slave_object().update_error);
 }
+
+INSTANTIATE_TEST_SUITE_P(, CamInFailedChange, testing::Bool(), [](const auto& info) {
+  return info.param ? "AfterATakenOne" : "StartedAgainBeforeItWentOut";
+});
 
 TEST_F(CamIn, AProfileThatIsNotPeriodicEndsByItselfInStandstill) {
   start_master();

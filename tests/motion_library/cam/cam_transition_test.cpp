@@ -244,6 +244,27 @@ TEST_F(CamTransition, AnUpdateThatChangesNothingSendsNothingAndIsDoneAtOnce) {
   EXPECT_EQ(slave_object().owner.fb, FbId::CamTransition);
 }
 
+// An update that waits for the slave's list goes out once the list is free, and the coupling goes
+// on as the block's.
+TEST_F(CamTransition, AnUpdateThatWaitsForTheListGoesOutWhenItIsFree) {
+  start_master();
+  auto& block = transition();
+  enter_cam(block);
+  block.Start = false;
+  run_cycles(2);
+  std::uint8_t key = 0;
+  ASSERT_TRUE(mc::lockMcObjParArray(slave_object(), key));
+  block.SlaveFactor = 700;
+  block.Update = true;
+  run_cycles(4);
+  EXPECT_FALSE(block.UpdateDone) << "the update waits";
+  mc::unlockMcObjParArray(slave_object(), key);
+  ASSERT_TRUE(run_until([&] { return block.UpdateDone || block.Error || block.CommandAborted; }));
+  EXPECT_TRUE(block.UpdateDone);
+  EXPECT_FALSE(block.CommandAborted || block.Error) << to_underlying(block.ErrorID);
+  EXPECT_EQ(slave_object().owner, slave_object().last);
+}
+
 // Another command that has taken the slave aborts the coupling, also when the slave has fallen
 // into ErrorStop since.
 TEST_F(CamTransition, AnotherCommandThatTookTheSlaveBeforeItsErrorStopAbortsTheCoupling) {
