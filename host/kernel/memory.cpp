@@ -10,6 +10,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include <kvx10/host/pages.hpp>
 #include <kvx10/platform/memory.hpp>
 
 #include "runtime/runtime.hpp"
@@ -18,30 +19,20 @@ namespace kvx10::host {
 namespace {
 
 constexpr std::size_t cache_line = 64;
-constexpr std::size_t huge_page = std::size_t{2} << 20;
 
 /// From this size on a block gets huge pages of its own; a smaller one would waste most of one.
 constexpr std::size_t least_mapped_block = huge_page / 2;
 
+/// Under the address sanitizer a small block comes from the heap, whose redzone behind each
+/// block catches a module that overruns it; blocks side by side on shared pages have none.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool small_blocks_share_pages = false;
+#else
+constexpr bool small_blocks_share_pages = true;
+#endif
+
 constexpr std::size_t rounded_up(std::size_t size, std::size_t unit) {
   return (size + unit - 1) / unit * unit;
-}
-
-/// Zeroed pages that start on a huge page, and the kernel's advice to back them by huge pages.
-/// The mapping is taken a huge page longer and trimmed, since `mmap` aligns only to 4 KiB.
-void* map_pages(std::size_t length) {
-  const std::size_t reserved = length + huge_page;
-  void* const mapping =
-      mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) return nullptr;
-  char* const start = static_cast<char*>(mapping);
-  const auto address = reinterpret_cast<std::uintptr_t>(mapping);
-  char* const pages = start + (rounded_up(address, huge_page) - address);
-  char* const end = pages + length;
-  if (pages != start) munmap(start, static_cast<std::size_t>(pages - start));
-  munmap(end, static_cast<std::size_t>(start + reserved - end));
-  madvise(pages, length, MADV_HUGEPAGE);  // only advice: without huge pages the block works as well
-  return pages;
 }
 
 /// Under the address sanitizer the pages behind a mapped block's end count as no object's, as
@@ -54,22 +45,73 @@ void hide_tail([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t size,
 #endif
 }
 
-void unmap_pages(void* memory, std::size_t mapped) {
-#if defined(__SANITIZE_ADDRESS__)
-  __asan_unpoison_memory_region(memory, mapped);  // the next mapping here may be anyone's
-#endif
-  munmap(memory, mapped);
-}
-
 }  // namespace
 
-MemoryPool::Block::Block(std::size_t size) : size_{size} {
+/// The mapping is taken a huge page longer and trimmed, since `mmap` aligns only to 4 KiB.
+void* map_huge_pages(std::size_t length) {
+  const std::size_t reserved = length + huge_page;
+  void* const mapping =
+      mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  char* const start = static_cast<char*>(mapping);
+  const auto address = reinterpret_cast<std::uintptr_t>(mapping);
+  char* const pages = start + (rounded_up(address, huge_page) - address);
+  char* const end = pages + length;
+  if (pages != start) munmap(start, static_cast<std::size_t>(pages - start));
+  munmap(end, static_cast<std::size_t>(start + reserved - end));
+  madvise(pages, length, MADV_HUGEPAGE);
+  return pages;
+}
+
+void unmap_huge_pages(void* pages, std::size_t length) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(pages, length);  // the next mapping here may be anyone's
+#endif
+  munmap(pages, length);
+}
+
+MemoryPool::SmallBlocks::~SmallBlocks() {
+  for (const Pages& pages : pages_) unmap_huge_pages(pages.start, pages.length);
+}
+
+MemoryPool::SmallBlocks::Taken MemoryPool::SmallBlocks::take(std::size_t size) {
+  for (auto freed = freed_.lower_bound(size); freed != freed_.end(); ++freed) {
+    if (freed->second.empty()) continue;
+    const Taken block{freed->second.back(), freed->first};
+    freed->second.pop_back();
+    std::memset(block.memory, 0, block.capacity);
+    return block;
+  }
+  if (static_cast<std::size_t>(end_ - next_) < size) {
+    // What is left of the pages before stays unused: it is smaller than the block.
+    void* const start = map_huge_pages(huge_page);
+    if (start == nullptr) return {};
+    pages_.push_back({start, huge_page});
+    next_ = static_cast<char*>(start);
+    end_ = next_ + huge_page;
+  }
+  return {std::exchange(next_, next_ + size), size};
+}
+
+void MemoryPool::SmallBlocks::give_back(Taken block) {
+  freed_[block.capacity].push_back(block.memory);
+}
+
+MemoryPool::Block::Block(std::size_t size, SmallBlocks& small) : size_{size} {
   if (size >= least_mapped_block) {
     const std::size_t length = rounded_up(size, huge_page);
-    memory_ = map_pages(length);
+    memory_ = map_huge_pages(length);
     if (memory_ != nullptr) {
       mapped_ = length;
       hide_tail(memory_, size, mapped_);
+      return;
+    }
+  } else if (small_blocks_share_pages) {
+    const SmallBlocks::Taken block =
+        small.take(rounded_up(std::max<std::size_t>(size, 1), cache_line));
+    if (block.memory != nullptr) {
+      memory_ = block.memory;
+      small_ = block.capacity;
       return;
     }
   }
@@ -85,20 +127,25 @@ MemoryPool::Block::Block(std::size_t size) : size_{size} {
 MemoryPool::Block::Block(Block&& other) noexcept
     : memory_{std::exchange(other.memory_, nullptr)},
       size_{other.size_},
-      mapped_{std::exchange(other.mapped_, 0)} {}
+      mapped_{std::exchange(other.mapped_, 0)},
+      small_{std::exchange(other.small_, 0)} {}
 
 MemoryPool::Block::~Block() {
   if (mapped_ != 0) {
-    unmap_pages(memory_, mapped_);
-  } else {
+    unmap_huge_pages(memory_, mapped_);
+  } else if (small_ == 0) {
     std::free(memory_);
   }
+}
+
+void MemoryPool::Block::release(SmallBlocks& small) const {
+  if (small_ != 0) small.give_back({memory_, small_});
 }
 
 platform::Status MemoryPool::allocate(std::size_t size, void*& memory) {
   memory = nullptr;
   if (size > largest_block) return platform::status::out_of_memory;
-  Block block{size};
+  Block block{size, small_};
   if (block.memory() == nullptr) return platform::status::out_of_memory;
   memory = block.memory();
   blocks_.emplace(memory, std::move(block));
@@ -111,6 +158,7 @@ platform::Status MemoryPool::free(void* memory) {
   const auto block = blocks_.find(memory);
   if (block == blocks_.end()) return platform::status::not_found;
   use_.bytes -= block->second.size();
+  block->second.release(small_);
   blocks_.erase(block);
   return platform::status::ok;
 }

@@ -291,7 +291,8 @@ TEST_F(Kernel, ACriticalSectionPassesFromADeletedHolderToEachWaiterInTurn) {
 
 TEST_F(Kernel, PlatformMemoryIsZeroedStartsOnACacheLineAndIsGivenBackWhole) {
   const std::size_t before = plc.memory_use().bytes;
-  // From the heap, then on pages of their own: one huge page, and several with a short last one.
+  // Small blocks first (on the shared pages, or from the heap under the sanitizer), then large
+  // ones on pages of their own: one huge page, and several with a short last one.
   // The large block's pages come after the smaller one's were given back, often at its address.
   for (const std::size_t size :
        {std::size_t{1}, std::size_t{100}, std::size_t{1} << 20, (std::size_t{3} << 20) + 5}) {
@@ -311,6 +312,30 @@ TEST_F(Kernel, PlatformMemoryIsZeroedStartsOnACacheLineAndIsGivenBackWhole) {
     EXPECT_EQ(plc.memory_use().bytes, before);
   }
 }
+
+#ifndef __SANITIZE_ADDRESS__
+TEST_F(Kernel, SmallBlocksLieInTheOrderTakenAndAFreedOneIsTakenAgainZeroed) {
+  void* first = nullptr;
+  void* second = nullptr;
+  ASSERT_EQ(SM_malloc(100, first), 0);
+  ASSERT_EQ(SM_malloc(700, second), 0);
+  EXPECT_EQ(static_cast<std::uint8_t*>(second), static_cast<std::uint8_t*>(first) + 128);
+
+  std::memset(second, 0xA5, 700);
+  ASSERT_EQ(SM_free(700, second), 0);
+  // The smallest freed block that holds it, all 704 bytes, not new memory behind the rest.
+  void* again = nullptr;
+  ASSERT_EQ(SM_malloc(200, again), 0);
+  EXPECT_EQ(again, second);
+  const auto* const bytes = static_cast<const std::uint8_t*>(again);
+  EXPECT_EQ(std::count(bytes, bytes + 704, 0), 704);
+
+  void* third = nullptr;
+  ASSERT_EQ(SM_malloc(64, third), 0);
+  EXPECT_EQ(static_cast<std::uint8_t*>(third), static_cast<std::uint8_t*>(second) + 704);
+  for (void* memory : {first, again, third}) EXPECT_EQ(SM_free(0, memory), 0);
+}
+#endif
 
 TEST_F(Kernel, AnExceptionFromAProgramReachesTheCallerAndTheClassGoesOn) {
   int calls = 0;
