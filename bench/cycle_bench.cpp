@@ -23,6 +23,7 @@
 #include <kvx10/actions.hpp>
 #include <kvx10/cam_profile.hpp>
 #include <kvx10/host/controller.hpp>
+#include <kvx10/host/pages.hpp>
 #include <kvx10/host/plants.hpp>
 #include <kvx10/mc.hpp>
 #include <kvx10/nc_records.hpp>
@@ -340,8 +341,9 @@ class Fleet {
   /// class steps them.
   std::shared_ptr<kvx10::host::ServoPlant[]> plants_;
   Machine machine_{.cycle = 1ms};
-  /// One after the other, as a program's variables lie; the controller keeps their addresses.
-  std::vector<AxisProgram> programs_;
+  /// One after the other on huge pages, as a program's variables lie; the controller keeps their
+  /// addresses.
+  std::vector<AxisProgram, kvx10::host::HugePageAllocator<AxisProgram>> programs_;
   std::optional<Controller> plc_;
   std::vector<float> last_positions_;
   std::vector<int> moved_samples_, unready_samples_;
