@@ -90,10 +90,21 @@ MemoryPool::SmallBlocks::Taken MemoryPool::SmallBlocks::take(std::size_t size) {
     next_ = static_cast<char*>(start);
     end_ = next_ + huge_page;
   }
-  return {std::exchange(next_, next_ + size), size};
+  char* const block = std::exchange(next_, next_ + size);
+  std::memset(block, 0, size);  // the last block given back may have lain here
+  return {block, size};
 }
 
 void MemoryPool::SmallBlocks::give_back(Taken block) {
+  // The last block taken returns to the rest of its pages, so that a block given back and taken
+  // anew a little longer each time, as an answer's text is, keeps its place instead of leaving
+  // behind a freed block too small for the next.
+  auto* const memory = static_cast<char*>(block.memory);
+  const bool on_these_pages = memory >= static_cast<char*>(pages_.back().start);
+  if (on_these_pages && memory + block.capacity == next_) {
+    next_ = memory;
+    return;
+  }
   freed_[block.capacity].push_back(block.memory);
 }
 

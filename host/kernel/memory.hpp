@@ -29,8 +29,9 @@ class MemoryPool {
 
  private:
   /// The pages of the small blocks, handed out one after the other. A freed block is kept whole
-  /// for the next block that it is the smallest to hold, so that a pool whose blocks come and go
-  /// does not grow beyond what it held at once.
+  /// for the next block that it is the smallest to hold, and the last one taken returns to the
+  /// rest of the pages. Freed blocks are never joined: blocks that come and go in the same sizes
+  /// take no new memory, but a block larger than every freed one does.
   class SmallBlocks {
    public:
     struct Taken {

@@ -317,9 +317,12 @@ TEST_F(Kernel, PlatformMemoryIsZeroedStartsOnACacheLineAndIsGivenBackWhole) {
 TEST_F(Kernel, SmallBlocksLieInTheOrderTakenAndAFreedOneIsTakenAgainZeroed) {
   void* first = nullptr;
   void* second = nullptr;
+  void* third = nullptr;
   ASSERT_EQ(SM_malloc(100, first), 0);
   ASSERT_EQ(SM_malloc(700, second), 0);
+  ASSERT_EQ(SM_malloc(64, third), 0);
   EXPECT_EQ(static_cast<std::uint8_t*>(second), static_cast<std::uint8_t*>(first) + 128);
+  EXPECT_EQ(static_cast<std::uint8_t*>(third), static_cast<std::uint8_t*>(second) + 704);
 
   std::memset(second, 0xA5, 700);
   ASSERT_EQ(SM_free(700, second), 0);
@@ -330,10 +333,32 @@ TEST_F(Kernel, SmallBlocksLieInTheOrderTakenAndAFreedOneIsTakenAgainZeroed) {
   const auto* const bytes = static_cast<const std::uint8_t*>(again);
   EXPECT_EQ(std::count(bytes, bytes + 704, 0), 704);
 
-  void* third = nullptr;
-  ASSERT_EQ(SM_malloc(64, third), 0);
-  EXPECT_EQ(static_cast<std::uint8_t*>(third), static_cast<std::uint8_t*>(second) + 704);
-  for (void* memory : {first, again, third}) EXPECT_EQ(SM_free(0, memory), 0);
+  void* fourth = nullptr;
+  ASSERT_EQ(SM_malloc(64, fourth), 0);
+  EXPECT_EQ(static_cast<std::uint8_t*>(fourth), static_cast<std::uint8_t*>(third) + 64);
+  for (void* memory : {first, again, third, fourth}) EXPECT_EQ(SM_free(0, memory), 0);
+}
+
+TEST_F(Kernel, ASmallBlockThatGrowsStepByStepStaysInThePlaceThatItLastTook) {
+  void* first = nullptr;
+  void* answer = nullptr;
+  ASSERT_EQ(SM_malloc(100, first), 0);
+  ASSERT_EQ(SM_malloc(64, answer), 0);
+  auto* const place = static_cast<std::uint8_t*>(first) + 128;
+  ASSERT_EQ(answer, place);
+  // As an answer that is given back and taken anew a little longer each time.
+  for (const std::size_t size : {std::size_t{128}, std::size_t{700}, std::size_t{5000}}) {
+    std::memset(answer, 0xA5, 64);
+    ASSERT_EQ(SM_free(0, answer), 0);
+    ASSERT_EQ(SM_malloc(size, answer), 0);
+    EXPECT_EQ(answer, place) << size;
+    const auto* const bytes = static_cast<const std::uint8_t*>(answer);
+    EXPECT_EQ(std::count(bytes, bytes + size, 0), static_cast<std::ptrdiff_t>(size)) << size;
+  }
+  void* behind = nullptr;
+  ASSERT_EQ(SM_malloc(64, behind), 0);
+  EXPECT_EQ(behind, place + 5056);
+  for (void* memory : {first, answer, behind}) EXPECT_EQ(SM_free(0, memory), 0);
 }
 #endif
 
