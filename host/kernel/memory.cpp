@@ -122,7 +122,7 @@ MemoryPool::Block::Block(std::size_t size, SmallBlocks& small) : size_{size} {
         small.take(rounded_up(std::max<std::size_t>(size, 1), cache_line));
     if (block.memory != nullptr) {
       memory_ = block.memory;
-      small_ = block.capacity;
+      shared_capacity_ = block.capacity;
       return;
     }
   }
@@ -139,24 +139,24 @@ MemoryPool::Block::Block(Block&& other) noexcept
     : memory_{std::exchange(other.memory_, nullptr)},
       size_{other.size_},
       mapped_{std::exchange(other.mapped_, 0)},
-      small_{std::exchange(other.small_, 0)} {}
+      shared_capacity_{std::exchange(other.shared_capacity_, 0)} {}
 
 MemoryPool::Block::~Block() {
   if (mapped_ != 0) {
     unmap_huge_pages(memory_, mapped_);
-  } else if (small_ == 0) {
+  } else if (shared_capacity_ == 0) {
     std::free(memory_);
   }
 }
 
 void MemoryPool::Block::release(SmallBlocks& small) const {
-  if (small_ != 0) small.give_back({memory_, small_});
+  if (shared_capacity_ != 0) small.give_back({memory_, shared_capacity_});
 }
 
 platform::Status MemoryPool::allocate(std::size_t size, void*& memory) {
   memory = nullptr;
   if (size > largest_block) return platform::status::out_of_memory;
-  Block block{size, small_};
+  Block block{size, small_blocks_};
   if (block.memory() == nullptr) return platform::status::out_of_memory;
   memory = block.memory();
   blocks_.emplace(memory, std::move(block));
@@ -169,7 +169,7 @@ platform::Status MemoryPool::free(void* memory) {
   const auto block = blocks_.find(memory);
   if (block == blocks_.end()) return platform::status::not_found;
   use_.bytes -= block->second.size();
-  block->second.release(small_);
+  block->second.release(small_blocks_);
   blocks_.erase(block);
   return platform::status::ok;
 }

@@ -79,11 +79,11 @@ class MemoryPool {
    private:
     void* memory_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t mapped_ = 0;  ///< The length of its own pages; 0 for any other block.
-    std::size_t small_ = 0;   ///< The capacity of a block of `SmallBlocks`; else 0.
+    std::size_t mapped_ = 0;           ///< The length of its own pages; 0 for any other block.
+    std::size_t shared_capacity_ = 0;  ///< The capacity of a block of `SmallBlocks`; else 0.
   };
 
-  SmallBlocks small_;
+  SmallBlocks small_blocks_;
   std::unordered_map<const void*, Block> blocks_;
   MemoryUse use_;
 };
