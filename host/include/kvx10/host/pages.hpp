@@ -10,12 +10,14 @@
 
 namespace kvx10::host {
 
+/// The length of a huge page, in bytes.
 inline constexpr std::size_t huge_page = std::size_t{2} << 20;
 
 /// Zeroed pages of `length` bytes, a multiple of `huge_page`, that start on a huge page, with the
 /// kernel's advice to back them by huge pages (only advice: without them the pages work as well).
 /// Null when no pages can be mapped.
 KVX10_EXPORT void* map_huge_pages(std::size_t length);
+/// Gives back `pages` of `map_huge_pages`, with the `length` that they were mapped with.
 KVX10_EXPORT void unmap_huge_pages(void* pages, std::size_t length);
 
 /// Puts a container's elements on huge pages of their own, as a controller holds the variables
